@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct UCollator;
+
+namespace lendlist {
+
+// The order of the entry list: the user's locale, letter case ignored, and the space ranked
+// below letters and digits so that space-padded fields sort field by field. Lines are compared
+// through their ICU sort keys, whose byte order is the collation order.
+class Collation {
+public:
+    // An ICU locale id ("de_DE", "sv"); the empty id is the root collation.
+    explicit Collation(const std::string& localeId);
+    ~Collation();
+    Collation(Collation&&) noexcept;
+    Collation& operator=(Collation&&) noexcept;
+
+    // The locale of LC_ALL, else LC_COLLATE, else LANG; C and POSIX mean root.
+    static Collation forEnvironment();
+    // The ICU id for a POSIX locale name ("de_DE.UTF-8@euro" -> "de_DE").
+    static std::string localeIdFromPosix(std::string_view posixName);
+
+    // The sort key of Windows-1252 text, ending in ICU's zero terminator.
+    std::string sortKey(std::string_view cp1252Text) const;
+
+    // Every text that begins with the given text, compared at the primary level, has a sort
+    // key in [lower, upper). Keys and bounds compare like C strings (strcmp).
+    // Text made only of characters the collation ignores (control characters) has no bounds:
+    // then every text may begin with it.
+    struct PrefixBounds {
+        std::string lower;
+        std::string upper;
+        bool bounded = true;
+    };
+    PrefixBounds prefixBounds(std::string_view cp1252Text) const;
+
+private:
+    struct Closer {
+        void operator()(UCollator* collator) const;
+    };
+    std::unique_ptr<UCollator, Closer> mCollator;
+};
+
+} // namespace lendlist

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "store/collation.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lendlist {
+
+// The program's one list of lines: always in collation order, duplicates allowed, with a
+// selected flag per line and one focus entry.
+//
+// Focus: -1 while the list is empty; otherwise it always names a line. It stays with its line
+// when others are added or deleted; when its own line goes, the line that takes its place gets
+// it (else the new last line); a fresh list starts with the first line.
+//
+// Order among lines that the collation calls equal ("apple", "Apple") is by their bytes, so it
+// never depends on the order in which they arrived.
+//
+// Positions are ints, as the user sees them in messages. count, lineAt and isSelected are O(1);
+// adding and deleting move one index array; deleteSelectedLines is one pass.
+class EntryList {
+public:
+    explicit EntryList(Collation collation = Collation::forEnvironment());
+
+    int count() const { return static_cast<int>(mOrder.size()); }
+    std::string lineAt(int position) const;            // throws listIndexError
+    int addLine(std::string_view line);                 // throws insertError
+    void deleteLine(int position);                      // out of range: does nothing
+    void deleteSelectedLines();
+    int focusIndex() const { return mFocus; }
+    bool isSelected(int position) const;                // throws listIndexError
+    void toggleSelection(int position);                 // throws listIndexError
+    void moveFocus(int position);                       // throws listIndexError
+    void selectOnly(int position);                      // throws listIndexError
+    std::optional<int> findByPrefix(std::string_view text) const;
+    void replaceAllLines(const std::vector<std::string>& lines); // throws insertError
+    std::vector<std::string> allLines() const;
+
+    // Called once after every operation that changed lines, flags or the focus.
+    void setChangeNotice(std::function<void()> notice) { mChangeNotice = std::move(notice); }
+
+private:
+    // A line's sort key (with its zero terminator) followed by the line itself, so that one
+    // byte comparison orders by collation and then by bytes.
+    struct Record {
+        std::string keyAndLine;
+        std::uint32_t keyLength = 0;
+        bool selected = false;
+        std::string_view line() const { return std::string_view(keyAndLine).substr(keyLength); }
+    };
+
+    Record makeRecord(std::string_view line) const;
+    std::uint32_t store(Record record);
+    const Record& recordAt(int position) const;
+    Record& recordAt(int position);
+    void checkPosition(int position) const;
+    void notify() const;
+
+    Collation mCollation;
+    std::vector<Record> mRecords;        // slots; freed ones are reused
+    std::vector<std::uint32_t> mFree;    // free slots in mRecords
+    std::vector<std::uint32_t> mOrder;   // slot of the line at each position
+    int mFocus = -1;
+    std::function<void()> mChangeNotice;
+};
+
+} // namespace lendlist

@@ -1,0 +1,243 @@
+#include "store/entry_line.h"
+#include "store/entry_list.h"
+#include "store/store_error.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+using namespace lendlist;
+
+namespace {
+
+class EntryListTest : public ::testing::Test {
+protected:
+    EntryListTest() { list.setChangeNotice([this] { ++notices; }); }
+
+    void add(std::initializer_list<const char*> lines)
+    {
+        for (const char* line : lines)
+            list.addLine(line);
+        notices = 0;
+    }
+    std::vector<bool> flags() const
+    {
+        std::vector<bool> result;
+        for (int i = 0; i < list.count(); ++i)
+            result.push_back(list.isSelected(i));
+        return result;
+    }
+    static std::string messageOf(const std::function<void()>& action)
+    {
+        try {
+            action();
+        } catch (const StoreError& error) {
+            return error.what();
+        }
+        return "no error";
+    }
+
+    EntryList list{Collation("en_US")};
+    int notices = 0;
+};
+
+using Lines = std::vector<std::string>;
+
+} // namespace
+
+TEST_F(EntryListTest, ANewListIsEmptyAndHasNoFocus)
+{
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.focusIndex(), -1);
+    EXPECT_EQ(messageOf([&] { list.lineAt(0); }), "List index out of bounds (0)");
+    list.deleteLine(0);
+    EXPECT_EQ(notices, 0);
+}
+
+TEST_F(EntryListTest, IndexErrorsNameTheAskedPosition)
+{
+    add({"a", "b"});
+    EXPECT_EQ(messageOf([&] { list.lineAt(-1); }), "List index out of bounds (-1)");
+    EXPECT_EQ(messageOf([&] { list.isSelected(2); }), "List index out of bounds (2)");
+    EXPECT_EQ(messageOf([&] { list.toggleSelection(7); }), "List index out of bounds (7)");
+    EXPECT_EQ(notices, 0);
+}
+
+TEST_F(EntryListTest, AddingKeepsCollationOrderWithCaseTiesByBytes)
+{
+    for (const auto& order : {Lines{"Pen", "apple", "Apple"}, Lines{"Apple", "Pen", "apple"}}) {
+        EntryList fresh{Collation("en_US")};
+        for (const auto& line : order)
+            fresh.addLine(line);
+        EXPECT_EQ(fresh.allLines(), (Lines{"Apple", "apple", "Pen"}));
+    }
+}
+
+TEST_F(EntryListTest, AddReturnsThePlaceAndNotifiesOnce)
+{
+    add({"b", "d"});
+    EXPECT_EQ(list.addLine("c"), 1);
+    EXPECT_EQ(list.addLine("b"), 1); // duplicates are kept, after their equals
+    EXPECT_EQ(list.count(), 4);
+    EXPECT_EQ(notices, 2);
+}
+
+TEST_F(EntryListTest, EntryLinesSortByObjectFieldFirst)
+{
+    add({buildEntryLine("Bookcase", "Al").c_str(), buildEntryLine("Book", "Zed").c_str()});
+    EXPECT_EQ(list.lineAt(0).substr(0, 5), "Book ");
+}
+
+TEST_F(EntryListTest, FlagsAndFocusTravelWithTheirLines)
+{
+    add({"b", "c", "d"});
+    list.toggleSelection(2); // d
+    list.moveFocus(1);       // c
+    list.addLine("a");
+    EXPECT_EQ(flags(), (std::vector<bool>{false, false, false, true}));
+    EXPECT_EQ(list.focusIndex(), 2);
+    list.deleteLine(0);
+    EXPECT_EQ(list.focusIndex(), 1);
+    EXPECT_EQ(list.lineAt(list.focusIndex()), "c");
+}
+
+TEST_F(EntryListTest, DeletingTheFocusLineHandsTheFocusOn)
+{
+    add({"a", "b", "c"});
+    list.moveFocus(1);
+    list.deleteLine(1);
+    EXPECT_EQ(list.lineAt(list.focusIndex()), "c");
+    list.deleteLine(1);
+    EXPECT_EQ(list.lineAt(list.focusIndex()), "a");
+    list.deleteLine(0);
+    EXPECT_EQ(list.focusIndex(), -1);
+}
+
+TEST_F(EntryListTest, DeleteSelectedLinesRemovesExactlyTheSelected)
+{
+    add({"0", "1", "2", "3", "4"});
+    list.toggleSelection(1);
+    list.toggleSelection(3);
+    list.moveFocus(2);
+    notices = 0;
+    list.deleteSelectedLines();
+    EXPECT_EQ(list.allLines(), (Lines{"0", "2", "4"}));
+    EXPECT_EQ(flags(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(list.lineAt(list.focusIndex()), "2");
+    EXPECT_EQ(notices, 1);
+
+    list.deleteSelectedLines(); // nothing selected: nothing happens, no notice
+    EXPECT_EQ(list.count(), 3);
+    EXPECT_EQ(notices, 1);
+}
+
+TEST_F(EntryListTest, ASelectedFocusLineGoesAndTheFocusMovesToTheNextKeptLine)
+{
+    add({"0", "1", "2", "3"});
+    list.toggleSelection(3);
+    list.toggleSelection(1); // focus on 1, selected
+    list.deleteSelectedLines();
+    EXPECT_EQ(list.lineAt(list.focusIndex()), "2");
+    list.selectOnly(1);
+    list.deleteSelectedLines(); // the last line: the focus falls back to the one before
+    EXPECT_EQ(list.lineAt(list.focusIndex()), "0");
+}
+
+TEST_F(EntryListTest, ToggleMoveAndSelectOnly)
+{
+    add({"a", "b", "c"});
+    list.toggleSelection(0);
+    list.toggleSelection(2);
+    EXPECT_EQ(flags(), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(list.focusIndex(), 2);
+    list.toggleSelection(2);
+    EXPECT_EQ(flags(), (std::vector<bool>{true, false, false}));
+    list.moveFocus(1);
+    EXPECT_EQ(flags(), (std::vector<bool>{true, false, false}));
+    list.selectOnly(1);
+    EXPECT_EQ(flags(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(list.focusIndex(), 1);
+    EXPECT_EQ(notices, 5);
+}
+
+TEST_F(EntryListTest, ReplaceAllLinesSortsAndNotifiesOnce)
+{
+    add({"old"});
+    list.toggleSelection(0);
+    notices = 0;
+    list.replaceAllLines({"x", "", "a"});
+    EXPECT_EQ(list.allLines(), (Lines{"", "a", "x"}));
+    EXPECT_EQ(flags(), (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(list.focusIndex(), 0);
+    EXPECT_EQ(notices, 1);
+    list.replaceAllLines({});
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(list.focusIndex(), -1);
+}
+
+TEST_F(EntryListTest, ReplaceAllLinesGivesTheSameOrderAsAddingOneByOne)
+{
+    std::mt19937 random(7);
+    const std::string alphabet = "aAbB \xe4\xc4\xe9zZ19-";
+    Lines lines;
+    for (int i = 0; i < 2000; ++i) {
+        std::string line;
+        for (int n = random() % 6; n >= 0; --n)
+            line += alphabet[random() % alphabet.size()];
+        lines.push_back(line);
+    }
+    EntryList oneByOne{Collation("en_US")};
+    for (const auto& line : lines)
+        oneByOne.addLine(line);
+    list.replaceAllLines(lines);
+    EXPECT_EQ(list.allLines(), oneByOne.allLines());
+}
+
+TEST_F(EntryListTest, FindByPrefixIgnoresCaseAcrossTheCodePage)
+{
+    add({"Bohrer", "bowl", "B\xc4R", "\xe4rmel", "\xc4rger", "Zange", "\x8a" "al"});
+    const auto find = [&](const char* prefix) {
+        const auto found = list.findByPrefix(prefix);
+        return found ? list.lineAt(*found) : std::string("none");
+    };
+    EXPECT_EQ(find("bo"), "Bohrer");
+    EXPECT_EQ(find("BOW"), "bowl");
+    EXPECT_EQ(find("b\xe4"), "B\xc4R");   // bä finds BÄR
+    EXPECT_EQ(find("\xc4r"), "\xc4rger"); // Är finds Ärger before ärmel (bytes tie-break)
+    EXPECT_EQ(find("\x9a"), "\x8a" "al"); // š finds Šal
+    EXPECT_EQ(find("q"), "none");
+    EXPECT_EQ(find("zangen"), "none");
+    EXPECT_EQ(find(""), list.lineAt(0));
+}
+
+TEST_F(EntryListTest, FindByPrefixAgreesWithAPlainScan)
+{
+    std::mt19937 random(11);
+    const std::string alphabet = "aAbB \xe4\xc4\xe9\xc9-.\r\x1b";
+    Lines lines;
+    for (int i = 0; i < 3000; ++i) {
+        std::string line;
+        for (int n = random() % 5; n >= 0; --n)
+            line += alphabet[random() % alphabet.size()];
+        lines.push_back(line);
+    }
+    list.replaceAllLines(lines);
+    const auto folded = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return static_cast<char>((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7) ? byte + 32 : byte);
+        });
+        return text;
+    };
+    for (int i = 0; i < 400; ++i) {
+        std::string prefix;
+        for (int n = random() % 3; n >= 0; --n)
+            prefix += alphabet[random() % alphabet.size()];
+        std::optional<int> expected;
+        for (int p = 0; p < list.count() && !expected; ++p)
+            if (folded(list.lineAt(p).substr(0, prefix.size())) == folded(prefix))
+                expected = p;
+        EXPECT_EQ(list.findByPrefix(prefix), expected) << "prefix " << ::testing::PrintToString(prefix);
+    }
+}
