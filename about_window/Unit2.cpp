@@ -1,0 +1,41 @@
+#include "Unit2.h"
+
+#include "skin/brand.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+TForm2* Form2 = nullptr;
+
+TForm2::TForm2(QWidget* mainWindow)
+    : QDialog(mainWindow, Qt::Dialog | Qt::FramelessWindowHint)
+    , mMainWindow(mainWindow)
+{
+    setupUi(this);
+    FormCreate(this);
+}
+
+// Painting is always composed off-screen by Qt's backing store: nothing to switch on.
+void TForm2::FormCreate(QObject*) {}
+
+// Placed anew at every showing, at a fixed offset from wherever the main window is.
+void TForm2::FormShow(QObject*)
+{
+    move(mMainWindow->geometry().topLeft() + QPoint(200, 18));
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    FormShow(this);
+    QDialog::showEvent(event);
+}
+
+void TForm2::okMouseMove() { ok->setPicture(Image9->pixmap()); }
+void TForm2::okMouseLeave() { ok->clearPicture(); }
+void TForm2::okClick() { reject(); }
+void TForm2::tolvarMouseMove() { tolvar->setPicture(Image2->pixmap()); }
+void TForm2::tolvarMouseLeave() { tolvar->clearPicture(); }
+void TForm2::tolvarClick() { QDesktopServices::openUrl(QUrl(QString::fromUtf8(lendlist::brand::kFirstAddress))); }
+void TForm2::brenmoorMouseMove() { brenmoor->setPicture(Image3->pixmap()); }
+void TForm2::brenmoorMouseLeave() { brenmoor->clearPicture(); }
+void TForm2::brenmoorClick() { QDesktopServices::openUrl(QUrl(QString::fromUtf8(lendlist::brand::kSecondAddress))); }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "ui_Unit2.h"
+
+#include <QDialog>
+
+// The about window: the program's title, the makers' notice and two web addresses, shown
+// modally over the main window by its info button. Created once, hidden, and reused.
+class TForm2 : public QDialog, public Ui::TForm2 {
+    Q_OBJECT
+public:
+    explicit TForm2(QWidget* mainWindow);
+
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+
+public slots:
+    void okMouseMove();
+    void okMouseLeave();
+    void okClick();
+    void tolvarMouseMove();
+    void tolvarMouseLeave();
+    void tolvarClick();
+    void brenmoorMouseMove();
+    void brenmoorMouseLeave();
+    void brenmoorClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* mMainWindow;
+};
+
+// The program's about window, from start-up until the program ends.
+extern TForm2* Form2;

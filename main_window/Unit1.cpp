@@ -1,0 +1,253 @@
+#include "Unit1.h"
+
+#include "Unit2.h"
+#include "application.h"
+#include "entry_text.h"
+#include "skin_colours.h"
+
+#include "store/entry_line.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+#include <iostream>
+
+TForm1* Form1 = nullptr;
+
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setupUi(this);
+    new_->setObjectName(QStringLiteral("new"));
+    setWindowTitle(Application::title());
+    setAutoFillBackground(true);
+    QPalette lime = palette();
+    lime.setColor(QPalette::Window, kColourKeyLime);
+    setPalette(lime);
+
+    // The colour key: lime pixels of the skin are neither shown nor hit.
+    const QImage skin = Image1->pixmap().toImage();
+    if (!skin.isNull())
+        setMask(QBitmap::fromImage(skin.createMaskFromColor(kColourKeyLime.rgb(), Qt::MaskOutColor)));
+
+    // Presses on the panels belong to them, never to the window beneath that drags.
+    for (QWidget* panel : {Panel1, Panel2, Panel3})
+        panel->setAttribute(Qt::WA_NoMousePropagation);
+
+    QFont fixedPitch(QStringLiteral("Liberation Mono"));
+    fixedPitch.setPixelSize(13);
+    for (QWidget* control : std::initializer_list<QWidget*>{ListBox1, Edit1, Edit2})
+        control->setFont(fixedPitch);
+    for (EntryField* field : {Edit1, Edit2}) {
+        QPalette black = field->palette();
+        black.setColor(QPalette::Base, Qt::black);
+        field->setPalette(black);
+    }
+
+    ListBox1->setEntryList(&mEntries);
+    ListBox1->setDrawItem(
+        [this](QPainter& canvas, int index, const QRect& rect) { ListBox1DrawItem(canvas, index, rect); });
+
+    Application::runReportingErrors([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate(QObject*)
+{
+    // Painting is always composed off-screen by Qt's backing store: nothing to switch on.
+    for (EntryField* field : {Edit1, Edit2}) {
+        QPalette red = field->palette();
+        red.setColor(QPalette::Text, kSkinRed);
+        field->setPalette(red);
+    }
+    if (mDataFile.exists())
+        mDataFile.load(mEntries);
+}
+
+void TForm1::FormClose(QObject*, TCloseAction&)
+{
+    mDataFile.save(mEntries);
+}
+
+bool TForm1::saveAtSessionEnd()
+{
+    try {
+        mDataFile.save(mEntries);
+        return true;
+    } catch (const std::exception& error) {
+        std::cerr << Application::title().toStdString() << ": "
+                  << Application::errorBoxText(QString::fromLatin1(error.what())).toStdString()
+                  << '\n';
+        return false;
+    }
+}
+
+QPoint TForm1::startPosition(const QRect& screen)
+{
+    return screen.topLeft() + QPoint(std::max(0, (screen.width() - 673) / 2),
+                                     std::max(0, (screen.height() - 214) / 2));
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    if (!mPlaced) {
+        mPlaced = true;
+        if (const QScreen* primary = QGuiApplication::primaryScreen())
+            move(startPosition(primary->geometry()));
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Refused until the save has succeeded: an error leaves the window open.
+    event->ignore();
+    TCloseAction action = caFree;
+    FormClose(this, action);
+    event->accept();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    // A window that becomes active with no control holding the focus gives it to the list.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        (focusWidget() == nullptr || focusWidget() == this))
+        ListBox1->setFocus(Qt::ActiveWindowFocusReason);
+    QWidget::changeEvent(event);
+}
+
+// Dragging: a press anywhere on the window's own surface (the background picture) moves the
+// window. The window system does it where it can; elsewhere the window follows the pointer.
+void TForm1::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    mDraggingByHand = true;
+    mDragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void TForm1::mouseMoveEvent(QMouseEvent* event)
+{
+    if (mDraggingByHand && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - mDragOffset);
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        mDraggingByHand = false;
+}
+
+// The window has no size to change: a double click on the background is a press, no more.
+void TForm1::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void TForm1::ListBox1DrawItem(QPainter& canvas, int index, const QRect& rect)
+{
+    QColor fill = Qt::black;
+    QColor text = kSkinRed;
+    if (mEntries.isSelected(index)) {
+        fill = kSkinRed;
+        text = Qt::black;
+    }
+    canvas.fillRect(rect, fill);
+    canvas.setPen(text);
+    canvas.setBackground(fill);
+    canvas.setBackgroundMode(Qt::OpaqueMode);
+    const QFontMetrics metrics(canvas.font());
+    canvas.drawText(rect.left() + 2, rect.top() + metrics.ascent(),
+                    entryTextToQString(mEntries.lineAt(index)));
+}
+
+// The hover pictures: each button shows its holder's picture while the pointer moves over it.
+void TForm1::infoMouseMove() { info->setPicture(Image5->pixmap()); }
+void TForm1::infoMouseLeave() { info->clearPicture(); }
+void TForm1::exitMouseMove() { exit->setPicture(Image4->pixmap()); }
+void TForm1::exitMouseLeave() { exit->clearPicture(); }
+void TForm1::newMouseMove() { new_->setPicture(Image6->pixmap()); }
+void TForm1::newMouseLeave() { new_->clearPicture(); }
+void TForm1::delMouseMove() { del->setPicture(Image7->pixmap()); }
+void TForm1::delMouseLeave() { del->clearPicture(); }
+void TForm1::editMouseMove() { edit->setPicture(Image11->pixmap()); }
+void TForm1::editMouseLeave() { edit->clearPicture(); }
+void TForm1::okMouseMove() { ok->setPicture(Image9->pixmap()); }
+void TForm1::okMouseLeave() { ok->clearPicture(); }
+void TForm1::backMouseMove() { back->setPicture(Image10->pixmap()); }
+void TForm1::backMouseLeave() { back->clearPicture(); }
+
+void TForm1::exitClick() { close(); }
+
+void TForm1::infoClick() { Form2->exec(); }
+
+void TForm1::newClick()
+{
+    mEditorMode = AddMode;
+    Panel3->show();
+    Edit1->clear();
+    Edit2->clear();
+    Edit1->setFocus(Qt::TabFocusReason); // selects the whole text, as Tab does
+}
+
+void TForm1::editClick()
+{
+    mEditorMode = ReplaceMode;
+    Panel3->show();
+    const lendlist::EntryFields fields =
+        lendlist::splitEntryLine(mEntries.lineAt(mEntries.focusIndex()));
+    Edit1->setText(entryTextToQString(fields.object));
+    Edit2->setText(entryTextToQString(fields.name));
+}
+
+void TForm1::ListBox1DblClick() { editClick(); }
+
+void TForm1::delClick() { mEntries.deleteSelectedLines(); }
+
+void TForm1::okClick()
+{
+    Edit1->setText(Edit1->text().leftJustified(int(lendlist::kObjectWidth), u' '));
+    Edit2->setText(Edit2->text().leftJustified(int(lendlist::kNameWidth), u' '));
+    const std::string line =
+        entryTextFromQString(Edit1->text()) + ' ' + entryTextFromQString(Edit2->text());
+    // The replaced entry goes only once the new line is in: a failed add keeps it. The focus
+    // stays with its line while another is added, so it still names the entry to replace.
+    const bool replacing = mEditorMode == ReplaceMode && mEntries.focusIndex() >= 0;
+    mEntries.addLine(line);
+    if (replacing)
+        mEntries.deleteLine(mEntries.focusIndex());
+    hideEditorPanel();
+}
+
+void TForm1::backClick() { hideEditorPanel(); }
+
+// A field that loses the focus by hiding leaves it with the window itself, not with another
+// control; the list view gets it when the window is next activated.
+void TForm1::hideEditorPanel()
+{
+    const bool fieldHadFocus = Edit1->hasFocus() || Edit2->hasFocus();
+    if (fieldHadFocus)
+        setFocus(Qt::OtherFocusReason);
+    Panel3->hide();
+}
+
+void TForm1::Edit1KeyPress(char& Key)
+{
+    if (Key == '\r') {
+        Edit2->setFocus(Qt::TabFocusReason);
+        Key = '\0';
+    }
+}
+
+void TForm1::Edit2KeyPress(char& Key)
+{
+    if (Key == '\r') {
+        okClick();
+        Key = '\0';
+    }
+}

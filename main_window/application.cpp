@@ -1,0 +1,64 @@
+#include "application.h"
+
+#include "store/store_error.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    // The main window's close decides when the program ends: a failed save keeps it running.
+    setQuitOnLastWindowClosed(false);
+    QIcon icon;
+    for (const int size : {16, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
+}
+
+QString Application::titleFromProgramFile(const QString& programPath)
+{
+    QString name = QFileInfo(programPath).fileName();
+    name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+    return name.left(1) + name.mid(1).toLower();
+}
+
+QString Application::title()
+{
+    static const QString title = titleFromProgramFile(applicationFilePath());
+    return title;
+}
+
+QString Application::errorBoxText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + u'.';
+    return message;
+}
+
+void Application::reportError(const QString& message)
+{
+    QWidget* active = activeWindow();
+    QMessageBox box(QMessageBox::Critical, title(), errorBoxText(message), QMessageBox::Ok, active);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+    if (active)
+        active->activateWindow(); // and with it the control that had the focus
+}
+
+void Application::runReportingErrors(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        reportError(QString::fromLatin1(error.what()));
+    }
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    bool handled = false;
+    runReportingErrors([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
+}
