@@ -21,7 +21,9 @@ QString Application::titleFromProgramFile(const QString& programPath)
 {
     QString name = QFileInfo(programPath).fileName();
     name.truncate(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
-    return name.left(1) + name.mid(1).toLower();
+    // Program files here are named in lower case ("lendlist"), so the first letter is raised
+    // to give the title its capital; the rest is lowered.
+    return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
 QString Application::title()

@@ -13,7 +13,7 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // "lendlist" -> "Lendlist", "MyList" -> "Mylist", "A.B" -> "A".
+    // "/usr/bin/lendlist" -> "Lendlist", "MyList" -> "Mylist", "A.B" -> "A".
     static QString titleFromProgramFile(const QString& programPath);
     static QString title();
 
