@@ -182,7 +182,9 @@ void DataFile::save(const EntryList& list)
 
     const std::string text = joinDataText(list.allLines());
     QSaveFile file(QString::fromLocal8Bit(mFileName.data(), qsizetype(mFileName.size())));
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write shows in the result of write(): QSaveFile::commit does
+    // not look at the result of flushing its own buffer and would rename a cut-off file into place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw cannotCreate(mFileName);
     if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
         file.cancelWriting();

@@ -1,0 +1,434 @@
+// The data file against a hostile file system: full disks, missing permissions and other
+// programs changing the file. Everything runs on real files; the cases that need another user
+// or another file system run the store_probe program as that user or in that place.
+
+#include "store/data_file.h"
+#include "store/entry_line.h"
+#include "store/entry_list.h"
+#include "store/store_error.h"
+
+#include "working_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace lendlist;
+using lendlist::testing::readBytes;
+using lendlist::testing::writeBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Names = std::set<std::string>;
+
+Names namesIn(const fs::path& folder) {
+    Names names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+ino_t inodeOf(const fs::path& file) {
+    struct stat status {};
+    return ::lstat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+std::string readAll(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+std::string describeStatus(int status) {
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+struct Outcome {
+    std::string output; // standard output and standard error together
+    int status = -1;
+};
+
+// Runs a program in `folder` and waits for it.
+Outcome run(const std::vector<std::string>& command, const fs::path& folder) {
+    std::vector<char*> argv;
+    for (const std::string& argument : command)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const std::string where = folder.string();
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return {"cannot make a pipe", -1};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::dup2(fds[1], STDERR_FILENO);
+        if (::chdir(where.c_str()) == 0)
+            ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    Outcome outcome;
+    outcome.output = readAll(fds[0]);
+    ::close(fds[0]);
+    if (child > 0)
+        ::waitpid(child, &outcome.status, 0);
+    return outcome;
+}
+
+bool runningAsRoot() {
+    return ::geteuid() == 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A write that falls short
+
+struct ShortWrite {
+    const char* name;
+    rlim_t fileSizeLimit; // bytes
+    int lines;            // entry lines of 53 bytes in the file
+    friend void PrintTo(const ShortWrite& c, std::ostream* out) { *out << c.name; }
+};
+
+class FileSizeLimit : public ::testing::TestWithParam<ShortWrite> {
+protected:
+    // Saves in a child process whose files cannot grow beyond the limit, so that a write beyond
+    // it fails with EFBIG as it would with ENOSPC on a full disk. Returns the save's message.
+    std::string saveWithLimit(rlim_t limit) {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return "cannot make a pipe";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            std::signal(SIGXFSZ, SIG_IGN); // else the first write beyond the limit kills us
+            const rlimit fileSize{limit, limit};
+            std::string message = "ok";
+            if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+                message = "cannot set the file size limit";
+            else
+                try {
+                    file.save(list);
+                } catch (const StoreError& error) {
+                    message = error.what();
+                }
+            [[maybe_unused]] const auto written = ::write(fds[1], message.data(), message.size());
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        std::string message = readAll(fds[0]);
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            message += " (the saving process ended with " + describeStatus(status) + ")";
+        return message;
+    }
+
+    lendlist::testing::WorkingFolder folder;
+    EntryList list{Collation("")};
+    DataFile file;
+};
+
+TEST_P(FileSizeLimit, AShortWriteKeepsTheOldFileWhole) {
+    const std::string old = "old line\r\n";
+    writeBytes("Data.bvk", old);
+    file.load(list);
+    for (int n = 0; n < GetParam().lines; ++n)
+        list.addLine(buildEntryLine("object " + std::to_string(n), "name"));
+
+    EXPECT_EQ(saveWithLimit(GetParam().fileSizeLimit), "Stream write error");
+    EXPECT_EQ(readBytes("Data.bvk"), old);
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+
+    // Once there is room again, the next save writes the list whole.
+    file.save(list);
+    EXPECT_EQ(readBytes("Data.bvk"), joinDataText(list.allLines()));
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+}
+
+// Qt writes texts longer than its 16 KiB buffer at once and keeps shorter ones until the file
+// is committed, so a short write shows up in two different places.
+INSTANTIATE_TEST_SUITE_P(Writes, FileSizeLimit,
+                         ::testing::Values(ShortWrite{"long_text_partly_written", 20000, 1000},
+                                           ShortWrite{"long_text_nothing_written", 0, 1000},
+                                           ShortWrite{"short_text_partly_written_at_commit", 1000,
+                                                      100}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FullDisk {
+    const char* name;
+    int fillerBytes; // taken on a 64 KiB file system that also holds a one-page Data.bvk
+    int lines;
+    friend void PrintTo(const FullDisk& c, std::ostream* out) { *out << c.name; }
+};
+
+class SmallDisk : public ::testing::TestWithParam<FullDisk> {
+protected:
+    lendlist::testing::WorkingFolder folder;
+};
+
+// Mounts a 64 KiB tmpfs on $1 (in the caller's private mount namespace), puts an old Data.bvk
+// and $2 bytes of filler on it, runs the probe $3 to load and save the list with $4 more
+// entry lines, and copies what is left on the disk to $5 before the mount goes away.
+constexpr char kFullDiskScript[] = R"(set -e
+mount -t tmpfs -o size=64k lendlist-test "$1"
+echo mounted
+cd "$1"
+printf 'old line\r\n' > Data.bvk
+head -c "$2" /dev/zero > filler
+"$3" load "many=$4" save
+ls -A > "$5/names"
+cp Data.bvk "$5/Data.bvk"
+)";
+
+TEST_P(SmallDisk, ASaveThatDoesNotFitKeepsTheOldFileWhole) {
+    fs::create_directory("disk");
+    fs::create_directory("after");
+    const std::string probe = STORE_PROBE;
+
+    Outcome outcome;
+    std::string attempts;
+    // As root a mount namespace of our own; otherwise one inside a user namespace, when the
+    // system allows those.
+    for (const char* unshare : {"-m", "-rm"}) {
+        if (unshare == std::string("-m") && !runningAsRoot())
+            continue;
+        outcome = run({"unshare", unshare, "sh", "-c", kFullDiskScript, "sh",
+                       (folder.path() / "disk").string(), std::to_string(GetParam().fillerBytes),
+                       probe, std::to_string(GetParam().lines), (folder.path() / "after").string()},
+                      folder.path());
+        if (outcome.output.starts_with("mounted\n"))
+            break;
+        attempts += std::string("\n  unshare ") + unshare + ": " + outcome.output;
+    }
+    if (!outcome.output.starts_with("mounted\n"))
+        GTEST_SKIP() << "NOT RUN: the full-disk case needs a private mount namespace with a "
+                        "tmpfs (root, or unprivileged user namespaces), and none could be made:"
+                     << attempts;
+
+    EXPECT_EQ(outcome.output, "mounted\nok\nStream write error\n")
+        << describeStatus(outcome.status);
+    EXPECT_EQ(readBytes("after/names"), "Data.bvk\nfiller\n");
+    EXPECT_EQ(readBytes("after/Data.bvk"), "old line\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, SmallDisk,
+                         ::testing::Values(FullDisk{"long_text_partly_written", 9 * 4096, 1000},
+                                           FullDisk{"short_text_partly_written_at_commit",
+                                                    13 * 4096, 200}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Permissions, checked as a user without privileges: as root through setpriv, otherwise as the
+// user running the tests.
+
+constexpr uid_t kProbeUser = 65534;
+constexpr gid_t kProbeGroup = 65534;
+
+class Unprivileged : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A copy of the probe, so that the unprivileged user can run it wherever the build is.
+        fs::create_directory(folder.path() / "bin");
+        fs::copy_file(STORE_PROBE, probePath);
+        fs::permissions(folder.path() / "bin", fs::perms(0755));
+        fs::permissions(probePath, fs::perms(0755));
+        fs::create_directory(data);
+        fs::permissions(data, fs::perms(0777));
+    }
+
+    // Loads and saves in `data` as the unprivileged user; its output is one line per load and
+    // save.
+    std::string probe(const std::vector<std::string>& steps) {
+        std::vector<std::string> command;
+        if (runningAsRoot())
+            command = {"setpriv", "--reuid=" + std::to_string(kProbeUser),
+                       "--regid=" + std::to_string(kProbeGroup), "--clear-groups"};
+        command.push_back(probePath.string());
+        command.insert(command.end(), steps.begin(), steps.end());
+        const Outcome outcome = run(command, data);
+        if (!WIFEXITED(outcome.status) || WEXITSTATUS(outcome.status) != 0) {
+            ADD_FAILURE() << "the probe ended with " << describeStatus(outcome.status) << ":\n"
+                          << outcome.output;
+        }
+        return outcome.output;
+    }
+
+    // Makes a file the unprivileged user's own.
+    void handToProbeUser(const fs::path& file) {
+        if (runningAsRoot()) {
+            ASSERT_EQ(::chown(file.c_str(), kProbeUser, kProbeGroup), 0);
+        }
+    }
+
+    lendlist::testing::WorkingFolder folder;
+    fs::path probePath = folder.path() / "bin" / "store_probe";
+    fs::path data = folder.path() / "data";
+};
+
+class FolderWithoutWritePermission : public Unprivileged,
+                                     public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FolderWithoutWritePermission, SavingFailsAndChangesNothing) {
+    const bool fileExists = GetParam();
+    if (fileExists) {
+        writeBytes(data / "Data.bvk", "a\r\n");
+        handToProbeUser(data / "Data.bvk"); // the file itself is writable, only the folder is not
+    }
+    fs::permissions(data, fs::perms(0555));
+
+    EXPECT_EQ(probe({"load", "add=b", "save"}), "ok\nCannot create file Data.bvk\n");
+    fs::permissions(data, fs::perms(0777));
+    EXPECT_EQ(namesIn(data), fileExists ? Names{"Data.bvk"} : Names{});
+    if (fileExists) {
+        EXPECT_EQ(readBytes(data / "Data.bvk"), "a\r\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folder, FolderWithoutWritePermission, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "with_data_file"
+                                                           : "without_data_file");
+                         });
+
+struct UnreadableFile {
+    const char* name;
+    fs::perms mode;
+    std::string output; // of load, add, save
+    std::string afterSave;
+    friend void PrintTo(const UnreadableFile& c, std::ostream* out) { *out << c.name; }
+};
+
+class UnreadableDataFile : public Unprivileged,
+                           public ::testing::WithParamInterface<UnreadableFile> {};
+
+// The list that the save writes never held the file's lines, so they are kept under another name
+// first, whether or not the save can then replace the file.
+TEST_P(UnreadableDataFile, IsKeptUnderABackupNameBeforeTheSave) {
+    const fs::path file = data / "Data.bvk";
+    writeBytes(file, "kept\r\nlines\r\n");
+    handToProbeUser(file);
+    fs::permissions(file, GetParam().mode);
+    const ino_t unreadFile = inodeOf(file);
+
+    EXPECT_EQ(probe({"load", "add=new", "save"}), GetParam().output);
+    EXPECT_EQ(namesIn(data), (Names{"Data.bvk", "Data.bvk.unread"}));
+    EXPECT_EQ(inodeOf(data / "Data.bvk.unread"), unreadFile);
+    fs::permissions(data / "Data.bvk.unread", fs::perms::owner_read, fs::perm_options::add);
+    EXPECT_EQ(readBytes(data / "Data.bvk.unread"), "kept\r\nlines\r\n");
+    fs::permissions(file, fs::perms::owner_read,
+                    fs::perm_options::add); // a new file keeps the mode
+    EXPECT_EQ(readBytes(file), GetParam().afterSave);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableDataFile,
+    ::testing::Values(UnreadableFile{"write_only", fs::perms::owner_write,
+                                     "Cannot open file Data.bvk\nok\n", "new\r\n"},
+                      UnreadableFile{"neither_readable_nor_writable", fs::perms::none,
+                                     "Cannot open file Data.bvk\nCannot create file Data.bvk\n",
+                                     "kept\r\nlines\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReadOnlyFile {
+    const char* name;
+    bool ownFile; // the unprivileged user's own file, or root's
+    fs::perms mode;
+    friend void PrintTo(const ReadOnlyFile& c, std::ostream* out) { *out << c.name; }
+};
+
+class ReadOnlyDataFile : public Unprivileged, public ::testing::WithParamInterface<ReadOnlyFile> {};
+
+// The folder is writable, so a file renamed over Data.bvk would replace it all the same.
+TEST_P(ReadOnlyDataFile, IsNeverReplaced) {
+    const fs::path file = data / "Data.bvk";
+    writeBytes(file, "keep\r\n");
+    if (GetParam().ownFile) {
+        handToProbeUser(file);
+    } else if (!runningAsRoot()) {
+        GTEST_SKIP() << "NOT RUN: making a file that belongs to another user needs root";
+    }
+    fs::permissions(file, GetParam().mode);
+    const ino_t before = inodeOf(file);
+
+    EXPECT_EQ(probe({"load", "add=new", "save"}), "ok\nCannot create file Data.bvk\n");
+    EXPECT_EQ(inodeOf(file), before);
+    EXPECT_EQ(readBytes(file), "keep\r\n");
+    EXPECT_EQ(namesIn(data), Names{"Data.bvk"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadOnlyDataFile,
+    ::testing::Values(ReadOnlyFile{"own_file_without_write_permission", true, fs::perms(0444)},
+                      ReadOnlyFile{"another_users_file", false, fs::perms(0644)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Another program changes the file between load and save
+
+struct OutsideChange {
+    const char* name;
+    void (*change)();
+    friend void PrintTo(const OutsideChange& c, std::ostream* out) { *out << c.name; }
+};
+
+class ChangedMeanwhile : public ::testing::TestWithParam<OutsideChange> {
+protected:
+    lendlist::testing::WorkingFolder folder;
+    EntryList list{Collation("")};
+    DataFile file;
+};
+
+TEST_P(ChangedMeanwhile, TheNextSaveReplacesTheFileWhole) {
+    writeBytes("Data.bvk", "b\r\na\r\n");
+    file.load(list);
+    list.addLine("c");
+
+    GetParam().change();
+    file.save(list);
+    EXPECT_EQ(readBytes("Data.bvk"), "a\r\nb\r\nc\r\n");
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedMeanwhile,
+    ::testing::Values(OutsideChange{"grown",
+                                    [] {
+                                        std::string many;
+                                        for (int n = 0; n < 10000; ++n)
+                                            many += "other line\r\n";
+                                        writeBytes("Data.bvk", many);
+                                    }},
+                      OutsideChange{"emptied", [] { writeBytes("Data.bvk", ""); }},
+                      OutsideChange{"replaced_by_another_file",
+                                    [] {
+                                        writeBytes("other", "z\n");
+                                        fs::rename("other", "Data.bvk");
+                                    }},
+                      OutsideChange{"removed", [] { fs::remove("Data.bvk"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
