@@ -32,19 +32,22 @@ namespace {
 
 using Names = std::set<std::string>;
 
-Names namesIn(const fs::path& folder) {
+Names namesIn(const fs::path& folder)
+{
     Names names;
     for (const auto& entry : fs::directory_iterator(folder))
         names.insert(entry.path().filename().string());
     return names;
 }
 
-ino_t inodeOf(const fs::path& file) {
+ino_t inodeOf(const fs::path& file)
+{
     struct stat status {};
     return ::lstat(file.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
-std::string readAll(int fd) {
+std::string readAll(int fd)
+{
     std::string bytes;
     char buffer[4096];
     for (;;) {
@@ -57,7 +60,8 @@ std::string readAll(int fd) {
     }
 }
 
-std::string describeStatus(int status) {
+std::string describeStatus(int status)
+{
     if (WIFEXITED(status))
         return "exit status " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status))
@@ -71,7 +75,8 @@ struct Outcome {
 };
 
 // Runs a program in `folder` and waits for it.
-Outcome run(const std::vector<std::string>& command, const fs::path& folder) {
+Outcome run(const std::vector<std::string>& command, const fs::path& folder)
+{
     std::vector<char*> argv;
     for (const std::string& argument : command)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -98,7 +103,8 @@ Outcome run(const std::vector<std::string>& command, const fs::path& folder) {
     return outcome;
 }
 
-bool runningAsRoot() {
+bool runningAsRoot()
+{
     return ::geteuid() == 0;
 }
 
@@ -116,7 +122,8 @@ class FileSizeLimit : public ::testing::TestWithParam<ShortWrite> {
 protected:
     // Saves in a child process whose files cannot grow beyond the limit, so that a write beyond
     // it fails with EFBIG as it would with ENOSPC on a full disk. Returns the save's message.
-    std::string saveWithLimit(rlim_t limit) {
+    std::string saveWithLimit(rlim_t limit)
+    {
         int fds[2];
         if (::pipe(fds) != 0)
             return "cannot make a pipe";
@@ -152,7 +159,8 @@ protected:
     DataFile file;
 };
 
-TEST_P(FileSizeLimit, AShortWriteKeepsTheOldFileWhole) {
+TEST_P(FileSizeLimit, AShortWriteKeepsTheOldFileWhole)
+{
     const std::string old = "old line\r\n";
     writeBytes("Data.bvk", old);
     file.load(list);
@@ -204,7 +212,8 @@ ls -A > "$5/names"
 cp Data.bvk "$5/Data.bvk"
 )";
 
-TEST_P(SmallDisk, ASaveThatDoesNotFitKeepsTheOldFileWhole) {
+TEST_P(SmallDisk, ASaveThatDoesNotFitKeepsTheOldFileWhole)
+{
     fs::create_directory("disk");
     fs::create_directory("after");
     const std::string probe = STORE_PROBE;
@@ -250,7 +259,8 @@ constexpr gid_t kProbeGroup = 65534;
 
 class Unprivileged : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         // A copy of the probe, so that the unprivileged user can run it wherever the build is.
         fs::create_directory(folder.path() / "bin");
         fs::copy_file(STORE_PROBE, probePath);
@@ -262,7 +272,8 @@ protected:
 
     // Loads and saves in `data` as the unprivileged user; its output is one line per load and
     // save.
-    std::string probe(const std::vector<std::string>& steps) {
+    std::string probe(const std::vector<std::string>& steps)
+    {
         std::vector<std::string> command;
         if (runningAsRoot())
             command = {"setpriv", "--reuid=" + std::to_string(kProbeUser),
@@ -278,7 +289,8 @@ protected:
     }
 
     // Makes a file the unprivileged user's own.
-    void handToProbeUser(const fs::path& file) {
+    void handToProbeUser(const fs::path& file)
+    {
         if (runningAsRoot()) {
             ASSERT_EQ(::chown(file.c_str(), kProbeUser, kProbeGroup), 0);
         }
@@ -292,7 +304,8 @@ protected:
 class FolderWithoutWritePermission : public Unprivileged,
                                      public ::testing::WithParamInterface<bool> {};
 
-TEST_P(FolderWithoutWritePermission, SavingFailsAndChangesNothing) {
+TEST_P(FolderWithoutWritePermission, SavingFailsAndChangesNothing)
+{
     const bool fileExists = GetParam();
     if (fileExists) {
         writeBytes(data / "Data.bvk", "a\r\n");
@@ -327,7 +340,8 @@ class UnreadableDataFile : public Unprivileged,
 
 // The list that the save writes never held the file's lines, so they are kept under another name
 // first, whether or not the save can then replace the file.
-TEST_P(UnreadableDataFile, IsKeptUnderABackupNameBeforeTheSave) {
+TEST_P(UnreadableDataFile, IsKeptUnderABackupNameBeforeTheSave)
+{
     const fs::path file = data / "Data.bvk";
     writeBytes(file, "kept\r\nlines\r\n");
     handToProbeUser(file);
@@ -363,7 +377,8 @@ struct ReadOnlyFile {
 class ReadOnlyDataFile : public Unprivileged, public ::testing::WithParamInterface<ReadOnlyFile> {};
 
 // The folder is writable, so a file renamed over Data.bvk would replace it all the same.
-TEST_P(ReadOnlyDataFile, IsNeverReplaced) {
+TEST_P(ReadOnlyDataFile, IsNeverReplaced)
+{
     const fs::path file = data / "Data.bvk";
     writeBytes(file, "keep\r\n");
     if (GetParam().ownFile) {
@@ -402,7 +417,8 @@ protected:
     DataFile file;
 };
 
-TEST_P(ChangedMeanwhile, TheNextSaveReplacesTheFileWhole) {
+TEST_P(ChangedMeanwhile, TheNextSaveReplacesTheFileWhole)
+{
     writeBytes("Data.bvk", "b\r\na\r\n");
     file.load(list);
     list.addLine("c");

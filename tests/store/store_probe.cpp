@@ -22,7 +22,8 @@ using namespace lendlist;
 
 namespace {
 
-template <typename Action> void report(Action action) {
+template <typename Action> void report(Action action)
+{
     try {
         action();
         std::puts("ok");
@@ -33,7 +34,8 @@ template <typename Action> void report(Action action) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     EntryList list{Collation("")};
     DataFile file;
     for (int i = 1; i < argc; ++i) {
