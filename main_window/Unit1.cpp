@@ -123,12 +123,12 @@ void TForm1::changeEvent(QEvent* event)
 }
 
 // Dragging: a press anywhere on the window's own surface (the background picture) moves the
-// window. The window system does it where it can; elsewhere the window follows the pointer.
+// window with the pointer. The window moves itself rather than through
+// QWindow::startSystemMove(): on X11, Qt 6.4 hands the window manager the press point in window
+// coordinates instead of screen coordinates, and the window jumps away by its own position.
 void TForm1::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
-        return;
-    if (windowHandle() && windowHandle()->startSystemMove())
         return;
     mDraggingByHand = true;
     mDragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
