@@ -1,0 +1,344 @@
+"""Runs the real lendlist in a real X server and drives it like a user.
+
+    with XServer() as x, Program(x) as program:
+        window = program.main_window()
+        x.click(window.at(642, 28))          # the exit button
+        assert program.wait_exit() == 0
+        assert program.data_file() == b""
+
+See README.md in this folder for the whole story.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from x11_protocol import XConnection
+
+PROGRAM = os.environ.get("LENDLIST_PROGRAM", "")
+DATA_FILE = "Data.bvk"
+MAIN_WINDOW_SIZE = (673, 214)
+EMBLEM = (60, 107)  # a point on the main window that every version of the skin paints
+BLACK = (0, 0, 0)  # the empty screen
+
+# Generous: CI machines are small and busy, and every wait polls, so a pass costs no more.
+TIMEOUT = float(os.environ.get("LENDLIST_E2E_TIMEOUT", "30"))
+
+
+def wait_for(condition, what, timeout=TIMEOUT, interval=0.05):
+    """Polls until condition() returns something true, and returns it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"gave up after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Window:
+    """A top-level window of the program, with positions relative to its top-left corner."""
+
+    def __init__(self, x, window_id):
+        self._x = x
+        self.id = window_id
+
+    def geometry(self):
+        return self._x.connection.geometry(self.id)
+
+    def position(self):
+        return self.geometry()[:2]
+
+    def size(self):
+        return self.geometry()[2:]
+
+    def title(self):
+        return self._x.connection.title(self.id)
+
+    def at(self, x, y):
+        """The screen point at window-relative x, y."""
+        left, top = self.position()
+        return left + x, top + y
+
+    def pixel(self, x, y):
+        return self._x.pixel(*self.at(x, y))
+
+    def is_viewable(self):
+        try:
+            return self._x.connection.is_viewable(self.id)
+        except Exception:
+            return False  # destroyed
+
+    def request_close(self):
+        """A polite close, as a window manager's close button asks for it."""
+        self._x.connection.request_close(self.id)
+
+    def __repr__(self):
+        return f"Window({self.id:#x})"
+
+
+class XServer:
+    """A private Xvfb (1024x768 by default), optionally with openbox as window manager."""
+
+    def __init__(self, width=1024, height=768, window_manager=False):
+        self.size = (width, height)
+        self.window_manager = window_manager
+        self._processes = []
+        self.connection = None
+        self.display = None
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.stop()
+            raise
+        return self
+
+    def __exit__(self, *_):
+        self.stop()
+
+    def _start(self):
+        # -displayfd lets the server take the first free display number itself, so that suites
+        # running side by side never race for one.
+        read_end, write_end = os.pipe()
+        server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-noreset", "-br", "-nolisten", "tcp",
+             "-screen", "0", "%dx%dx24" % self.size],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._processes.append(server)
+        os.close(write_end)
+        with os.fdopen(read_end) as announced:
+            number = announced.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.connection = wait_for(self._connect, "the X server to accept connections")
+        if self.window_manager:
+            self._processes.append(subprocess.Popen(
+                ["openbox", "--sm-disable"], env=self.environment(),
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            wait_for(lambda: self.connection.property_bytes(
+                self.connection.root, "_NET_SUPPORTING_WM_CHECK"), "openbox to manage the screen")
+
+    def _connect(self):
+        try:
+            return XConnection(self.display)
+        except OSError:
+            return None
+
+    def stop(self):
+        if self.connection:
+            self.connection.close()
+            self.connection = None
+        for process in reversed(self._processes):
+            _end(process)
+        self._processes.clear()
+
+    def environment(self, **extra):
+        env = {key: value for key, value in os.environ.items()
+               if key not in ("WAYLAND_DISPLAY", "SESSION_MANAGER", "XAUTHORITY")}
+        env["DISPLAY"] = self.display
+        env.update(extra)
+        return env
+
+    # --- input, through XTEST as a real keyboard and mouse ---------------------------------
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool", *map(str, arguments)], env=self.environment(), check=True,
+                       stdout=subprocess.DEVNULL)
+
+    def move(self, point):
+        self.xdotool("mousemove", *point)
+
+    def click(self, point, button=1, repeat=1):
+        self.move(point)
+        self.xdotool("click", "--repeat", repeat, button)
+
+    def press(self, point, button=1):
+        self.move(point)
+        self.xdotool("mousedown", button)
+
+    def release(self, button=1):
+        self.xdotool("mouseup", button)
+
+    def drag(self, start, end, steps=8):
+        """Left button down at start, a few moves, up at end."""
+        self.press(start)
+        for step in range(1, steps + 1):
+            self.move((start[0] + (end[0] - start[0]) * step // steps,
+                       start[1] + (end[1] - start[1]) * step // steps))
+        self.release()
+
+    def key(self, *keys):
+        self.xdotool("key", *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--delay", 20, text)
+
+    # --- output --------------------------------------------------------------------------
+
+    def screenshot(self):
+        return self.connection.screenshot()
+
+    def pixel(self, x, y):
+        return self.connection.screenshot(x, y, 1, 1).pixel(0, 0)
+
+
+class Program:
+    """The real program, started in a fresh working directory of its own.
+
+    data: bytes for a "Data.bvk" to start with (None: no data file).
+    program: the executable to run; the built lendlist unless said otherwise.
+    """
+
+    def __init__(self, x, data=None, program=None, environment=None):
+        self._x = x
+        self.program = program or PROGRAM
+        if not self.program:
+            raise RuntimeError("LENDLIST_PROGRAM names no program to test")
+        self.folder = tempfile.mkdtemp(prefix="lendlist-e2e-")
+        self.runtime_folder = tempfile.mkdtemp(prefix="lendlist-e2e-runtime-")
+        os.chmod(self.runtime_folder, 0o700)
+        if data is not None:
+            with open(self.path(DATA_FILE), "wb") as out:
+                out.write(data)
+        self._environment = environment or {}
+        self.process = None
+        self.output = None
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *_):
+        self.stop()
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def start(self):
+        self.output = tempfile.TemporaryFile()
+        env = self._x.environment(XDG_RUNTIME_DIR=self.runtime_folder, QT_QPA_PLATFORM="xcb",
+                                  LC_ALL="C.UTF-8", **self._environment)
+        self.process = subprocess.Popen([self.program], cwd=self.folder, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=self.output,
+                                        stderr=subprocess.STDOUT)
+
+    def stop(self):
+        if self.process:
+            _end(self.process)
+        if self.output:
+            self.output.close()
+        for folder in (self.folder, self.runtime_folder):
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def console_output(self):
+        self.output.seek(0)
+        return self.output.read().decode(errors="replace")
+
+    # --- windows -------------------------------------------------------------------------
+
+    def windows(self):
+        """The program's viewable top-level windows (Qt's hidden helper windows left out)."""
+        connection = self._x.connection
+        return [Window(self._x, window) for window in connection.client_windows(self.process.pid)
+                if connection.is_viewable(window)]
+
+    def main_window(self):
+        """Waits until the main window is on the screen and painted."""
+        def find():
+            self._check_running()
+            for window in self.windows():
+                if window.size() == MAIN_WINDOW_SIZE and window.pixel(*EMBLEM) != BLACK:
+                    return window
+            return None
+        return wait_for(find, "the main window")
+
+    def wait_for_window(self, condition, what):
+        """Waits for a viewable window of the program for which condition(window) holds."""
+        def find():
+            self._check_running()
+            return next((window for window in self.windows() if condition(window)), None)
+        return wait_for(find, what)
+
+    def error_box(self):
+        """Waits for a window other than the main window: the error message box."""
+        return self.wait_for_window(lambda window: window.size() != MAIN_WINDOW_SIZE,
+                                    "the error box")
+
+    def confirm_error_box(self, box):
+        """Enter on the box (it has the keyboard focus), then waits until it has gone."""
+        self._x.key("Return")
+        wait_for(lambda: not box.is_viewable(), "the error box to go")
+
+    # --- the process and its data file ---------------------------------------------------
+
+    def send_signal(self, number=signal.SIGTERM):
+        self.process.send_signal(number)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait_exit(self, timeout=TIMEOUT):
+        """The exit code once the program has ended; a signal gives its negative number."""
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program did not end within {timeout:.0f} s") from None
+
+    def data_file(self):
+        """The bytes of "Data.bvk", or None while there is no such file."""
+        try:
+            with open(self.path(DATA_FILE), "rb") as data:
+                return data.read()
+        except (FileNotFoundError, IsADirectoryError):
+            return None
+
+    def _check_running(self):
+        if not self.running():
+            raise AssertionError(f"the program ended with code {self.process.returncode}:\n"
+                                 + self.console_output())
+
+
+class EndToEndTest(unittest.TestCase):
+    """A test case with its own X server per test; a failure leaves a screenshot behind."""
+
+    window_manager = False
+
+    def setUp(self):
+        self.x = XServer(window_manager=self.window_manager)
+        self.x.__enter__()
+        self.addCleanup(self.x.stop)
+
+    def start(self, **options):
+        program = Program(self.x, **options)
+        program.start()
+        self.addCleanup(program.stop)
+        return program
+
+    def tearDown(self):
+        # Runs before the cleanups, while the X server still shows what went wrong.
+        outcome = getattr(self, "_outcome", None)
+        failed = outcome is not None and not outcome.success
+        if failed and self.x.connection:
+            folder = os.environ.get("LENDLIST_E2E_ARTIFACTS", tempfile.gettempdir())
+            os.makedirs(folder, exist_ok=True)
+            path = os.path.join(folder, self.id() + ".ppm")
+            self.x.screenshot().save_ppm(path)
+            print(f"\nscreen at the failure: {path}")
+
+
+def _end(process, grace=5):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()

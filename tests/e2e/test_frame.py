@@ -1,0 +1,97 @@
+"""The borderless main window under real pointer input: place, drag, colour key, hover, exit."""
+
+import unittest
+
+from harness import EMBLEM, EndToEndTest, wait_for
+
+LIME = (0, 255, 0)
+INFO = (596, 15, 27, 27)  # left, top, width, height in the window
+EXIT = (629, 15, 27, 27)
+
+
+def centre(rect):
+    left, top, width, height = rect
+    return left + width // 2, top + height // 2
+
+
+def red_pixels(window, screen, rect):
+    left, top, width, height = rect
+    x0, y0 = window.at(left, top)
+    count = 0
+    for y in range(y0, y0 + height):
+        for x in range(x0, x0 + width):
+            red, green, blue = screen.pixel(x, y)
+            count += red >= 150 and green <= 90 and blue <= 90
+    return count
+
+
+class Frame(EndToEndTest):
+    """Without a window manager; WithOpenbox below runs the same cases under openbox."""
+
+    def main_window(self, **options):
+        self.program = self.start(**options)
+        return self.program.main_window()
+
+    def require_skin(self, window):
+        if window.pixel(*EMBLEM) == LIME:
+            self.skipTest("this build shows no skin pictures")
+
+    def test_first_shows_centred_on_the_screen(self):
+        self.assertEqual(self.main_window().position(), (175, 277))
+
+    def test_drag_on_the_emblem_moves_the_window_by_the_pointer_offset(self):
+        window = self.main_window()
+        left, top = window.position()
+        self.x.drag(window.at(*EMBLEM), window.at(EMBLEM[0] + 100, EMBLEM[1] + 60))
+        wait_for(lambda: window.position() == (left + 100, top + 60),
+                 f"the window at {left + 100},{top + 60} (it is at {window.position()})")
+
+        # A second drag starts from where the first left it.
+        self.x.drag(window.at(*EMBLEM), window.at(EMBLEM[0] - 30, EMBLEM[1] - 40))
+        wait_for(lambda: window.position() == (left + 70, top + 20),
+                 f"the window at {left + 70},{top + 20} (it is at {window.position()})")
+
+    def test_a_press_on_a_lime_corner_reaches_the_window_beneath(self):
+        # A window of the test's own, beneath the main window's top-left corner, with the focus.
+        beneath = self.x.connection.create_window(150, 250, 60, 60)
+        self.x.connection.set_focus(beneath)
+        window = self.main_window()
+        self.require_skin(window)
+        self.x.connection.set_focus(beneath)
+        position = window.position()
+
+        self.x.drag(window.at(0, 0), window.at(80, 50))
+
+        self.assertEqual(self.x.connection.button_presses(beneath), [(1, 25, 27)])
+        self.assertEqual(window.position(), position)
+        self.assertEqual(self.x.connection.focus(), beneath)
+
+    def test_hover_lights_exit_and_moving_on_to_info_clears_it(self):
+        window = self.main_window()
+        self.require_skin(window)
+        self.x.move(window.at(300, 20))  # the title, away from both buttons
+        at_rest = red_pixels(window, self.x.screenshot(), EXIT)
+
+        self.x.move(window.at(*centre(EXIT)))
+        wait_for(lambda: red_pixels(window, self.x.screenshot(), EXIT) > at_rest + 50,
+                 "exit to light up red")
+
+        self.x.move(window.at(*centre(INFO)))
+        wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO) > at_rest + 50,
+                 "info to light up red")
+        self.assertEqual(red_pixels(window, self.x.screenshot(), EXIT), at_rest)
+
+    def test_click_on_exit_saves_and_ends(self):
+        window = self.main_window(data=b"b\na\n")
+        self.x.click(window.at(*centre(EXIT)))
+        self.assertEqual(self.program.wait_exit(), 0)
+        self.assertEqual(self.program.data_file(), b"a\r\nb\r\n")
+
+
+class WithOpenbox(Frame):
+    window_manager = True
+
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,77 @@
+"""Start-up and the ways the program ends, checked on the bytes of Data.bvk."""
+
+import os
+import shutil
+import signal
+import tempfile
+import unittest
+
+from harness import PROGRAM, EndToEndTest
+
+
+def line(obj, name):
+    return obj.ljust(35).encode() + b" " + name.ljust(15).encode()
+
+
+APPLE, PEAR, PLUM = line("apple", "Ann"), line("pear", "Bob"), line("plum", "Cy")
+
+
+class StartAndClose(EndToEndTest):
+
+    def test_without_data_file_a_close_writes_an_empty_one(self):
+        program = self.start()
+        program.main_window().request_close()
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), b"")
+
+    def test_close_writes_the_lines_sorted_with_crlf(self):
+        program = self.start(data=PLUM + b"\n" + APPLE + b"\r" + PEAR)
+        program.main_window().request_close()
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), APPLE + b"\r\n" + PEAR + b"\r\n" + PLUM + b"\r\n")
+
+    def test_a_failed_save_keeps_the_program_running_until_a_close_succeeds(self):
+        program = self.start()
+        os.mkdir(program.path("Data.bvk"))
+        window = program.main_window()
+
+        window.request_close()
+        box = program.error_box()
+        self.assertEqual(box.title(), window.title())
+        self.assertTrue(program.running())
+        self.assertTrue(window.is_viewable())
+
+        os.rmdir(program.path("Data.bvk"))
+        program.confirm_error_box(box)
+        self.assertTrue(program.running())
+
+        window.request_close()
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), b"")
+
+    def test_termination_signal_saves_and_ends(self):
+        program = self.start(data=PEAR + b"\r\n" + APPLE + b"\n")
+        program.main_window()
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), APPLE + b"\r\n" + PEAR + b"\r\n")
+
+
+class ApplicationTitle(EndToEndTest):
+
+    def test_title_comes_from_the_program_file_name(self):
+        folder = tempfile.mkdtemp(prefix="lendlist-e2e-copy-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        copy = os.path.join(folder, "MyList")
+        shutil.copy2(PROGRAM, copy)
+
+        program = self.start(program=copy)
+        os.mkdir(program.path("Data.bvk"))
+        window = program.main_window()
+        self.assertEqual(window.title(), "Mylist")
+        window.request_close()
+        self.assertEqual(program.error_box().title(), "Mylist")
+
+
+if __name__ == "__main__":
+    unittest.main()
