@@ -1,29 +1,282 @@
 #include "entry_list_view.h"
 
+#include "store/code_page.h"
 #include "store/entry_list.h"
 
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+std::chrono::milliseconds steadyNow()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
+} // namespace
 
 EntryListView::EntryListView(QWidget* parent)
     : QAbstractScrollArea(parent)
+    , mClock(steadyNow)
 {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(1);
+    // Every pixel of the rows area is painted here; presses never reach the window beneath,
+    // which would take them for the start of a drag.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_NoMousePropagation);
 }
 
 void EntryListView::setEntryList(lendlist::EntryList* list)
 {
     mList = list;
+    if (mList)
+        mList->setChangeNotice([view = QPointer<EntryListView>(this)] {
+            if (view)
+                view->entriesChanged();
+        });
+    entriesChanged();
+}
+
+void EntryListView::setDrawItem(DrawItem drawItem)
+{
+    mDrawItem = std::move(drawItem);
     viewport()->update();
 }
 
-void EntryListView::paintEvent(QPaintEvent*)
+int EntryListView::topPosition() const { return verticalScrollBar()->value(); }
+
+int EntryListView::fullRows() const { return std::max(1, contentsRect().height() / kRowHeight); }
+
+void EntryListView::entriesChanged()
+{
+    updateScrollBar();
+    viewport()->update();
+}
+
+// The scroll bar shows only while some entries do not fit whole; a partly shown last row does
+// not count as fitting. Scrolling is by whole rows.
+void EntryListView::updateScrollBar()
+{
+    const int count = mList ? mList->count() : 0;
+    const int rows = fullRows();
+    const Qt::ScrollBarPolicy policy = count > rows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != policy)
+        setVerticalScrollBarPolicy(policy);
+    verticalScrollBar()->setRange(0, std::max(0, count - rows));
+    verticalScrollBar()->setPageStep(rows);
+}
+
+void EntryListView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBar();
+}
+
+// Brings the focus entry wholly into sight, scrolling as little as possible.
+void EntryListView::scrollToFocus()
+{
+    const int focus = mList ? mList->focusIndex() : -1;
+    if (focus < 0)
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    const int rows = fullRows();
+    if (focus < bar->value())
+        bar->setValue(focus);
+    else if (focus >= bar->value() + rows)
+        bar->setValue(focus - rows + 1);
+}
+
+void EntryListView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), Qt::black);
-    if (!mList || !mDrawItem)
+    painter.setFont(font());
+    const QRect area = viewport()->rect();
+    const int count = mList ? mList->count() : 0;
+    const int focus = mList ? mList->focusIndex() : -1;
+    const bool showFocus = hasFocus();
+
+    int y = 0;
+    for (int position = topPosition(); position < count && y < area.height();
+         ++position, y += kRowHeight) {
+        const QRect row(0, y, area.width(), kRowHeight);
+        if (!event->region().intersects(row))
+            continue;
+        painter.save();
+        if (mDrawItem)
+            mDrawItem(painter, position, row);
+        else
+            painter.fillRect(row, Qt::black);
+        painter.restore();
+        if (showFocus && position == focus)
+            drawFocusRect(painter, row);
+    }
+    if (y < area.height())
+        painter.fillRect(QRect(0, y, area.width(), area.height() - y), Qt::black);
+    // An empty list still shows where the focus is: in the first row's place.
+    if (showFocus && count == 0)
+        drawFocusRect(painter, QRect(0, 0, area.width(), kRowHeight));
+}
+
+// The dotted focus rectangle: every other pixel along the edge is inverted, in a checkerboard
+// that lines up with the view's own pixels, so a dot is white on black and RGB(33, 255, 222) on
+// skin red, and drawing it twice would take it away again.
+void EntryListView::drawFocusRect(QPainter& painter, const QRect& rect)
+{
+    QPolygon dots;
+    const auto dot = [&dots](int x, int y) {
+        if ((x + y) % 2 == 0)
+            dots << QPoint(x, y);
+    };
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+        dot(x, rect.top());
+        dot(x, rect.bottom());
+    }
+    for (int y = rect.top() + 1; y < rect.bottom(); ++y) {
+        dot(rect.left(), y);
+        dot(rect.right(), y);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setCompositionMode(QPainter::RasterOp_NotDestination);
+    painter.setPen(QPen(Qt::white, 0));
+    painter.drawPoints(dots);
+    painter.restore();
+}
+
+int EntryListView::positionAt(const QPoint& point) const
+{
+    if (!mList || point.y() < 0)
+        return -1;
+    const int position = topPosition() + point.y() / kRowHeight;
+    return position < mList->count() ? position : -1;
+}
+
+// Shift and Ctrl make no difference: a press toggles exactly the entry under the pointer.
+void EntryListView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
         return;
-    constexpr int kRowHeight = 16;
-    for (int row = 0; row < mList->count() && row * kRowHeight < viewport()->height(); ++row)
-        mDrawItem(painter, row, QRect(0, row * kRowHeight, viewport()->width(), kRowHeight));
+    const int position = positionAt(event->position().toPoint());
+    if (position >= 0)
+        mList->toggleSelection(position);
+}
+
+// The release ends the press taken above; nothing happens on it.
+void EntryListView::mouseReleaseEvent(QMouseEvent*) {}
+
+// The second press of a double click is not another toggle: the first press has toggled the
+// entry and made it the focus entry, which is what the edit command loads.
+void EntryListView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
+}
+
+void EntryListView::focusInEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void EntryListView::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void EntryListView::keyPressEvent(QKeyEvent* event)
+{
+    if (!mList) {
+        event->ignore();
+        return;
+    }
+    const int count = mList->count();
+    const int focus = mList->focusIndex();
+    const int page = std::max(1, fullRows() - 1);
+    std::optional<int> target;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        target = focus - 1;
+        break;
+    case Qt::Key_Down:
+        target = focus + 1;
+        break;
+    case Qt::Key_PageUp:
+        target = focus - page;
+        break;
+    case Qt::Key_PageDown:
+        target = focus + page;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = count - 1;
+        break;
+    case Qt::Key_Space:
+        if (count > 0) {
+            mList->toggleSelection(focus);
+            scrollToFocus();
+        }
+        break;
+    default:
+        break;
+    }
+    if (target) {
+        if (count > 0) {
+            mList->moveFocus(std::clamp(*target, 0, count - 1));
+            scrollToFocus();
+        }
+        return;
+    }
+
+    // Tab moves the keyboard focus even where there is nowhere else to go; Delete and Alt or
+    // Meta chords type nothing, whatever text the keyboard layer attaches to them.
+    const QString text = event->text();
+    const bool typesNothing = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab ||
+                              event->key() == Qt::Key_Delete ||
+                              (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier));
+    if (text.isEmpty() || typesNothing) {
+        if (event->key() != Qt::Key_Space)
+            event->ignore();
+        return;
+    }
+    for (const char32_t character : text.toUcs4())
+        if (const auto byte = lendlist::cp1252::fromUnicode(character))
+            typeToSearch(static_cast<char>(*byte));
+}
+
+void EntryListView::typeToSearch(char character)
+{
+    const std::chrono::milliseconds now = mClock();
+    if (!mLastTyped || now - *mLastTyped >= kSearchPause)
+        mSearchText.clear();
+    mLastTyped = now;
+    if (character == '\b') {
+        if (!mSearchText.empty())
+            mSearchText.pop_back();
+    } else {
+        mSearchText += character;
+    }
+
+    if (!mSearchText.empty()) {
+        if (const std::optional<int> found = mList->findByPrefix(mSearchText)) {
+            mList->selectOnly(*found);
+            scrollToFocus();
+        }
+    } else if (mList->count() > 0) {
+        mList->moveFocus(0);
+        scrollToFocus();
+    }
 }

@@ -1,32 +1,75 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace lendlist {
 class EntryList;
 }
 
-// The view of the entry list: it draws the rows through the window's draw handler and turns
-// clicks and keys into entry-list operations. It owns no data.
+// The view of the entry list: one 16-pixel row per line, each painted by the window's draw
+// handler, with the dotted focus rectangle on the focus entry while the view holds the keyboard
+// focus. It owns no data: clicks and keys become entry-list operations, and the list's change
+// notice makes it redraw. Only the visible rows are ever touched, so its cost does not grow
+// with the list.
+//
+// Mouse: a press on an entry toggles it; a double click emits doubleClicked() and leaves the
+// flag alone, since its first press has already toggled it. Keys: Space toggles the focus entry,
+// the navigation keys move the focus entry, and every typed character feeds a type-to-search.
 class EntryListView : public QAbstractScrollArea {
     Q_OBJECT
 public:
+    static constexpr int kRowHeight = 16;
+    // Characters typed closer together than this extend the search text; later ones start anew.
+    static constexpr std::chrono::milliseconds kSearchPause{500};
+
     explicit EntryListView(QWidget* parent = nullptr);
 
+    // Shows that list and takes over its change notice (the list has one).
     void setEntryList(lendlist::EntryList* list);
 
-    // Draws one row: the painter, the row's position in the list, its rectangle.
+    // Draws one row that holds an entry: the painter (with the view's font), the entry's position
+    // in the list, the row rectangle across the view's whole visible width.
     using DrawItem = std::function<void(QPainter&, int, const QRect&)>;
-    void setDrawItem(DrawItem drawItem) { mDrawItem = std::move(drawItem); }
+    void setDrawItem(DrawItem drawItem);
+
+    // The time source of the type-to-search; a steady clock unless a test sets another.
+    using Clock = std::function<std::chrono::milliseconds()>;
+    void setClock(Clock clock) { mClock = std::move(clock); }
+
+    // The position of the entry in the top row.
+    int topPosition() const;
+    // Rows that fit whole into the view's height.
+    int fullRows() const;
 
 signals:
     void doubleClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void entriesChanged();
+    void updateScrollBar();
+    void scrollToFocus();
+    void typeToSearch(char character);
+    int positionAt(const QPoint& point) const;
+    static void drawFocusRect(QPainter& painter, const QRect& rect);
+
     lendlist::EntryList* mList = nullptr;
     DrawItem mDrawItem;
+    Clock mClock;
+    std::string mSearchText;
+    std::optional<std::chrono::milliseconds> mLastTyped;
 };

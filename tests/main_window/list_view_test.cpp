@@ -1,0 +1,534 @@
+// The entry list view on a real main window: what it paints (checked pixel by pixel) and what
+// clicks, keys and the mouse wheel do to the entry list.
+
+#include "Unit1.h"
+#include "application.h"
+#include "entry_list_view.h"
+#include "entry_text.h"
+#include "skin_colours.h"
+#include "working_folder.h"
+
+#include "store/entry_line.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <memory>
+#include <set>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Positions = std::set<int>;
+
+const QColor kFocusDotOnRed(33, 255, 222);
+
+} // namespace
+
+Q_DECLARE_METATYPE(Positions)
+
+class ListViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void paintsRowsThroughTheDrawHandler_data();
+    void paintsRowsThroughTheDrawHandler();
+    void focusRectangleInvertsEveryOtherEdgePixel_data();
+    void focusRectangleInvertsEveryOtherEdgePixel();
+    void emptyListShowsTheFocusInTheFirstRowPlace();
+    void scrollBarOnlyWhileEntriesDoNotFitWhole();
+    void clickTogglesTheEntryUnderThePointer_data();
+    void clickTogglesTheEntryUnderThePointer();
+    void doubleClickOpensTheEntryForEditing_data();
+    void doubleClickOpensTheEntryForEditing();
+    void navigationKeysMoveOnlyTheFocus_data();
+    void navigationKeysMoveOnlyTheFocus();
+    void spaceTogglesTheFocusEntry();
+    void typeToSearch_data();
+    void typeToSearch();
+    void wheelScrollsWithoutMovingTheFocus();
+
+private:
+    void addLines(const QStringList& lines);
+    void setSelection(const Positions& selected, int focus);
+    Positions selection() const;
+    QImage shot() const;
+    void press(const QString& keystroke);
+
+    std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
+    std::unique_ptr<TForm1> mForm;
+    EntryListView* mView = nullptr;
+    std::chrono::milliseconds mNow{0};
+};
+
+void ListViewTest::initTestCase()
+{
+    QVERIFY(QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationMono-Regular.ttf")) >= 0);
+}
+
+// A main window in an empty working folder (so with an empty list), shown and active: the view
+// has the keyboard focus, as at every start.
+void ListViewTest::init()
+{
+    QCursor::setPos(0, 0);
+    mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
+    mForm = std::make_unique<TForm1>();
+    mView = mForm->ListBox1;
+    mNow = 0ms;
+    mView->setClock([this] { return mNow; });
+    mForm->show();
+    mForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
+    QTRY_VERIFY(mView->hasFocus());
+}
+
+void ListViewTest::cleanup()
+{
+    mForm.reset();
+    mFolder.reset();
+}
+
+void ListViewTest::addLines(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        mForm->entries().addLine(entryTextFromQString(line));
+}
+
+void ListViewTest::setSelection(const Positions& selected, int focus)
+{
+    for (const int position : selected)
+        mForm->entries().toggleSelection(position);
+    mForm->entries().moveFocus(focus);
+}
+
+Positions ListViewTest::selection() const
+{
+    Positions selected;
+    for (int position = 0; position < mForm->entries().count(); ++position)
+        if (mForm->entries().isSelected(position))
+            selected.insert(position);
+    return selected;
+}
+
+QImage ListViewTest::shot() const
+{
+    return mView->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// "<milliseconds> <key>": the key is one typed character or one of BS, ESC, ENTER, SPACE, TAB.
+void ListViewTest::press(const QString& keystroke)
+{
+    const QStringList parts = keystroke.split(u' ');
+    mNow = std::chrono::milliseconds(parts[0].toInt());
+    const QString name = parts[1];
+    int key = Qt::Key_unknown;
+    QString text = name;
+    if (name == u"BS")
+        key = Qt::Key_Backspace, text = QStringLiteral("\b");
+    else if (name == u"ESC")
+        key = Qt::Key_Escape, text = QStringLiteral("\x1b");
+    else if (name == u"ENTER")
+        key = Qt::Key_Return, text = QStringLiteral("\r");
+    else if (name == u"SPACE")
+        key = Qt::Key_Space, text = QStringLiteral(" ");
+    else if (name == u"TAB")
+        key = Qt::Key_Tab, text = QStringLiteral("\t");
+    else if (name.size() == 1 && name[0].isLetter())
+        key = Qt::Key_A + (name[0].toUpper().unicode() - u'A');
+    QTest::sendKeyEvent(QTest::Click, mView, Qt::Key(key), text, Qt::NoModifier);
+}
+
+// The row is compared with the same text laid out independently: cell at 2 pixels from the
+// left edge and at the row's top, in the list's font, across the full width.
+void ListViewTest::paintsRowsThroughTheDrawHandler_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QColor>("fill");
+    QTest::addColumn<QColor>("ink");
+    QTest::newRow("unselected: skin red on black") << false << QColor(Qt::black) << kSkinRed;
+    QTest::newRow("selected: black on skin red") << true << kSkinRed << QColor(Qt::black);
+}
+
+void ListViewTest::paintsRowsThroughTheDrawHandler()
+{
+    QFETCH(bool, selected);
+    QFETCH(QColor, fill);
+    QFETCH(QColor, ink);
+    QCOMPARE(QFontInfo(mView->font()).family(), QStringLiteral("Liberation Mono"));
+    // Bytes 0x80-0xFF stand for their Windows-1252 characters: € and é here.
+    const std::string line = lendlist::buildEntryLine("Caf\xe9 \x80 Wagner", "Ann");
+    mForm->entries().addLine("aaa");
+    mForm->entries().addLine(line);
+    setSelection(selected ? Positions{1} : Positions{}, 0);
+    mView->clearFocus();
+
+    const QImage image = shot();
+    QCOMPARE(image.height(), 105);
+    QCOMPARE(image.width(), 433);
+    QImage expected(image.width(), EntryListView::kRowHeight, QImage::Format_RGB32);
+    expected.fill(fill);
+    {
+        QPainter painter(&expected);
+        painter.setFont(mView->font());
+        painter.setPen(ink);
+        painter.drawText(QRect(2, 0, 1000, EntryListView::kRowHeight),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, entryTextToQString(line));
+    }
+    const QImage row = image.copy(0, 16, image.width(), 16);
+    QVERIFY2(row == expected, "the row differs from its text drawn at (2, 0)");
+    // Glyph edges are smoothed, so count the pixels nearer the ink than the fill.
+    const auto distance = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    int inked = 0;
+    for (int x = 0; x < row.width(); ++x)
+        for (int y = 0; y < row.height(); ++y)
+            inked += distance(row.pixelColor(x, y), ink) < distance(row.pixelColor(x, y), fill);
+    QVERIFY2(inked > 100, qPrintable(QStringLiteral("only %1 pixels of ink").arg(inked)));
+
+    for (int y = 32; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            QVERIFY2(image.pixelColor(x, y) == Qt::black, "below the last row is not black");
+}
+
+void ListViewTest::focusRectangleInvertsEveryOtherEdgePixel_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QColor>("ground");
+    QTest::addColumn<QColor>("dot");
+    QTest::newRow("white dots on black") << false << QColor(Qt::black) << QColor(Qt::white);
+    QTest::newRow("inverted dots on skin red") << true << kSkinRed << kFocusDotOnRed;
+}
+
+void ListViewTest::focusRectangleInvertsEveryOtherEdgePixel()
+{
+    QFETCH(bool, selected);
+    QFETCH(QColor, ground);
+    QFETCH(QColor, dot);
+    addLines({"ab", "cd"});
+    setSelection(selected ? Positions{1} : Positions{}, 1);
+
+    const auto checkEdges = [&](bool focused) {
+        const QImage image = shot();
+        const QRect row(0, 16, image.width(), 16);
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x) {
+                const bool edge = y == row.top() || y == row.bottom() || x == row.left() ||
+                                  x == row.right();
+                if (!edge)
+                    continue;
+                const QColor want = focused && (x + y) % 2 == 0 ? dot : ground;
+                QVERIFY2(image.pixelColor(x, y) == want,
+                         qPrintable(QStringLiteral("pixel (%1, %2) is %3, not %4")
+                                        .arg(x).arg(y)
+                                        .arg(image.pixelColor(x, y).name(), want.name())));
+            }
+        // The row that is not the focus entry has no dots.
+        for (int x = 0; x < image.width(); ++x)
+            QCOMPARE(image.pixelColor(x, 0), QColor(Qt::black));
+    };
+    checkEdges(true);
+    mView->clearFocus();
+    checkEdges(false);
+}
+
+void ListViewTest::emptyListShowsTheFocusInTheFirstRowPlace()
+{
+    const auto check = [this](bool focused) {
+        const QImage image = shot();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const bool edge = y < 16 && (y == 0 || y == 15 || x == 0 || x == image.width() - 1);
+                const QColor want = focused && edge && (x + y) % 2 == 0 ? Qt::white : Qt::black;
+                QVERIFY2(image.pixelColor(x, y) == want,
+                         qPrintable(QStringLiteral("pixel (%1, %2)").arg(x).arg(y)));
+            }
+    };
+    check(true);
+    mView->clearFocus();
+    check(false);
+}
+
+// 105 pixels hold six whole rows and a 9-pixel strip of a seventh.
+void ListViewTest::scrollBarOnlyWhileEntriesDoNotFitWhole()
+{
+    addLines({"a1", "a2", "a3", "a4", "a5", "a6"});
+    QVERIFY(!mView->verticalScrollBar()->isVisible());
+    QVERIFY(!mView->horizontalScrollBar()->isVisible());
+    QCOMPARE(mView->viewport()->width(), 433);
+
+    addLines({"a7"});
+    setSelection({6}, 0);
+    QTRY_VERIFY(mView->verticalScrollBar()->isVisible());
+    QVERIFY(!mView->horizontalScrollBar()->isVisible());
+    QCOMPARE(mView->viewport()->width() + mView->verticalScrollBar()->width(), 433);
+    QCOMPARE(mView->viewport()->height(), 105);
+    QImage image = shot();
+    const int right = image.width() - 1;
+    QCOMPARE(image.pixelColor(right, 95), QColor(Qt::black)); // sixth row, unselected
+    for (int y = 96; y < 105; ++y)
+        QCOMPARE(image.pixelColor(right, y), kSkinRed); // strip of the selected seventh
+
+    QTest::keyClick(mView, Qt::Key_End);
+    QCOMPARE(mView->topPosition(), 1);
+    mView->clearFocus();
+    image = shot();
+    for (int y = 80; y < 96; ++y)
+        QCOMPARE(image.pixelColor(right, y), kSkinRed);
+    for (int y = 96; y < 105; ++y)
+        QCOMPARE(image.pixelColor(right, y), QColor(Qt::black));
+
+    mForm->entries().deleteLine(0);
+    QTRY_VERIFY(!mView->verticalScrollBar()->isVisible());
+    QCOMPARE(mView->topPosition(), 0);
+    QCOMPARE(mView->viewport()->width(), 433);
+}
+
+void ListViewTest::clickTogglesTheEntryUnderThePointer_data()
+{
+    QTest::addColumn<Positions>("selected");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("y");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<Positions>("selectedAfter");
+    QTest::addColumn<int>("focusAfter");
+
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("selects") << Positions{} << 0 << 0 << 20 << Qt::LeftButton << none
+                             << Positions{1} << 1;
+    QTest::newRow("clears a selected entry") << Positions{1, 4} << 0 << 0 << 31 << Qt::LeftButton
+                                             << none << Positions{4} << 1;
+    QTest::newRow("Shift changes nothing") << Positions{0} << 0 << 0 << 40 << Qt::LeftButton
+                                           << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                                           << Positions{0, 2} << 2;
+    QTest::newRow("Ctrl changes nothing") << Positions{0, 2} << 2 << 0 << 0 << Qt::LeftButton
+                                          << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                          << Positions{2} << 0;
+    QTest::newRow("scrolled") << Positions{} << 0 << 10 << 36 << Qt::LeftButton << none
+                              << Positions{12} << 12;
+    QTest::newRow("strip of the seventh row") << Positions{} << 0 << 0 << 100 << Qt::LeftButton
+                                              << none << Positions{6} << 6;
+    QTest::newRow("below the last row") << Positions{3} << 3 << 14 << 100 << Qt::LeftButton
+                                        << none << Positions{3} << 3;
+    QTest::newRow("right button") << Positions{3} << 3 << 0 << 20 << Qt::RightButton << none
+                                  << Positions{3} << 3;
+}
+
+void ListViewTest::clickTogglesTheEntryUnderThePointer()
+{
+    QFETCH(Positions, selected);
+    QFETCH(int, focus);
+    QFETCH(int, top);
+    QFETCH(int, y);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(Positions, selectedAfter);
+    QFETCH(int, focusAfter);
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QStringLiteral("line %1").arg(i, 2, 10, QLatin1Char('0'));
+    addLines(lines);
+    setSelection(selected, focus);
+    mView->verticalScrollBar()->setValue(top);
+
+    QTest::mouseClick(mView->viewport(), button, modifiers, QPoint(50, y));
+    QCOMPARE(selection(), selectedAfter);
+    QCOMPARE(mForm->entries().focusIndex(), focusAfter);
+    QCOMPARE(mView->topPosition(), top); // a click scrolls nothing, even on the strip
+}
+
+// A real double click, through the window system layer: its first press toggles the entry and
+// makes it the focus entry, its second press only opens the editor on that entry.
+void ListViewTest::doubleClickOpensTheEntryForEditing_data()
+{
+    QTest::addColumn<bool>("wasSelected");
+    QTest::newRow("unselected entry") << false;
+    QTest::newRow("selected entry") << true;
+}
+
+void ListViewTest::doubleClickOpensTheEntryForEditing()
+{
+    QFETCH(bool, wasSelected);
+    mForm->entries().addLine(lendlist::buildEntryLine("Drill", "Bob"));
+    mForm->entries().addLine(lendlist::buildEntryLine("Ladder", "Eve"));
+    mForm->entries().addLine(lendlist::buildEntryLine("Saw", "Kim"));
+    setSelection(wasSelected ? Positions{1} : Positions{}, 0);
+    QSignalSpy doubleClicks(mView, &EntryListView::doubleClicked);
+
+    const QPoint onLadder = mView->viewport()->mapTo(mForm.get(), QPoint(60, 24));
+    QTest::mouseDClick(mForm->windowHandle(), Qt::LeftButton, {}, onLadder);
+
+    QCOMPARE(doubleClicks.count(), 1);
+    QCOMPARE(selection(), wasSelected ? Positions{} : Positions{1});
+    QCOMPARE(mForm->entries().focusIndex(), 1);
+    QVERIFY(mForm->Panel3->isVisible());
+    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Ladder"));
+    QCOMPARE(mForm->Edit2->text(), QStringLiteral("Eve"));
+}
+
+void ListViewTest::navigationKeysMoveOnlyTheFocus_data()
+{
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<int>("focusAfter");
+    QTest::addColumn<int>("topAfter");
+
+    QTest::newRow("Down") << 0 << 0 << Qt::Key_Down << 1 << 0;
+    QTest::newRow("Down past the sixth row scrolls") << 5 << 0 << Qt::Key_Down << 6 << 1;
+    QTest::newRow("Down on the last entry") << 19 << 14 << Qt::Key_Down << 19 << 14;
+    QTest::newRow("Up") << 4 << 0 << Qt::Key_Up << 3 << 0;
+    QTest::newRow("Up above the top row scrolls") << 10 << 10 << Qt::Key_Up << 9 << 9;
+    QTest::newRow("Up on the first entry") << 0 << 0 << Qt::Key_Up << 0 << 0;
+    QTest::newRow("Up from out of sight") << 15 << 0 << Qt::Key_Up << 14 << 9;
+    QTest::newRow("Home") << 12 << 8 << Qt::Key_Home << 0 << 0;
+    QTest::newRow("End") << 0 << 0 << Qt::Key_End << 19 << 14;
+    QTest::newRow("Page Down: five rows") << 0 << 0 << Qt::Key_PageDown << 5 << 0;
+    QTest::newRow("Page Down near the end") << 17 << 14 << Qt::Key_PageDown << 19 << 14;
+    QTest::newRow("Page Up: five rows") << 7 << 2 << Qt::Key_PageUp << 2 << 2;
+    QTest::newRow("Page Up near the start") << 3 << 0 << Qt::Key_PageUp << 0 << 0;
+}
+
+void ListViewTest::navigationKeysMoveOnlyTheFocus()
+{
+    QFETCH(int, focus);
+    QFETCH(int, top);
+    QFETCH(Qt::Key, key);
+    QFETCH(int, focusAfter);
+    QFETCH(int, topAfter);
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QStringLiteral("line %1").arg(i, 2, 10, QLatin1Char('0'));
+    addLines(lines);
+    setSelection({3, 8}, focus);
+    mView->verticalScrollBar()->setValue(top);
+
+    QTest::keyClick(mView, key);
+    QCOMPARE(mForm->entries().focusIndex(), focusAfter);
+    QCOMPARE(mView->topPosition(), topAfter);
+    QCOMPARE(selection(), (Positions{3, 8}));
+}
+
+void ListViewTest::spaceTogglesTheFocusEntry()
+{
+    addLines({"apple", "pear", "plum"});
+    setSelection({0}, 2);
+    press("0 SPACE");
+    QCOMPARE(selection(), (Positions{0, 2}));
+    press("1000 SPACE");
+    QCOMPARE(selection(), (Positions{0}));
+    QCOMPARE(mForm->entries().focusIndex(), 2);
+
+    // On an empty list there is nothing to toggle, and no error.
+    mForm->entries().replaceAllLines({});
+    press("2000 SPACE");
+    QCOMPARE(mForm->entries().count(), 0);
+}
+
+void ListViewTest::typeToSearch_data()
+{
+    QTest::addColumn<Positions>("selected");
+    QTest::addColumn<int>("focus");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<Positions>("selectedAfter");
+    QTest::addColumn<int>("focusAfter");
+
+    // The list: 0 apple, 1 b, 2 b c, 3 Ball, 4 bob, 5 éclair, 6 orange, 7 zebra.
+    QTest::newRow("bo within the pause") << Positions{} << 0 << QStringList{"0 b", "100 o"}
+                                         << Positions{4} << 4;
+    QTest::newRow("499 ms still extends") << Positions{} << 0 << QStringList{"0 b", "499 o"}
+                                          << Positions{4} << 4;
+    QTest::newRow("500 ms starts anew") << Positions{} << 0 << QStringList{"0 b", "500 o"}
+                                        << Positions{6} << 6;
+    QTest::newRow("letter case ignored") << Positions{} << 0 << QStringList{"0 B", "10 O"}
+                                         << Positions{4} << 4;
+    QTest::newRow("the found line is the only selected")
+        << Positions{0, 2, 6} << 0 << QStringList{"0 z"} << Positions{7} << 7;
+    QTest::newRow("not found changes nothing") << Positions{2} << 4 << QStringList{"0 q"}
+                                               << Positions{2} << 4;
+    QTest::newRow("Backspace after a pause goes to the first entry")
+        << Positions{2, 6} << 4 << QStringList{"0 BS"} << Positions{2, 6} << 0;
+    QTest::newRow("Backspace removes the last character")
+        << Positions{} << 0 << QStringList{"0 b", "100 o", "200 BS"} << Positions{1} << 1;
+    QTest::newRow("Backspace emptying the text goes to the first entry")
+        << Positions{} << 3 << QStringList{"0 b", "100 BS"} << Positions{1} << 0;
+    QTest::newRow("Windows-1252 letter") << Positions{} << 0 << QStringList{"0 É"}
+                                         << Positions{5} << 5;
+    QTest::newRow("outside the code page feeds nothing")
+        << Positions{} << 0 << QStringList{"0 b", "100 ж", "200 o"} << Positions{4} << 4;
+    QTest::newRow("Space toggles, then feeds the search")
+        << Positions{} << 0 << QStringList{"0 b", "100 SPACE"} << Positions{2} << 2;
+    QTest::newRow("Escape feeds the search") << Positions{} << 0
+                                             << QStringList{"0 b", "100 ESC", "200 o"}
+                                             << Positions{1} << 1;
+    QTest::newRow("Enter feeds the search") << Positions{} << 0
+                                            << QStringList{"0 b", "100 ENTER", "200 o"}
+                                            << Positions{1} << 1;
+    QTest::newRow("Tab feeds nothing") << Positions{} << 0
+                                       << QStringList{"0 b", "100 TAB", "200 o"}
+                                       << Positions{4} << 4;
+}
+
+void ListViewTest::typeToSearch()
+{
+    QFETCH(Positions, selected);
+    QFETCH(int, focus);
+    QFETCH(QStringList, keys);
+    QFETCH(Positions, selectedAfter);
+    QFETCH(int, focusAfter);
+    addLines({"zebra", "orange", "éclair", "bob", "Ball", "b c", "b", "apple"});
+    setSelection(selected, focus);
+    mView->verticalScrollBar()->setValue(0);
+
+    for (const QString& key : keys)
+        press(key);
+    QCOMPARE(selection(), selectedAfter);
+    QCOMPARE(mForm->entries().focusIndex(), focusAfter);
+    // Whatever the search lands on is in sight, whole.
+    QVERIFY(focusAfter >= mView->topPosition() && focusAfter < mView->topPosition() + 6);
+}
+
+void ListViewTest::wheelScrollsWithoutMovingTheFocus()
+{
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QStringLiteral("line %1").arg(i, 2, 10, QLatin1Char('0'));
+    addLines(lines);
+    const auto turn = [this](int degrees) {
+        const QPointF at(50, 50);
+        QWheelEvent wheel(at, mView->viewport()->mapToGlobal(at), QPoint(), QPoint(0, degrees * 8),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(mView->viewport(), &wheel);
+    };
+    turn(-15);
+    QCOMPARE(mView->topPosition(), 3); // three rows a notch
+    for (int notch = 0; notch < 10; ++notch)
+        turn(-15);
+    QCOMPARE(mView->topPosition(), 14); // the last entry in the bottom row
+    turn(15);
+    QCOMPARE(mView->topPosition(), 11);
+    QCOMPARE(mForm->entries().focusIndex(), 0);
+    QCOMPARE(selection(), Positions{});
+}
+
+int main(int argc, char** argv)
+{
+    Application application(argc, argv);
+    ListViewTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "list_view_test.moc"
