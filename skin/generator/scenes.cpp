@@ -1,0 +1,239 @@
+#include "scenes.h"
+
+#include "drawing.h"
+#include "emblem.h"
+#include "layout.h"
+#include "stone.h"
+
+#include "skin/brand.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace skin {
+
+namespace {
+
+using namespace layout;
+
+QImage blank(QSize size, double scale)
+{
+    QImage image(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)),
+                 QImage::Format_RGB32);
+    image.fill(Qt::black);
+    return image;
+}
+
+void begin(QPainter& painter, double scale)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(scale, scale);
+    painter.setPen(Qt::NoPen);
+}
+
+// A rectangle of logical pixels as the device pixels that it covers exactly.
+QRect devicePixels(const QRect& logical, double scale)
+{
+    const int left = int(std::lround(logical.left() * scale));
+    const int top = int(std::lround(logical.top() * scale));
+    const int right = int(std::lround((logical.right() + 1) * scale));
+    const int bottom = int(std::lround((logical.bottom() + 1) * scale));
+    return QRect(left, top, right - left, bottom - top);
+}
+
+// Stone filling `shape`, taken from the stone field at `origin`.
+void stoneInside(QPainter& painter, const QPainterPath& shape, QPointF origin, QSize size,
+                 double scale)
+{
+    painter.save();
+    painter.setClipPath(shape);
+    painter.resetTransform();
+    painter.drawImage(0, 0, stone(origin, size, scale));
+    painter.restore();
+}
+
+// A frame sunk into the plate around `inside`: shaded along the top and left, lit along the
+// right and bottom, `width` pixels wide.
+void sunkenFrame(QPainter& painter, const QRect& inside, double width, const QColor& shade,
+                 const QColor& lit)
+{
+    const QRectF in(inside.left(), inside.top(), inside.width(), inside.height());
+    const QRectF out = in.adjusted(-width, -width, width, width);
+    QPolygonF topLeft;
+    topLeft << out.topLeft() << out.topRight() << in.topRight() << in.topLeft() << in.bottomLeft()
+            << out.bottomLeft();
+    QPolygonF bottomRight;
+    bottomRight << out.topRight() << out.bottomRight() << out.bottomLeft() << in.bottomLeft()
+                << in.bottomRight() << in.topRight();
+    QLinearGradient dark(out.topLeft(), in.topLeft());
+    dark.setColorAt(0, shade.darker(140));
+    dark.setColorAt(1, shade);
+    painter.setBrush(shade);
+    painter.drawPolygon(topLeft);
+    QLinearGradient light(in.bottomRight(), out.bottomRight());
+    light.setColorAt(0, lit.darker(120));
+    light.setColorAt(1, lit);
+    painter.setBrush(light);
+    painter.drawPolygon(bottomRight);
+    painter.setBrush(Qt::NoBrush);
+}
+
+void pill(QPainter& painter, QPoint at, const char* label, bool lit, double scale)
+{
+    pillFace(painter, QRectF(at, QSizeF(kPill)), QString::fromLatin1(label),
+             lit ? Look::Lit : Look::Resting, scale);
+}
+
+} // namespace
+
+QImage mainScene(double scale, MainButton lit)
+{
+    QImage image = blank(kMainSize, scale);
+    QPainter painter(&image);
+    begin(painter, scale);
+
+    const QPainterPath plate = plateShape();
+    stoneInside(painter, plate, QPointF(0, 0), kMainSize, scale);
+    bevel(painter, plate, 3.0, 110, 150, true);
+
+    drawEmblem(painter, emblemCentre(), emblemRadius(), scale);
+
+    const QString title =
+        QString::fromUtf8(lendlist::brand::kTitle) + u' ' + QString::fromUtf8(lendlist::brand::kVersion);
+    silverLettering(painter, textAt(title, fontOf(Fonts::get().lettering, 30), 232, 14, 22), scale);
+    silverLettering(painter,
+                    textAt(QStringLiteral("OBJECT/NAME"), fontOf(Fonts::get().lettering, 12), 450,
+                           37, 10),
+                    scale);
+
+    // The black field of the list, sunk into the plate.
+    sunkenFrame(painter, kListInside, kListBevel, QColor(12, 12, 14), QColor(150, 150, 156));
+    painter.setClipping(false);
+    painter.save();
+    painter.resetTransform();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(devicePixels(kListInside, scale), Qt::black);
+    painter.restore();
+
+    const QPoint p1 = kPanel1;
+    roundFace(painter, QRectF(p1 + QPoint(kInfoX, 0), QSizeF(kRoundFace)), u'i',
+              lit == MainButton::Info ? Look::Lit : Look::Resting, scale);
+    roundFace(painter, QRectF(p1 + QPoint(kExitX, 0), QSizeF(kRoundFace)), u'X',
+              lit == MainButton::Exit ? Look::Lit : Look::Resting, scale);
+
+    const QPoint p2 = kPanel2;
+    pill(painter, p2 + QPoint(kNewX, 0), "NEW", lit == MainButton::New, scale);
+    pill(painter, p2 + QPoint(kDelX, 0), "DEL", lit == MainButton::Del, scale);
+    pill(painter, p2 + QPoint(kEditX, 0), "EDIT", lit == MainButton::Edit, scale);
+    return image;
+}
+
+QImage editorScene(double scale, EditorButton lit)
+{
+    QImage image = blank(kEditorSize, scale);
+    QPainter painter(&image);
+    begin(painter, scale);
+
+    QPainterPath panel;
+    panel.addRect(QRectF(QPointF(0, 0), QSizeF(kEditorSize)));
+    stoneInside(painter, panel, QPointF(kEditorPlace), kEditorSize, scale);
+    bevel(painter, panel, 2.5, 110, 160, true);
+
+    for (const QRect& inside : {kObjectInside, kNameInside}) {
+        const QRectF rim = QRectF(inside).adjusted(-kFieldRim, -kFieldRim, kFieldRim, kFieldRim);
+        QPainterPath rimPath;
+        rimPath.addRoundedRect(rim, 2, 2);
+        QLinearGradient metal(rim.topLeft(), rim.bottomLeft());
+        metal.setColorAt(0, QColor(210, 211, 216));
+        metal.setColorAt(1, QColor(110, 111, 118));
+        painter.fillPath(rimPath, metal);
+        painter.save();
+        painter.resetTransform();
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(devicePixels(inside, scale), Qt::black);
+        painter.restore();
+    }
+
+    pill(painter, kOkFace, "OK", lit == EditorButton::Ok, scale);
+    pill(painter, kBackFace, "BACK", lit == EditorButton::Back, scale);
+    return image;
+}
+
+QImage aboutScene(double scale, AboutButton lit)
+{
+    QImage image = blank(kAboutSize, scale);
+    QPainter painter(&image);
+    begin(painter, scale);
+
+    QPainterPath plate;
+    plate.addRect(QRectF(QPointF(0, 0), QSizeF(kAboutSize)));
+    stoneInside(painter, plate, QPointF(700, 260), kAboutSize, scale);
+    bevel(painter, plate, 2.5, 110, 160, true);
+
+    const double inset = kAboutFrameInset + 0.5;
+    const QRectF frame(inset, inset, kAboutSize.width() - 2 * inset,
+                       kAboutSize.height() - 1 - 2 * inset);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(0, 0, 0, 150), 1.0));
+    painter.drawRect(frame.translated(1, 1));
+    painter.setPen(QPen(QColor(200, 200, 206, 200), 1.0));
+    painter.drawRect(frame);
+    painter.setPen(Qt::NoPen);
+
+    const double centre = kAboutSize.width() / 2.0;
+    const QString title =
+        QString::fromUtf8(lendlist::brand::kTitle) + u' ' + QString::fromUtf8(lendlist::brand::kVersion);
+    silverLettering(painter,
+                    fittedText(title, fontOf(Fonts::get().lettering, 20), kTitleRows[0],
+                               kTitleRows[1], centre),
+                    scale);
+    silverLettering(painter,
+                    fittedText(QString::fromUtf8(lendlist::brand::kNotice),
+                               fontOf(Fonts::get().text, 16), kNoticeRows[0], kNoticeRows[1], centre),
+                    scale);
+    const QPainterPath first =
+        fittedText(QString::fromUtf8(lendlist::brand::kFirstAddressShown),
+                   fontOf(Fonts::get().text, 14), kFirstAddressRows[0], kFirstAddressRows[1],
+                   kFirstAddressButton.center().x() + 0.5);
+    const QPainterPath second =
+        fittedText(QString::fromUtf8(lendlist::brand::kSecondAddressShown),
+                   fontOf(Fonts::get().text, 14), kSecondAddressRows[0], kSecondAddressRows[1],
+                   kSecondAddressButton.center().x() + 0.5);
+    if (lit == AboutButton::FirstAddress)
+        colouredLettering(painter, first, scale, QColor(40, 110, 255));
+    else
+        silverLettering(painter, first, scale);
+    if (lit == AboutButton::SecondAddress)
+        colouredLettering(painter, second, scale, QColor(222, 0, 33));
+    else
+        silverLettering(painter, second, scale);
+
+    pill(painter, kAboutOkFace, "OK", lit == AboutButton::Ok, scale);
+    return image;
+}
+
+QImage iconPicture(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The settings stand out of the ring by most of their radius; the whole fits the square.
+    const double radius = size / 2.0 / (1 + (kSettingRadius + 0.8) / kEmblemRadius);
+    const QPointF centre(size / 2.0, size / 2.0);
+    QPainterPath disc;
+    disc.addEllipse(centre, radius, radius);
+    painter.save();
+    painter.setClipPath(disc);
+    const double scale = radius / kEmblemRadius;
+    painter.drawImage(QPointF(centre.x() - radius, centre.y() - radius),
+                      stone(QPointF(0, 0), QSize(int(2 * kEmblemRadius + 1), int(2 * kEmblemRadius + 1)),
+                            scale));
+    painter.restore();
+    drawEmblem(painter, centre, radius, scale);
+    return image;
+}
+
+} // namespace skin
