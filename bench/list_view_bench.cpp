@@ -1,0 +1,211 @@
+// The entry list view of a main window that holds 1,000,000 entries: a full repaint, and each
+// key or click together with the repaint it causes. One frame is about 16 ms.
+
+#include "Unit1.h"
+#include "application.h"
+#include "entry_list_view.h"
+
+#include "store/entry_line.h"
+
+#include <QFontDatabase>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kEntries = 1'000'000;
+
+std::vector<std::string> makeLines()
+{
+    static const char* const objects[] = {"Anvil",  "Book",   "Camera", "Drill",  "Easel",
+                                          "Flute",  "Guitar", "Hammer", "Iron",   "Jacket",
+                                          "Kettle", "Ladder", "Mixer",  "Novel",  "Oven",
+                                          "Projector", "Quilt", "Rake", "Saw", "Tent",
+                                          "Umbrella", "Violin", "Wrench", "Xylophone", "Yoke",
+                                          "Zither"};
+    static const char* const names[] = {"Ann", "Bob", "Chlo\xe9", "Dan", "Eve", "Fritz",
+                                        "G\xfcl", "Hana", "Ines", "J\xf6rg", "Kim", "Lea"};
+    std::vector<std::string> lines;
+    lines.reserve(kEntries);
+    for (int i = 0; i < kEntries; ++i)
+        lines.push_back(lendlist::buildEntryLine(
+            std::string(objects[i % 26]) + ' ' + std::to_string((i * 7919L) % 1'000'003),
+            names[i % 12]));
+    return lines;
+}
+
+// One main window with a million entries, its list view focused, shared by every benchmark.
+struct Window {
+    Window()
+    {
+        QDir::setCurrent(folder.path());
+        form = std::make_unique<TForm1>();
+        view = form->ListBox1;
+        view->setClock([this] { return now; });
+        form->entries().replaceAllLines(makeLines());
+        form->show();
+        form->activateWindow();
+        view->setFocus();
+        frame = QImage(view->viewport()->size(), QImage::Format_RGB32);
+    }
+
+    void repaint() { view->viewport()->render(&frame); }
+
+    void key(int key, const QString& text = {})
+    {
+        now += std::chrono::seconds(1); // every character starts a new search
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(view, &press);
+    }
+
+    void click(int y)
+    {
+        const QPointF at(100, y);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view->viewport()->mapToGlobal(at),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &release);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<TForm1> form;
+    EntryListView* view = nullptr;
+    std::chrono::milliseconds now{0};
+    QImage frame;
+};
+
+Window* window = nullptr;
+
+void moveTo(int position)
+{
+    window->form->entries().moveFocus(position);
+    window->view->verticalScrollBar()->setValue(position);
+}
+
+void BM_PaintFullView(benchmark::State& state)
+{
+    moveTo(kEntries / 2);
+    window->form->entries().toggleSelection(kEntries / 2 + 1);
+    for (auto _ : state)
+        window->repaint();
+}
+BENCHMARK(BM_PaintFullView)->Unit(benchmark::kMicrosecond);
+
+void BM_KeyDownUp(benchmark::State& state)
+{
+    moveTo(kEntries / 2);
+    bool down = true;
+    for (auto _ : state) {
+        window->key(down ? Qt::Key_Down : Qt::Key_Up);
+        window->repaint();
+        down = !down;
+    }
+}
+BENCHMARK(BM_KeyDownUp)->Unit(benchmark::kMicrosecond);
+
+void BM_KeyEndHome(benchmark::State& state)
+{
+    bool end = true;
+    for (auto _ : state) {
+        window->key(end ? Qt::Key_End : Qt::Key_Home);
+        window->repaint();
+        end = !end;
+    }
+}
+BENCHMARK(BM_KeyEndHome)->Unit(benchmark::kMicrosecond);
+
+void BM_KeyPageDown(benchmark::State& state)
+{
+    moveTo(0);
+    for (auto _ : state) {
+        window->key(Qt::Key_PageDown);
+        window->repaint();
+    }
+}
+BENCHMARK(BM_KeyPageDown)->Unit(benchmark::kMicrosecond);
+
+// Space toggles the focus entry, then searches for " ", which no line begins with.
+void BM_KeySpace(benchmark::State& state)
+{
+    moveTo(kEntries / 2);
+    for (auto _ : state) {
+        window->key(Qt::Key_Space, QStringLiteral(" "));
+        window->repaint();
+    }
+}
+BENCHMARK(BM_KeySpace)->Unit(benchmark::kMicrosecond);
+
+// A found line becomes the only selected one: every other flag is cleared.
+void BM_TypeToSearchFound(benchmark::State& state)
+{
+    const QString letters = QStringLiteral("bdhlmstwz");
+    int next = 0;
+    for (auto _ : state) {
+        const QChar letter = letters[next++ % letters.size()];
+        window->key(Qt::Key_A + (letter.unicode() - u'a'), QString(letter));
+        window->repaint();
+    }
+}
+BENCHMARK(BM_TypeToSearchFound)->Unit(benchmark::kMicrosecond);
+
+// No object begins with a digit.
+void BM_TypeToSearchNotFound(benchmark::State& state)
+{
+    moveTo(kEntries / 2);
+    for (auto _ : state) {
+        window->key(Qt::Key_9, QStringLiteral("9"));
+        window->repaint();
+    }
+}
+BENCHMARK(BM_TypeToSearchNotFound)->Unit(benchmark::kMicrosecond);
+
+// Escape and Enter are typed characters too; no line begins with them.
+void BM_TypeEscape(benchmark::State& state)
+{
+    moveTo(kEntries / 2);
+    for (auto _ : state) {
+        window->key(Qt::Key_Escape, QStringLiteral("\x1b"));
+        window->repaint();
+    }
+}
+BENCHMARK(BM_TypeEscape)->Unit(benchmark::kMicrosecond);
+
+void BM_Click(benchmark::State& state)
+{
+    moveTo(kEntries / 2);
+    for (auto _ : state) {
+        window->click(40);
+        window->repaint();
+    }
+}
+BENCHMARK(BM_Click)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Application application(argc, argv);
+    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationMono-Regular.ttf"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    Window shared;
+    window = &shared;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
