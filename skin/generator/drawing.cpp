@@ -169,36 +169,35 @@ namespace {
 void metalLettering(QPainter& painter, const QPainterPath& glyphs, double scale,
                     const QColor& bright, const QColor& mid, const QColor& deep)
 {
+    // A cast shadow, then a dark lower edge and a lit upper edge, so the letters read as
+    // chiselled metal standing a little out of the stone.
     const double px = 1 / scale;
-    painter.fillPath(glyphs.translated(1.6 * px + 0.6, 1.9 * px + 0.6), QColor(0, 0, 0, 70));
-    painter.fillPath(glyphs.translated(0.8, 1.0), QColor(0, 0, 0, 190));
-    painter.fillPath(glyphs.translated(-0.5, -0.6), QColor(255, 255, 255, 60));
+    painter.fillPath(glyphs.translated(1.5 * px + 0.5, 1.8 * px + 0.6), QColor(0, 0, 0, 80));
+    painter.fillPath(glyphs.translated(0.9, 1.1), QColor(0, 0, 0, 170));
+    painter.fillPath(glyphs.translated(0.45, 0.55), QColor(16, 16, 20));
+    painter.fillPath(glyphs.translated(-0.45, -0.55), QColor(255, 255, 255, 130));
 
     const QRectF box = glyphs.boundingRect();
     QLinearGradient metal(box.topLeft(), box.bottomLeft());
-    metal.setColorAt(0.0, bright.lighter(110));
-    metal.setColorAt(0.38, bright);
-    metal.setColorAt(0.52, deep);
-    metal.setColorAt(0.62, mid);
+    metal.setColorAt(0.0, bright.lighter(115));
+    metal.setColorAt(0.42, bright);
+    metal.setColorAt(0.5, deep);
+    metal.setColorAt(0.66, mid);
     metal.setColorAt(1.0, bright);
     painter.fillPath(glyphs, metal);
-    painter.setPen(QPen(QColor(30, 30, 34, 150), 0.55 * px + 0.15));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(glyphs);
-    painter.setPen(Qt::NoPen);
 }
 
 } // namespace
 
 void silverLettering(QPainter& painter, const QPainterPath& glyphs, double scale)
 {
-    metalLettering(painter, glyphs, scale, QColor(236, 237, 242), QColor(168, 170, 178),
-                   QColor(104, 106, 114));
+    metalLettering(painter, glyphs, scale, QColor(238, 239, 244), QColor(176, 178, 186),
+                   QColor(96, 98, 106));
 }
 
 void colouredLettering(QPainter& painter, const QPainterPath& glyphs, double scale, QColor colour)
 {
-    metalLettering(painter, glyphs, scale, colour.lighter(150), colour, colour.darker(170));
+    metalLettering(painter, glyphs, scale, colour.lighter(135), colour, colour.darker(125));
 }
 
 void pillFace(QPainter& painter, const QRectF& rect, const QString& label, Look look,

@@ -88,8 +88,8 @@ void star(QPainter& painter, QPointF centre, double outer, double inner)
     // the light coming from the top left.
     const QPointF light(-0.62, -0.78);
     for (int i = 0; i < 10; ++i) {
-        const QPointF tip = points[(i / 2) * 2];
-        const QPointF valley = points[i % 2 == 0 ? (i + 9) % 10 : (i + 1) % 10];
+        const QPointF tip = points[i - i % 2];
+        const QPointF valley = points[i % 2 == 0 ? (i + 9) % 10 : i];
         QPolygonF facet;
         facet << centre << tip << valley;
         const QPointF mid = (tip + valley) / 2 - centre;

@@ -52,6 +52,13 @@ void stoneInside(QPainter& painter, const QPainterPath& shape, QPointF origin, Q
     painter.resetTransform();
     painter.drawImage(0, 0, stone(origin, size, scale));
     painter.restore();
+    // The light comes from the top left and fades across the plate.
+    const QRectF box = shape.boundingRect();
+    QLinearGradient light(box.topLeft(), box.topLeft() + QPointF(box.height() * 2.2, box.height() * 1.4));
+    light.setColorAt(0, QColor(255, 255, 255, 26));
+    light.setColorAt(0.5, QColor(255, 255, 255, 0));
+    light.setColorAt(1, QColor(0, 0, 0, 46));
+    painter.fillPath(shape, light);
 }
 
 // A frame sunk into the plate around `inside`: shaded along the top and left, lit along the
@@ -191,15 +198,15 @@ QImage aboutScene(double scale, AboutButton lit)
                     scale);
     silverLettering(painter,
                     fittedText(QString::fromUtf8(lendlist::brand::kNotice),
-                               fontOf(Fonts::get().text, 16), kNoticeRows[0], kNoticeRows[1], centre),
+                               fontOf(Fonts::get().lettering, 16), kNoticeRows[0], kNoticeRows[1], centre),
                     scale);
     const QPainterPath first =
         fittedText(QString::fromUtf8(lendlist::brand::kFirstAddressShown),
-                   fontOf(Fonts::get().text, 14), kFirstAddressRows[0], kFirstAddressRows[1],
+                   fontOf(Fonts::get().lettering, 14), kFirstAddressRows[0], kFirstAddressRows[1],
                    kFirstAddressButton.center().x() + 0.5);
     const QPainterPath second =
         fittedText(QString::fromUtf8(lendlist::brand::kSecondAddressShown),
-                   fontOf(Fonts::get().text, 14), kSecondAddressRows[0], kSecondAddressRows[1],
+                   fontOf(Fonts::get().lettering, 14), kSecondAddressRows[0], kSecondAddressRows[1],
                    kSecondAddressButton.center().x() + 0.5);
     if (lit == AboutButton::FirstAddress)
         colouredLettering(painter, first, scale, QColor(40, 110, 255));

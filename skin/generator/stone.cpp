@@ -72,9 +72,9 @@ QImage stone(QPointF origin, QSize size, double scale)
     const int h = int(std::lround(size.height() * scale));
     QImage image(w, h, QImage::Format_RGB32);
 
-    const Rgb dark{30, 30, 34};
-    const Rgb light{66, 65, 68};
-    const Rgb vein{150, 146, 140};
+    const Rgb dark{26, 26, 30};
+    const Rgb light{62, 61, 65};
+    const Rgb vein{140, 137, 132};
     const Rgb rust{70, 52, 44};
     for (int py = 0; py < h; ++py) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(py));
@@ -93,8 +93,8 @@ QImage stone(QPointF origin, QSize size, double scale)
             const double ridge = 1 - std::abs(field - 0.5) * 2;
             const double fine = fractalNoise(x / 24 + warp, y / 24, 41, 4);
             const double hair = 1 - std::abs(fine - 0.5) * 2;
-            const double veins = std::pow(ridge, 28) * 0.55 + std::pow(hair, 60) * 0.25;
-            c = blend(c, vein, std::clamp(veins, 0.0, 0.7));
+            const double veins = std::pow(ridge, 40) * 0.45 + std::pow(hair, 90) * 0.16;
+            c = blend(c, vein, std::clamp(veins, 0.0, 0.55));
 
             // Grain and a few glints, one per device pixel.
             const double grain = (hashUnit(px + std::int64_t(origin.x() * scale),
