@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace skin {
@@ -174,11 +176,12 @@ std::vector<bool> cornerPixels(double scale)
     return corner;
 }
 
-void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale)
+void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale, EmblemDetail detail)
 {
-    (void)scale;
     const double k = radius / kEmblemRadius; // the emblem is designed at the main window's size
-    const double band = 13 * k;
+    const bool small = detail == EmblemDetail::SmallIcon;
+    const double band = (small ? 20 : 13) * k;
+    const double hairline = 0.5 / scale; // no line thinner than half a device pixel
 
     // The sunken field inside the ring.
     const QPainterPath field = circle(centre, radius - band);
@@ -187,55 +190,66 @@ void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale)
 
     // Engraved lines and a fine wreath of rays inside the field.
     painter.setBrush(Qt::NoBrush);
-    for (int i = 0; i < 72; ++i) {
-        const double a = i * 5.0 + 2.5;
-        painter.setPen(QPen(QColor(190, 190, 198, i % 2 ? 70 : 120), 0.7 * k));
-        painter.drawLine(onCircle(centre, radius * 0.77, a),
-                         onCircle(centre, radius * (i % 2 ? 0.815 : 0.835), a));
+    if (!small) {
+        for (int i = 0; i < 72; ++i) {
+            const double a = i * 5.0 + 2.5;
+            painter.setPen(QPen(QColor(190, 190, 198, i % 2 ? 70 : 120), std::max(0.7 * k, hairline)));
+            painter.drawLine(onCircle(centre, radius * 0.77, a),
+                             onCircle(centre, radius * (i % 2 ? 0.815 : 0.835), a));
+        }
+        painter.setPen(QPen(QColor(0, 0, 0, 150), std::max(1.2 * k, hairline)));
+        painter.drawEllipse(centre, radius * 0.745 + 0.5 * k, radius * 0.745 + 0.5 * k);
+        painter.setPen(QPen(QColor(200, 202, 210, 150), std::max(1.0 * k, hairline)));
+        painter.drawEllipse(centre, radius * 0.745, radius * 0.745);
     }
-    painter.setPen(QPen(QColor(0, 0, 0, 150), 1.2 * k));
-    painter.drawEllipse(centre, radius * 0.745 + 0.5 * k, radius * 0.745 + 0.5 * k);
-    painter.setPen(QPen(QColor(200, 202, 210, 150), 1.0 * k));
-    painter.drawEllipse(centre, radius * 0.745, radius * 0.745);
     painter.setPen(Qt::NoPen);
 
     // The ring.
     const QPainterPath ring = circle(centre, radius).subtracted(circle(centre, radius - band));
     painter.fillPath(ring, steel(centre, radius));
     bevel(painter, ring, 2.2 * k, 150, 150, true);
-    painter.setBrush(Qt::NoBrush);
-    for (const double r : {radius - 3.4 * k, radius - band + 3.4 * k}) {
-        painter.setPen(QPen(QColor(40, 40, 46, 170), 0.8 * k));
-        painter.drawEllipse(centre, r, r);
-        painter.setPen(QPen(QColor(255, 255, 255, 90), 0.6 * k));
-        painter.drawEllipse(centre + QPointF(0.6 * k, 0.6 * k), r, r);
-    }
-    painter.setPen(Qt::NoPen);
-    const double beadRadius = radius - band / 2;
-    for (int i = 0; i < 120; ++i) {
-        const double a = i * 3.0;
-        if (std::fmod(a + 360, 30.0) < 6 || std::fmod(a + 360, 30.0) > 24)
-            continue; // room for the stones
-        const QPointF at = onCircle(centre, beadRadius, a);
-        painter.fillPath(circle(at + QPointF(0.35 * k, 0.45 * k), 1.05 * k), QColor(0, 0, 0, 130));
-        painter.fillPath(circle(at, 1.0 * k), QColor(232, 232, 238));
-    }
     const QColor ruby(196, 10, 34);
     const QColor sapphire(30, 70, 200);
-    for (int i = 0; i < 12; ++i) {
-        const double a = i * 30.0;
-        if (a == 120 || a == 150 || a == 210 || a == 240)
-            continue;
-        gem(painter, onCircle(centre, beadRadius, a), 3.1 * k, i % 2 ? ruby : sapphire);
+    if (!small) {
+        painter.setBrush(Qt::NoBrush);
+        for (const double r : {radius - 3.4 * k, radius - band + 3.4 * k}) {
+            painter.setPen(QPen(QColor(40, 40, 46, 170), std::max(0.8 * k, hairline)));
+            painter.drawEllipse(centre, r, r);
+            painter.setPen(QPen(QColor(255, 255, 255, 90), std::max(0.6 * k, hairline)));
+            painter.drawEllipse(centre + QPointF(0.6 * k, 0.6 * k), r, r);
+        }
+        painter.setPen(Qt::NoPen);
+        const double beadRadius = radius - band / 2;
+        for (int i = 0; i < 120; ++i) {
+            const double a = i * 3.0;
+            if (std::fmod(a, 30.0) < 6 || std::fmod(a, 30.0) > 24)
+                continue; // room for the stones
+            const QPointF at = onCircle(centre, beadRadius, a);
+            painter.fillPath(circle(at + QPointF(0.35 * k, 0.45 * k), 1.05 * k), QColor(0, 0, 0, 130));
+            painter.fillPath(circle(at, 1.0 * k), QColor(232, 232, 238));
+        }
+        for (int i = 0; i < 12; ++i) {
+            const double a = i * 30.0;
+            const bool set = std::find(std::begin(kSettingAngles), std::end(kSettingAngles), a) !=
+                             std::end(kSettingAngles);
+            if (set && detail == EmblemDetail::Window)
+                continue; // a setting stands there
+            gem(painter, onCircle(centre, beadRadius, a), 3.1 * k, i % 2 ? ruby : sapphire);
+        }
     }
 
-    // The four settings that stand out of the ring.
-    for (const double angle : kSettingAngles)
-        setting(painter, onCircle(centre, radius, angle), kSettingRadius * k,
-                angle == 150 || angle == 240 ? sapphire : ruby);
+    // The four settings that stand out of the ring and give the window its outline.
+    if (detail == EmblemDetail::Window)
+        for (const double angle : kSettingAngles)
+            setting(painter, onCircle(centre, radius, angle), kSettingRadius * k,
+                    angle == 150 || angle == 240 ? sapphire : ruby);
 
-    star(painter, centre, radius * 0.68, radius * 0.27);
-    gem(painter, centre, 4.2 * k, ruby);
+    if (small) {
+        star(painter, centre, radius * 0.8, radius * 0.33);
+    } else {
+        star(painter, centre, radius * 0.68, radius * 0.27);
+        gem(painter, centre, 4.2 * k, ruby);
+    }
 }
 
 } // namespace skin

@@ -26,9 +26,16 @@ QPainterPath plateShape();
 // centre lies outside the outline, so the edge is hard and nothing is blended with the key.
 std::vector<bool> cornerPixels(double scale);
 
-// Draws the emblem with its ring's outer edge on the circle around `centre` with `radius`;
-// the four settings stand out of it by half their size. What lies beneath is seen through
-// the sunken field inside the ring, darkened.
-void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale);
+enum class EmblemDetail {
+    Window,   // with the four settings that stand out of the ring at the left
+    Icon,     // round all over, stones all around
+    SmallIcon // a heavier ring and a larger star, without the fine work that would blur
+};
+
+// Draws the emblem with its ring's outer edge on the circle around `centre` with `radius`.
+// What lies beneath is seen through the sunken field inside the ring, darkened. `scale` is
+// the number of device pixels per unit of the painter's coordinates.
+void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale,
+                EmblemDetail detail);
 
 } // namespace skin

@@ -87,6 +87,34 @@ void sunkenFrame(QPainter& painter, const QRect& inside, double width, const QCo
     painter.setBrush(Qt::NoBrush);
 }
 
+// A black input area in a rim of polished steel, raised from the stone.
+void inputFrame(QPainter& painter, const QRect& inside, double scale)
+{
+    const QRectF in(inside);
+    const QRectF rim = in.adjusted(-kFieldRim, -kFieldRim, kFieldRim, kFieldRim);
+    QPainterPath outer;
+    outer.addRoundedRect(rim, 2.5, 2.5);
+    painter.fillPath(outer.translated(1, 1.3), QColor(0, 0, 0, 140));
+    painter.fillPath(outer, QColor(12, 12, 14));
+    QPainterPath metalPath;
+    metalPath.addRoundedRect(rim.adjusted(0.8, 0.8, -0.8, -0.8), 2, 2);
+    QLinearGradient metal(rim.topLeft(), rim.bottomLeft());
+    metal.setColorAt(0, QColor(232, 233, 238));
+    metal.setColorAt(0.5, QColor(158, 160, 166));
+    metal.setColorAt(1, QColor(96, 97, 104));
+    painter.fillPath(metalPath, metal);
+    bevel(painter, metalPath, 1.2, 120, 110, true);
+    // The inner edge of the rim falls away into the field.
+    QPainterPath lip;
+    lip.addRect(in.adjusted(-1, -1, 1, 1));
+    painter.fillPath(lip, QColor(40, 40, 44));
+    painter.save();
+    painter.resetTransform();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.fillRect(devicePixels(inside, scale), Qt::black);
+    painter.restore();
+}
+
 void pill(QPainter& painter, QPoint at, const char* label, bool lit, double scale)
 {
     pillFace(painter, QRectF(at, QSizeF(kPill)), QString::fromLatin1(label),
@@ -105,7 +133,7 @@ QImage mainScene(double scale, MainButton lit)
     stoneInside(painter, plate, QPointF(0, 0), kMainSize, scale);
     bevel(painter, plate, 3.0, 110, 150, true);
 
-    drawEmblem(painter, emblemCentre(), emblemRadius(), scale);
+    drawEmblem(painter, emblemCentre(), emblemRadius(), scale, EmblemDetail::Window);
 
     const QString title =
         QString::fromUtf8(lendlist::brand::kTitle) + u' ' + QString::fromUtf8(lendlist::brand::kVersion);
@@ -146,22 +174,30 @@ QImage editorScene(double scale, EditorButton lit)
     QPainterPath panel;
     panel.addRect(QRectF(QPointF(0, 0), QSizeF(kEditorSize)));
     stoneInside(painter, panel, QPointF(kEditorPlace), kEditorSize, scale);
-    bevel(painter, panel, 2.5, 110, 160, true);
+    painter.fillPath(panel, QColor(0, 0, 0, 40));
+    bevel(painter, panel, 3.0, 130, 190, true);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(8, 8, 10), 1));
+    painter.drawRect(QRectF(0.5, 0.5, kEditorSize.width() - 1, kEditorSize.height() - 1));
+    painter.setPen(Qt::NoPen);
 
-    for (const QRect& inside : {kObjectInside, kNameInside}) {
-        const QRectF rim = QRectF(inside).adjusted(-kFieldRim, -kFieldRim, kFieldRim, kFieldRim);
-        QPainterPath rimPath;
-        rimPath.addRoundedRect(rim, 2, 2);
-        QLinearGradient metal(rim.topLeft(), rim.bottomLeft());
-        metal.setColorAt(0, QColor(210, 211, 216));
-        metal.setColorAt(1, QColor(110, 111, 118));
-        painter.fillPath(rimPath, metal);
-        painter.save();
-        painter.resetTransform();
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.fillRect(devicePixels(inside, scale), Qt::black);
-        painter.restore();
-    }
+    for (const QRect& inside : {kObjectInside, kNameInside})
+        inputFrame(painter, inside, scale);
+
+    // Captions under the fields and a groove above the buttons.
+    const QFont caption = fontOf(Fonts::get().lettering, 10);
+    silverLettering(painter, textAt(QStringLiteral("OBJECT"), caption, kObjectInside.left() + 2,
+                                    kObjectInside.bottom() + 10, 7),
+                    scale);
+    silverLettering(painter, textAt(QStringLiteral("NAME"), caption, kNameInside.left() + 2,
+                                    kNameInside.bottom() + 10, 7),
+                    scale);
+    const double groove = kOkFace.y() - 9.5;
+    painter.setPen(QPen(QColor(0, 0, 0, 170), 1));
+    painter.drawLine(QPointF(8, groove), QPointF(kEditorSize.width() - 8, groove));
+    painter.setPen(QPen(QColor(255, 255, 255, 55), 1));
+    painter.drawLine(QPointF(8, groove + 1), QPointF(kEditorSize.width() - 8, groove + 1));
+    painter.setPen(Qt::NoPen);
 
     pill(painter, kOkFace, "OK", lit == EditorButton::Ok, scale);
     pill(painter, kBackFace, "BACK", lit == EditorButton::Back, scale);
@@ -227,19 +263,20 @@ QImage iconPicture(int size)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    // The settings stand out of the ring by most of their radius; the whole fits the square.
-    const double radius = size / 2.0 / (1 + (kSettingRadius + 0.8) / kEmblemRadius);
+    const double radius = size / 2.0 - 0.25;
     const QPointF centre(size / 2.0, size / 2.0);
     QPainterPath disc;
     disc.addEllipse(centre, radius, radius);
     painter.save();
     painter.setClipPath(disc);
-    const double scale = radius / kEmblemRadius;
+    const double stoneScale = radius / kEmblemRadius;
     painter.drawImage(QPointF(centre.x() - radius, centre.y() - radius),
-                      stone(QPointF(0, 0), QSize(int(2 * kEmblemRadius + 1), int(2 * kEmblemRadius + 1)),
-                            scale));
+                      stone(QPointF(0, 0),
+                            QSize(int(2 * kEmblemRadius + 1), int(2 * kEmblemRadius + 1)),
+                            stoneScale));
     painter.restore();
-    drawEmblem(painter, centre, radius, scale);
+    drawEmblem(painter, centre, radius, 1,
+               size < 48 ? EmblemDetail::SmallIcon : EmblemDetail::Icon);
     return image;
 }
 

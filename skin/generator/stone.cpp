@@ -87,13 +87,16 @@ QImage stone(QPointF origin, QSize size, double scale)
             const double stain = fractalNoise(x / 90 + 40, y / 90, 23, 3);
             c = blend(c, rust, std::clamp((stain - 0.62) * 2.2, 0.0, 0.35));
 
-            // Veins: thin bright ridges where a warped noise field crosses its middle.
-            const double warp = fractalNoise(x / 70, y / 70, 31, 4);
-            const double field = fractalNoise(x / 110 + warp * 1.6, y / 55 + warp * 1.2, 37, 5);
+            // Veins: thin bright ridges where a warped noise field crosses its middle. The
+            // field is stretched along a slant so the veins run long, as in cut slate.
+            const double u = x * 0.92 + y * 0.39;
+            const double v = -x * 0.39 + y * 0.92;
+            const double warp = fractalNoise(u / 80, v / 60, 31, 4);
+            const double field = fractalNoise(u / 260 + warp * 0.9, v / 48 + warp * 1.4, 37, 5);
             const double ridge = 1 - std::abs(field - 0.5) * 2;
-            const double fine = fractalNoise(x / 24 + warp, y / 24, 41, 4);
+            const double fine = fractalNoise(u / 120 + warp * 1.5, v / 22, 41, 4);
             const double hair = 1 - std::abs(fine - 0.5) * 2;
-            const double veins = std::pow(ridge, 40) * 0.45 + std::pow(hair, 90) * 0.16;
+            const double veins = std::pow(ridge, 36) * 0.5 + std::pow(hair, 70) * 0.22;
             c = blend(c, vein, std::clamp(veins, 0.0, 0.55));
 
             // Grain and a few glints, one per device pixel.
