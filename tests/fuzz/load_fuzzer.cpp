@@ -115,30 +115,31 @@ void checkFindByPrefix(const EntryList& list, std::string_view prefix)
     check(list.findByPrefix(prefix) == expected, "find by prefix missed the first match");
 }
 
-std::string readFile(const char* name)
+std::string readFile(const std::string& name)
 {
     std::ifstream in(name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+fs::path gFolder;
+
 void checkRealFile(std::string_view bytes, const Lines& expected)
 {
+    const std::string name = (gFolder / kDataFileName).string();
     {
-        std::ofstream out(kDataFileName, std::ios::binary | std::ios::trunc);
+        std::ofstream out(name, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     EntryList loaded{Collation("")};
-    DataFile file;
+    DataFile file(name);
     file.load(loaded);
     check(loaded.allLines() == expected, "loading the file differs from loading in memory");
     file.save(loaded);
-    check(readFile(kDataFileName) == joinDataText(expected), "the saved file is not the list");
+    check(readFile(name) == joinDataText(expected), "the saved file is not the list");
     EntryList again{Collation("")};
-    DataFile().load(again);
+    DataFile(name).load(again);
     check(again.allLines() == expected, "the saved file reads back as other lines");
 }
-
-fs::path gFolder;
 
 } // namespace
 
@@ -148,7 +149,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (::mkdtemp(pattern.data()) == nullptr)
         return 1;
     gFolder = pattern;
-    fs::current_path(gFolder);
     std::atexit([] {
         std::error_code ignored;
         fs::remove_all(gFolder, ignored);
