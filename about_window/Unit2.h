@@ -27,6 +27,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // A dialog closes on Escape; this window takes no keys at all.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* mMainWindow;

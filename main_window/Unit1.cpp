@@ -14,9 +14,38 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <algorithm>
 #include <iostream>
 
 TForm1* Form1 = nullptr;
+
+namespace {
+
+// Replaces the focus entry by the line, ending exactly as deleting the focus entry and then
+// adding the line would, focus included. The line goes in first, so that a failed add leaves
+// the old entry where it was.
+void replaceFocusLine(lendlist::EntryList& entries, const std::string& line)
+{
+    const int added = entries.addLine(line);
+    const int old = entries.focusIndex(); // the focus stayed with the old line
+    entries.deleteLine(old);
+
+    // Deleting first hands the focus to the line after the old one (or the one before it when
+    // the old one was last); adding then keeps it there, one place further on when the new
+    // line lands in front. Alone in the list, the new line has it.
+    const int addedAt = added > old ? added - 1 : added;
+    const int others = entries.count() - 1;
+    int focus = addedAt;
+    if (others > 0) {
+        const int oldAt = added <= old ? old - 1 : old;
+        const int heir = std::min(oldAt, others - 1);
+        focus = addedAt <= heir ? heir + 1 : heir;
+    }
+    if (focus != entries.focusIndex())
+        entries.moveFocus(focus);
+}
+
+} // namespace
 
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
@@ -184,7 +213,13 @@ void TForm1::backMouseLeave() { back->clearPicture(); }
 
 void TForm1::exitClick() { close(); }
 
-void TForm1::infoClick() { Form2->exec(); }
+void TForm1::infoClick()
+{
+    Form2->exec();
+    // Back to this window and the control that had the focus, even where the window system
+    // hands the activation elsewhere when the about window goes.
+    activateWindow();
+}
 
 void TForm1::newClick()
 {
@@ -192,7 +227,7 @@ void TForm1::newClick()
     Panel3->show();
     Edit1->clear();
     Edit2->clear();
-    Edit1->setFocus(Qt::TabFocusReason); // selects the whole text, as Tab does
+    Edit1->setFocus(Qt::OtherFocusReason); // selects the whole text
 }
 
 void TForm1::editClick()
@@ -215,12 +250,10 @@ void TForm1::okClick()
     Edit2->setText(Edit2->text().leftJustified(int(lendlist::kNameWidth), u' '));
     const std::string line =
         entryTextFromQString(Edit1->text()) + ' ' + entryTextFromQString(Edit2->text());
-    // The replaced entry goes only once the new line is in: a failed add keeps it. The focus
-    // stays with its line while another is added, so it still names the entry to replace.
-    const bool replacing = mEditorMode == ReplaceMode && mEntries.focusIndex() >= 0;
-    mEntries.addLine(line);
-    if (replacing)
-        mEntries.deleteLine(mEntries.focusIndex());
+    if (mEditorMode == ReplaceMode && mEntries.focusIndex() >= 0)
+        replaceFocusLine(mEntries, line);
+    else
+        mEntries.addLine(line);
     hideEditorPanel();
 }
 
@@ -230,8 +263,7 @@ void TForm1::backClick() { hideEditorPanel(); }
 // control; the list view gets it when the window is next activated.
 void TForm1::hideEditorPanel()
 {
-    const bool fieldHadFocus = Edit1->hasFocus() || Edit2->hasFocus();
-    if (fieldHadFocus)
+    if (focusWidget() == Edit1 || focusWidget() == Edit2)
         setFocus(Qt::OtherFocusReason);
     Panel3->hide();
 }
@@ -239,7 +271,7 @@ void TForm1::hideEditorPanel()
 void TForm1::Edit1KeyPress(char& Key)
 {
     if (Key == '\r') {
-        Edit2->setFocus(Qt::TabFocusReason);
+        Edit2->setFocus(Qt::OtherFocusReason); // selects the whole text
         Key = '\0';
     }
 }
