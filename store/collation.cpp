@@ -4,23 +4,25 @@
 #include "store/store_error.h"
 
 #include <cstdlib>
+#include <vector>
 #include <unicode/ucol.h>
 
 namespace lendlist {
 namespace {
 
+// ICU writes the key into a buffer kept for the thread, and the key is copied out at its exact
+// size: a list of a million lines keeps a million keys.
 std::string keyOf(const UCollator* collator, const std::u16string& text)
 {
-    std::string key(text.size() * 4 + 16, '\0');
+    thread_local std::vector<uint8_t> buffer(256);
     for (;;) {
-        const int32_t needed = ucol_getSortKey(
-            collator, text.data(), static_cast<int32_t>(text.size()),
-            reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
-        if (needed <= static_cast<int32_t>(key.size())) {
-            key.resize(needed); // the count includes the terminating zero
-            return key;
-        }
-        key.resize(needed);
+        const int32_t needed =
+            ucol_getSortKey(collator, text.data(), static_cast<int32_t>(text.size()),
+                            buffer.data(), static_cast<int32_t>(buffer.size()));
+        if (needed <= static_cast<int32_t>(buffer.size())) // the count includes the terminating zero
+            return std::string(reinterpret_cast<const char*>(buffer.data()),
+                               static_cast<std::size_t>(needed));
+        buffer.resize(static_cast<std::size_t>(needed));
     }
 }
 
@@ -85,7 +87,11 @@ Collation Collation::forEnvironment()
 
 std::string Collation::sortKey(std::string_view cp1252Text) const
 {
-    return keyOf(mCollator.get(), cp1252::toUnicode(cp1252Text));
+    thread_local std::u16string text;
+    text.resize(cp1252Text.size());
+    for (std::size_t i = 0; i < cp1252Text.size(); ++i)
+        text[i] = cp1252::toUnicode(static_cast<unsigned char>(cp1252Text[i]));
+    return keyOf(mCollator.get(), text);
 }
 
 Collation::PrefixBounds Collation::prefixBounds(std::string_view cp1252Text) const

@@ -24,6 +24,54 @@ bool beginsWithIgnoringCase(std::string_view line, std::string_view prefix)
 // Sort keys hold no zero byte but their terminator, so C string order is key order.
 int compareKeys(const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()); }
 
+// The first eight bytes as a big-endian number, a short string padded with zeros: numbers
+// that differ order like the strings.
+std::uint64_t headOf(const std::string& bytes)
+{
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        head = (head << 8) | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u);
+    return head;
+}
+
+// Orders slots by their records' keyAndLine. The first bytes of each record travel with its
+// slot in one array, so that most comparisons are decided there without reaching for the
+// records themselves; without memory for that array, the slots are sorted as they are.
+template <typename Records>
+void sortByKeyAndLine(std::vector<std::uint32_t>& order, const Records& records)
+{
+    struct SortItem {
+        std::uint64_t head;
+        std::uint32_t slot;
+    };
+    std::vector<SortItem> items;
+    try {
+        items.reserve(order.size());
+    } catch (const std::bad_alloc&) {
+        std::sort(order.begin(), order.end(), [&records](std::uint32_t a, std::uint32_t b) {
+            return records[a].keyAndLine < records[b].keyAndLine;
+        });
+        return;
+    }
+    for (const std::uint32_t slot : order)
+        items.push_back({headOf(records[slot].keyAndLine), slot});
+    std::sort(items.begin(), items.end(), [&records](const SortItem& a, const SortItem& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        return records[a.slot].keyAndLine < records[b.slot].keyAndLine;
+    });
+    for (std::size_t i = 0; i < items.size(); ++i)
+        order[i] = items[i].slot;
+}
+
+// Room for one more element, growing by half at a time: reserving exactly one more would copy
+// the whole vector on every addition.
+void reserveOneMore(std::vector<std::uint32_t>& vector)
+{
+    if (vector.size() == vector.capacity())
+        vector.reserve(vector.size() + vector.size() / 2 + 1);
+}
+
 } // namespace
 
 EntryList::EntryList(Collation collation)
@@ -33,10 +81,11 @@ EntryList::EntryList(Collation collation)
 
 EntryList::Record EntryList::makeRecord(std::string_view line) const
 {
+    const std::string key = mCollation.sortKey(line);
     Record record;
-    record.keyAndLine = mCollation.sortKey(line);
-    record.keyLength = static_cast<std::uint32_t>(record.keyAndLine.size());
-    record.keyAndLine.append(line);
+    record.keyAndLine.reserve(key.size() + line.size());
+    record.keyAndLine.append(key).append(line);
+    record.keyLength = static_cast<std::uint32_t>(key.size());
     return record;
 }
 
@@ -91,8 +140,8 @@ int EntryList::addLine(std::string_view line)
                 return key < mRecords[slot].keyAndLine;
             });
         position = static_cast<int>(place - mOrder.begin());
-        mOrder.reserve(mOrder.size() + 1);
-        mFree.reserve(mFree.size() + 1); // so that a later delete cannot fail
+        reserveOneMore(mOrder);
+        reserveOneMore(mFree); // so that a later delete cannot fail
         const std::uint32_t slot = store(std::move(record));
         mOrder.insert(mOrder.begin() + position, slot);
     } catch (const std::bad_alloc&) {
@@ -199,8 +248,11 @@ void EntryList::replaceAllLines(const std::vector<std::string>& lines)
     mOrder.clear();
     bool outOfMemory = false;
     try {
-        mRecords.reserve(lines.size());
-        mOrder.reserve(lines.size());
+        // Room to spare, so that the first lines added later do not move every record. Memory
+        // that is reserved but not yet used costs next to nothing.
+        const std::size_t room = lines.size() + lines.size() / 4 + 64;
+        mRecords.reserve(room);
+        mOrder.reserve(room);
         for (const std::string& line : lines) {
             mRecords.push_back(makeRecord(line));
             mOrder.push_back(static_cast<std::uint32_t>(mRecords.size() - 1));
@@ -210,9 +262,7 @@ void EntryList::replaceAllLines(const std::vector<std::string>& lines)
     }
     // Records compare by key and then bytes, so equal records are identical lines and this
     // gives exactly the order that adding the lines one by one would.
-    std::sort(mOrder.begin(), mOrder.end(), [this](std::uint32_t a, std::uint32_t b) {
-        return mRecords[a].keyAndLine < mRecords[b].keyAndLine;
-    });
+    sortByKeyAndLine(mOrder, mRecords);
     mFocus = mOrder.empty() ? -1 : 0;
     notify();
     if (outOfMemory)
