@@ -137,11 +137,27 @@ QImage mainScene(double scale, MainButton lit)
 
     const QString title =
         QString::fromUtf8(lendlist::brand::kTitle) + u' ' + QString::fromUtf8(lendlist::brand::kVersion);
-    silverLettering(painter, textAt(title, fontOf(Fonts::get().lettering, 30), 232, 14, 22), scale);
-    silverLettering(painter,
-                    textAt(QStringLiteral("OBJECT/NAME"), fontOf(Fonts::get().lettering, 12), 450,
-                           37, 10),
-                    scale);
+    const QPainterPath titleGlyphs = textAt(title, fontOf(Fonts::get().lettering, 30), 232, 14, 22);
+    silverLettering(painter, titleGlyphs, scale);
+    const QPainterPath heading =
+        textAt(QStringLiteral("OBJECT/NAME"), fontOf(Fonts::get().lettering, 12), 462, 36, 10.5);
+    silverLettering(painter, heading, scale);
+    // An engraved rule runs from the title to the heading and ends in a small diamond.
+    const double ruleY = 45.5;
+    const double ruleLeft = titleGlyphs.boundingRect().left() + 2;
+    const double ruleRight = heading.boundingRect().left() - 10;
+    painter.setPen(QPen(QColor(0, 0, 0, 190), 1));
+    painter.drawLine(QPointF(ruleLeft, ruleY), QPointF(ruleRight, ruleY));
+    painter.setPen(QPen(QColor(210, 210, 218, 120), 1));
+    painter.drawLine(QPointF(ruleLeft, ruleY + 1), QPointF(ruleRight, ruleY + 1));
+    painter.setPen(Qt::NoPen);
+    QPolygonF diamond;
+    diamond << QPointF(ruleRight + 3.5, ruleY - 3) << QPointF(ruleRight + 7, ruleY + 0.5)
+            << QPointF(ruleRight + 3.5, ruleY + 4) << QPointF(ruleRight, ruleY + 0.5);
+    QPainterPath diamondPath;
+    diamondPath.addPolygon(diamond);
+    diamondPath.closeSubpath();
+    silverLettering(painter, diamondPath, scale);
 
     // The black field of the list, sunk into the plate.
     sunkenFrame(painter, kListInside, kListBevel, QColor(12, 12, 14), QColor(150, 150, 156));
@@ -245,7 +261,7 @@ QImage aboutScene(double scale, AboutButton lit)
                    fontOf(Fonts::get().lettering, 14), kSecondAddressRows[0], kSecondAddressRows[1],
                    kSecondAddressButton.center().x() + 0.5);
     if (lit == AboutButton::FirstAddress)
-        colouredLettering(painter, first, scale, QColor(40, 110, 255));
+        colouredLettering(painter, first, scale, QColor(60, 140, 255));
     else
         silverLettering(painter, first, scale);
     if (lit == AboutButton::SecondAddress)
