@@ -58,10 +58,12 @@ TForm1::TForm1(QWidget* parent)
     lime.setColor(QPalette::Window, kColourKeyLime);
     setPalette(lime);
 
-    // The colour key: lime pixels of the skin are neither shown nor hit.
+    // The colour key: lime pixels of the skin are neither shown nor hit. MaskInColor, despite
+    // its name, is the mode whose bitmap leaves the lime pixels out of the widget's mask.
     const QImage skin = Image1->pixmap().toImage();
     if (!skin.isNull())
-        setMask(QBitmap::fromImage(skin.createMaskFromColor(kColourKeyLime.rgb(), Qt::MaskOutColor)));
+        setMask(QBitmap::fromImage(
+            skin.createMaskFromColor(kColourKeyLime.rgb(), Qt::MaskInColor)));
 
     // Presses on the panels belong to them, never to the window beneath that drags.
     for (QWidget* panel : {Panel1, Panel2, Panel3})

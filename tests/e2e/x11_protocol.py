@@ -170,7 +170,8 @@ class XConnection:
         self.sync()
         presses = []
         for event in self._events:
-            if event[0] & 0x7F == _BUTTON_PRESS and struct.unpack_from("<I", event, 12)[0] == window:
+            receiver = struct.unpack_from("<I", event, 12)[0]
+            if event[0] & 0x7F == _BUTTON_PRESS and receiver == window:
                 presses.append((event[1], *struct.unpack_from("<hh", event, 24)))
         return presses
 

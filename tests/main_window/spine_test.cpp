@@ -1,0 +1,232 @@
+// The program's spine on real widgets: the application title, the error box and the way an
+// error reaches it, loading at creation and the close path with its save.
+
+#include "Unit1.h"
+#include "application.h"
+#include "skin_colours.h"
+#include "working_folder.h"
+
+#include "store/entry_line.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using lendlist::testing::readBytes;
+using lendlist::testing::WorkingFolder;
+
+// What the user saw of one error box.
+struct ShownBox {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString title;
+    QString text;
+    QStringList buttons;
+};
+
+// Confirms every modal message box as soon as it shows, from a timer that runs inside the
+// box's own loop, and keeps what each one showed.
+class BoxConfirmer : public QObject {
+public:
+    BoxConfirmer()
+    {
+        mTimer.setInterval(0);
+        connect(&mTimer, &QTimer::timeout, this, &BoxConfirmer::confirm);
+        mTimer.start();
+    }
+
+    QList<ShownBox> boxes;
+
+private:
+    void confirm()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        ShownBox shown{box->icon(), box->windowTitle(), box->text(), {}};
+        for (QAbstractButton* button : box->buttons())
+            shown.buttons << button->text();
+        boxes << shown;
+        box->accept();
+    }
+
+    QTimer mTimer;
+};
+
+// Throws from its event handler, as a handler of the program may.
+class FailingHandler : public QObject {
+public:
+    explicit FailingHandler(std::string message)
+        : mMessage(std::move(message))
+    {
+    }
+
+    int handled = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        ++handled;
+        throw std::runtime_error(mMessage);
+    }
+
+private:
+    std::string mMessage;
+};
+
+class CountingHandler : public QObject {
+public:
+    int handled = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        handled += event->type() == QEvent::User;
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+class SpineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void titleComesFromTheProgramFileName_data();
+    void titleComesFromTheProgramFileName();
+    void errorBoxTextEndsInAFullStop_data();
+    void errorBoxTextEndsInAFullStop();
+    void errorEscapingAHandlerIsShownOnceAndTheProgramGoesOn();
+    void unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty();
+    void failedSaveKeepsTheWindowOpenUntilACloseSucceeds();
+};
+
+void SpineTest::titleComesFromTheProgramFileName_data()
+{
+    QTest::addColumn<QString>("programPath");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("lower case") << "lendlist" << "Lendlist";
+    QTest::newRow("mixed case") << "MyList" << "Mylist";
+    QTest::newRow("cut at the first full stop") << "A.B" << "A";
+    QTest::newRow("two full stops") << "My.List.exe" << "My";
+    QTest::newRow("folders") << "/opt/Tools/MyList" << "Mylist";
+    QTest::newRow("full stop in a folder") << "/opt/v1.2/LENDLIST" << "Lendlist";
+    QTest::newRow("one letter") << "/usr/bin/x" << "X";
+}
+
+void SpineTest::titleComesFromTheProgramFileName()
+{
+    QFETCH(QString, programPath);
+    QFETCH(QString, title);
+    QCOMPARE(Application::titleFromProgramFile(programPath), title);
+}
+
+void SpineTest::errorBoxTextEndsInAFullStop_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Cannot create file Data.bvk" << "Cannot create file Data.bvk.";
+    QTest::newRow("digit") << "Code 7" << "Code 7.";
+    QTest::newRow("colon") << "Reason:" << "Reason:.";
+    QTest::newRow("slash, just above the full stop") << "a/" << "a/.";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("exclamation mark") << "Oops!" << "Oops!";
+    QTest::newRow("closing parenthesis")
+        << "List index out of bounds (3)" << "List index out of bounds (3)";
+    QTest::newRow("comma") << "a," << "a,";
+    QTest::newRow("hyphen, just below the full stop") << "a-" << "a-";
+    QTest::newRow("blank") << "a " << "a ";
+    QTest::newRow("empty") << "" << "";
+}
+
+void SpineTest::errorBoxTextEndsInAFullStop()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(Application::errorBoxText(message), shown);
+}
+
+void SpineTest::errorEscapingAHandlerIsShownOnceAndTheProgramGoesOn()
+{
+    FailingHandler failing("Stream write error");
+    CountingHandler next;
+    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&next, new QEvent(QEvent::User));
+    BoxConfirmer confirmer;
+
+    QTRY_COMPARE(next.handled, 1);
+
+    QCOMPARE(failing.handled, 1);
+    QCOMPARE(confirmer.boxes.size(), 1);
+    const ShownBox& box = confirmer.boxes.front();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, Application::title());
+    QCOMPARE(box.text, QStringLiteral("Stream write error."));
+    QCOMPARE(box.buttons.size(), 1);
+}
+
+void SpineTest::unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty()
+{
+    WorkingFolder folder;
+    std::filesystem::create_symlink("nowhere", "Data.bvk"); // exists, but cannot be opened
+    BoxConfirmer confirmer;
+
+    TForm1 form;
+
+    QCOMPARE(confirmer.boxes.size(), 1);
+    QCOMPARE(confirmer.boxes.front().text, QStringLiteral("Cannot open file Data.bvk."));
+    QCOMPARE(confirmer.boxes.front().title, Application::title());
+    QCOMPARE(form.entries().count(), 0);
+    // The steps before the load stay done.
+    QCOMPARE(form.Edit1->palette().color(QPalette::Text), kSkinRed);
+    QCOMPARE(form.Edit2->palette().color(QPalette::Text), kSkinRed);
+}
+
+void SpineTest::failedSaveKeepsTheWindowOpenUntilACloseSucceeds()
+{
+    WorkingFolder folder;
+    std::filesystem::create_directory("Data.bvk");
+    TForm1 form;
+    form.entries().addLine(lendlist::buildEntryLine("lamp", "Ann"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    BoxConfirmer confirmer;
+
+    // Each failing close shows the error and leaves the window open. It requests no quit, so
+    // the loop ends with the code given after the close, not by a quit queued before it.
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        QTimer::singleShot(0, &form, [&form] {
+            form.close();
+            QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
+        });
+        QCOMPARE(QApplication::exec(), 7);
+        QCOMPARE(confirmer.boxes.size(), attempt);
+        QCOMPARE(confirmer.boxes.back().text, QStringLiteral("Cannot create file Data.bvk."));
+        QVERIFY(form.isVisible());
+    }
+
+    std::filesystem::remove("Data.bvk");
+    QTimer::singleShot(0, &form, &QWidget::close);
+    QTimer::singleShot(60'000, [] { QCoreApplication::exit(7); });
+    QCOMPARE(QApplication::exec(), 0); // ended by the quit the close requests
+    QVERIFY(!form.isVisible());
+    QCOMPARE(confirmer.boxes.size(), 2);
+    QCOMPARE(readBytes("Data.bvk"), lendlist::buildEntryLine("lamp", "Ann") + "\r\n");
+}
+
+int main(int argc, char** argv)
+{
+    Application application(argc, argv);
+    SpineTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "spine_test.moc"
