@@ -5,14 +5,15 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace skin {
 
 namespace {
 
-QString loadFont(const char* path)
-{
+QString loadFont(const char* path) {
     const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty())
@@ -20,8 +21,7 @@ QString loadFont(const char* path)
     return families.first();
 }
 
-QPainterPath capsule(const QRectF& rect)
-{
+QPainterPath capsule(const QRectF& rect) {
     QPainterPath path;
     const double radius = std::min(rect.width(), rect.height()) / 2;
     path.addRoundedRect(rect, radius, radius);
@@ -29,8 +29,7 @@ QPainterPath capsule(const QRectF& rect)
 }
 
 // The face colours: polished steel at rest, glowing skin red when lit.
-QLinearGradient faceGradient(const QRectF& rect, Look look)
-{
+QLinearGradient faceGradient(const QRectF& rect, Look look) {
     QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
     if (look == Look::Resting) {
         gradient.setColorAt(0.0, QColor(226, 227, 230));
@@ -46,17 +45,20 @@ QLinearGradient faceGradient(const QRectF& rect, Look look)
     return gradient;
 }
 
-void paintFace(QPainter& painter, const QPainterPath& outer, const QRectF& rect, Look look)
-{
-    painter.fillPath(outer, QColor(14, 14, 16));
+QPainterPath ellipse(const QRectF& rect) {
+    QPainterPath path;
+    path.addEllipse(rect);
+    return path;
+}
+
+// A face of the given shape: a dark edge, the metal or glowing red body, gloss on its upper
+// half and a bevel that lights its top left.
+void paintFace(QPainter& painter, QPainterPath (*shape)(const QRectF&), const QRectF& rect,
+               Look look, double scale) {
+    painter.fillPath(shape(rect), QColor(14, 14, 16));
     const QRectF inner = rect.adjusted(1, 1, -1, -1);
-    const QPainterPath innerPath =
-        rect.width() > rect.height() + 0.5 ? capsule(inner) : [&] {
-            QPainterPath p;
-            p.addEllipse(inner);
-            return p;
-        }();
-    painter.fillPath(innerPath, faceGradient(inner, look));
+    const QPainterPath body = shape(inner);
+    painter.fillPath(body, faceGradient(inner, look));
     if (look == Look::Lit) {
         // The glow fills the face from its middle outwards, stretched to the face's shape.
         QRadialGradient glow(QPointF(0, 0), 1);
@@ -66,58 +68,43 @@ void paintFace(QPainter& painter, const QPainterPath& outer, const QRectF& rect,
         QBrush brush(glow);
         brush.setTransform(QTransform::fromTranslate(inner.center().x(), inner.center().y())
                                .scale(inner.width() / 2, inner.height() / 2));
-        painter.fillPath(innerPath, brush);
+        painter.fillPath(body, brush);
     }
-    // Gloss on the upper half and a rim of light along the top left.
     const QRectF glossRect(inner.left() + inner.height() * 0.25, inner.top() + 1,
                            inner.width() - inner.height() * 0.5, inner.height() * 0.42);
     QLinearGradient gloss(glossRect.topLeft(), glossRect.bottomLeft());
     gloss.setColorAt(0, QColor(255, 255, 255, look == Look::Lit ? 120 : 130));
     gloss.setColorAt(1, QColor(255, 255, 255, 0));
     painter.fillPath(capsule(glossRect), gloss);
-    bevel(painter, innerPath, 1.6, 90, 110, true);
+    bevel(painter, body, std::max(1.6, 1.5 / scale), 90, 110, true);
 }
 
-void engrave(QPainter& painter, const QPainterPath& glyphs, Look look)
-{
+// A label cut into the face: dark letters with a lit lower lip. Lit faces get black letters.
+// The label is centred on the face and set on whole device pixels, so its stems stay crisp.
+void engrave(QPainter& painter, QPainterPath glyphs, const QRectF& face, Look look, double scale) {
+    const QRectF box = glyphs.boundingRect();
+    const QPointF shift = face.center() - box.center();
+    glyphs.translate(std::round(shift.x() * scale) / scale, std::round(shift.y() * scale) / scale);
+    const double lip = std::max(0.9, 1 / scale);
     if (look == Look::Resting) {
-        painter.fillPath(glyphs.translated(0, 0.9), QColor(255, 255, 255, 120));
+        painter.fillPath(glyphs.translated(0, lip), QColor(255, 255, 255, 120));
         painter.fillPath(glyphs, QColor(38, 38, 44));
         painter.fillPath(glyphs.translated(0, -0.5), QColor(20, 20, 24, 120));
     } else {
-        painter.fillPath(glyphs.translated(0, 0.9), QColor(255, 170, 160, 140));
+        painter.fillPath(glyphs.translated(0, lip), QColor(255, 170, 160, 140));
         painter.fillPath(glyphs, QColor(0, 0, 0));
     }
 }
 
-} // namespace
-
-const Fonts& Fonts::get()
-{
-    static const Fonts fonts{
-        loadFont("/usr/share/fonts/opentype/urw-base35/P052-Bold.otf"),
-        loadFont("/usr/share/fonts/opentype/urw-base35/P052-Roman.otf"),
-        loadFont("/usr/share/fonts/opentype/urw-base35/NimbusSans-Bold.otf"),
-    };
-    return fonts;
-}
-
-QFont fontOf(const QString& family, double pixelSize, bool bold)
-{
-    QFont font(family);
-    font.setPixelSize(std::max(1, int(std::lround(pixelSize * 8))));
-    font.setBold(bold);
+QFont outlineFont(const char* path) {
+    QFont font(loadFont(path));
+    font.setPixelSize(200);
     font.setHintingPreference(QFont::PreferNoHinting);
     font.setKerning(true);
     return font;
 }
 
-namespace {
-
-QPainterPath rawText(const QString& text, const QFont& font)
-{
-    // The font is set eight times larger than wanted so the outlines keep their detail,
-    // and scaled down when placed.
+QPainterPath rawText(const QString& text, const QFont& font) {
     QPainterPath path;
     path.addText(0, 0, font, text);
     return path;
@@ -125,9 +112,16 @@ QPainterPath rawText(const QString& text, const QFont& font)
 
 } // namespace
 
+const Fonts& Fonts::get() {
+    static const Fonts fonts{
+        outlineFont("/usr/share/fonts/opentype/urw-base35/P052-Bold.otf"),
+        outlineFont("/usr/share/fonts/opentype/urw-base35/NimbusSans-Bold.otf"),
+    };
+    return fonts;
+}
+
 QPainterPath fittedText(const QString& text, const QFont& font, double top, double bottom,
-                        double centreX)
-{
+                        double centreX) {
     const QPainterPath path = rawText(text, font);
     const QRectF box = path.boundingRect();
     const double k = (bottom + 1 - top) / box.height();
@@ -138,8 +132,7 @@ QPainterPath fittedText(const QString& text, const QFont& font, double top, doub
 }
 
 QPainterPath textAt(const QString& text, const QFont& font, double left, double top,
-                    double capHeight)
-{
+                    double capHeight) {
     const QPainterPath path = rawText(text, font);
     const QRectF cap = rawText(QStringLiteral("H"), font).boundingRect();
     const double k = capHeight / cap.height();
@@ -150,8 +143,7 @@ QPainterPath textAt(const QString& text, const QFont& font, double left, double 
 }
 
 void bevel(QPainter& painter, const QPainterPath& shape, double width, int lightAlpha,
-           int darkAlpha, bool raised)
-{
+           int darkAlpha, bool raised) {
     const int steps = std::max(1, int(std::ceil(width * 2)));
     const QColor light(255, 255, 255, std::max(1, lightAlpha / steps));
     const QColor dark(0, 0, 0, std::max(1, darkAlpha / steps));
@@ -167,8 +159,7 @@ void bevel(QPainter& painter, const QPainterPath& shape, double width, int light
 namespace {
 
 void metalLettering(QPainter& painter, const QPainterPath& glyphs, double scale,
-                    const QColor& bright, const QColor& mid, const QColor& deep)
-{
+                    const QColor& bright, const QColor& mid, const QColor& deep) {
     // A cast shadow, then a dark lower edge and a lit upper edge, so the letters read as
     // chiselled metal standing a little out of the stone.
     const double px = 1 / scale;
@@ -189,40 +180,24 @@ void metalLettering(QPainter& painter, const QPainterPath& glyphs, double scale,
 
 } // namespace
 
-void silverLettering(QPainter& painter, const QPainterPath& glyphs, double scale)
-{
+void silverLettering(QPainter& painter, const QPainterPath& glyphs, double scale) {
     metalLettering(painter, glyphs, scale, QColor(238, 239, 244), QColor(176, 178, 186),
                    QColor(96, 98, 106));
 }
 
-void colouredLettering(QPainter& painter, const QPainterPath& glyphs, double scale, QColor colour)
-{
+void colouredLettering(QPainter& painter, const QPainterPath& glyphs, double scale, QColor colour) {
     metalLettering(painter, glyphs, scale, colour.lighter(135), colour, colour.darker(125));
 }
 
 void pillFace(QPainter& painter, const QRectF& rect, const QString& label, Look look,
-              double scale)
-{
-    (void)scale;
-    paintFace(painter, capsule(rect), rect, look);
-    const QFont font = fontOf(Fonts::get().label, 11, false);
-    QPainterPath glyphs = textAt(label, font, 0, 0, 9.2);
-    const QRectF box = glyphs.boundingRect();
-    glyphs.translate(rect.center().x() - box.center().x(), rect.center().y() - box.center().y());
-    engrave(painter, glyphs, look);
+              double scale) {
+    paintFace(painter, capsule, rect, look, scale);
+    engrave(painter, textAt(label, Fonts::get().label, 0, 0, 9.2), rect, look, scale);
 }
 
-void roundFace(QPainter& painter, const QRectF& rect, QChar letter, Look look, double scale)
-{
-    (void)scale;
-    QPainterPath outer;
-    outer.addEllipse(rect);
-    paintFace(painter, outer, rect, look);
-    const QFont font = fontOf(Fonts::get().label, 14, false);
-    QPainterPath glyph = textAt(QString(letter), font, 0, 0, 11.5);
-    const QRectF box = glyph.boundingRect();
-    glyph.translate(rect.center().x() - box.center().x(), rect.center().y() - box.center().y());
-    engrave(painter, glyph, look);
+void roundFace(QPainter& painter, const QRectF& rect, QChar letter, Look look, double scale) {
+    paintFace(painter, ellipse, rect, look, scale);
+    engrave(painter, textAt(QString(letter), Fonts::get().label, 0, 0, 11.5), rect, look, scale);
 }
 
 } // namespace skin

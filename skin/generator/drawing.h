@@ -17,16 +17,15 @@ namespace skin {
 
 enum class Look { Resting, Lit };
 
-// The typefaces, loaded from the font files of the system's font packages.
+// The typefaces, loaded from the font files of the system's font packages. Lettering is
+// drawn from the fonts' outlines, scaled to the height it is to fill, so the fonts' own size
+// is only the size their outlines are taken at.
 struct Fonts {
-    QString lettering; // the decorative capitals of titles and headings
-    QString text;      // lower-case lines of the about window
-    QString label;     // the engraved labels of the buttons
+    QFont lettering; // the silver lettering: titles, headings, the about window's lines
+    QFont label;     // the engraved labels of the buttons
 
     static const Fonts& get();
 };
-
-QFont fontOf(const QString& family, double pixelSize, bool bold = false);
 
 // The outline of `text` with its inked part filling the rows from `top` to `bottom`
 // (inclusive, logical pixels), horizontally centred on `centreX` or starting at `left`.
@@ -46,8 +45,7 @@ void silverLettering(QPainter& painter, const QPainterPath& glyphs, double scale
 void colouredLettering(QPainter& painter, const QPainterPath& glyphs, double scale, QColor colour);
 
 // A pill-shaped button face filling `rect` with an engraved label.
-void pillFace(QPainter& painter, const QRectF& rect, const QString& label, Look look,
-              double scale);
+void pillFace(QPainter& painter, const QRectF& rect, const QString& label, Look look, double scale);
 // A round button face filling `rect` with one black letter.
 void roundFace(QPainter& painter, const QRectF& rect, QChar letter, Look look, double scale);
 

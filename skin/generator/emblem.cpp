@@ -19,22 +19,19 @@ namespace {
 
 using namespace layout;
 
-QPointF onCircle(QPointF centre, double radius, double degrees)
-{
+QPointF onCircle(QPointF centre, double radius, double degrees) {
     const double a = degrees * std::numbers::pi / 180;
     return centre + QPointF(radius * std::cos(a), radius * std::sin(a));
 }
 
-QPainterPath circle(QPointF centre, double radius)
-{
+QPainterPath circle(QPointF centre, double radius) {
     QPainterPath path;
     path.addEllipse(centre, radius, radius);
     return path;
 }
 
 // A cut stone in a thin silver collet, catching the light at its top left.
-void gem(QPainter& painter, QPointF centre, double radius, QColor colour)
-{
+void gem(QPainter& painter, QPointF centre, double radius, QColor colour) {
     painter.fillPath(circle(centre, radius + 0.7), QColor(20, 20, 22));
     QRadialGradient body(centre + QPointF(-radius * 0.35, -radius * 0.4), radius * 1.4);
     body.setColorAt(0.0, colour.lighter(190));
@@ -50,8 +47,7 @@ void gem(QPainter& painter, QPointF centre, double radius, QColor colour)
 }
 
 // Metal lit from the top left: bright where a surface faces the light.
-QLinearGradient steel(QPointF centre, double radius)
-{
+QLinearGradient steel(QPointF centre, double radius) {
     QLinearGradient gradient(centre + QPointF(-radius, -radius), centre + QPointF(radius, radius));
     gradient.setColorAt(0.0, QColor(246, 246, 250));
     gradient.setColorAt(0.3, QColor(196, 198, 205));
@@ -61,8 +57,7 @@ QLinearGradient steel(QPointF centre, double radius)
     return gradient;
 }
 
-void setting(QPainter& painter, QPointF centre, double radius, QColor stone)
-{
+void setting(QPainter& painter, QPointF centre, double radius, QColor stone) {
     painter.fillPath(circle(centre + QPointF(1.2, 1.5), radius), QColor(0, 0, 0, 120));
     painter.fillPath(circle(centre, radius), QColor(18, 18, 20));
     const QPainterPath collar = circle(centre, radius - 1);
@@ -75,8 +70,7 @@ void setting(QPainter& painter, QPointF centre, double radius, QColor stone)
     gem(painter, centre, radius * 0.56, stone);
 }
 
-void star(QPainter& painter, QPointF centre, double outer, double inner)
-{
+void star(QPainter& painter, QPointF centre, double outer, double inner) {
     QPolygonF points;
     for (int i = 0; i < 10; ++i)
         points << onCircle(centre, i % 2 == 0 ? outer : inner, -90 + i * 36);
@@ -96,16 +90,17 @@ void star(QPainter& painter, QPointF centre, double outer, double inner)
         facet << centre << tip << valley;
         const QPointF mid = (tip + valley) / 2 - centre;
         const double len = std::hypot(mid.x(), mid.y());
-        const QPointF across = (valley - tip) / std::hypot(valley.x() - tip.x(), valley.y() - tip.y());
+        const QPointF across =
+            (valley - tip) / std::hypot(valley.x() - tip.x(), valley.y() - tip.y());
         const QPointF normal = mid / len * 0.4 + across * 0.9;
-        const double facing = (normal.x() * light.x() + normal.y() * light.y()) /
-                              std::hypot(normal.x(), normal.y());
+        const double facing =
+            (normal.x() * light.x() + normal.y() * light.y()) / std::hypot(normal.x(), normal.y());
         const int base = int(150 + 95 * facing);
         QLinearGradient shade(centre, tip);
         shade.setColorAt(0, QColor(std::min(255, base + 30), std::min(255, base + 30),
                                    std::min(255, base + 36)));
-        shade.setColorAt(1, QColor(std::max(0, base - 25), std::max(0, base - 25),
-                                   std::max(0, base - 20)));
+        shade.setColorAt(
+            1, QColor(std::max(0, base - 25), std::max(0, base - 25), std::max(0, base - 20)));
         QPainterPath path;
         path.addPolygon(facet);
         path.closeSubpath();
@@ -122,11 +117,14 @@ void star(QPainter& painter, QPointF centre, double outer, double inner)
 
 } // namespace
 
-QPointF emblemCentre() { return kEmblemCentre; }
-double emblemRadius() { return kEmblemRadius; }
+QPointF emblemCentre() {
+    return kEmblemCentre;
+}
+double emblemRadius() {
+    return kEmblemRadius;
+}
 
-QPainterPath plateShape()
-{
+QPainterPath plateShape() {
     const QPointF c = kOutlineCentre;
     QPainterPath plate;
     plate.addRect(QRectF(c.x(), 0, kMainSize.width() - c.x(), kMainSize.height()));
@@ -148,8 +146,7 @@ QPainterPath plateShape()
     return plate.intersected(picture);
 }
 
-std::vector<bool> cornerPixels(double scale)
-{
+std::vector<bool> cornerPixels(double scale) {
     const int w = int(std::lround(kMainSize.width() * scale));
     const int h = int(std::lround(kMainSize.height() * scale));
     std::vector<QPointF> settings;
@@ -176,8 +173,8 @@ std::vector<bool> cornerPixels(double scale)
     return corner;
 }
 
-void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale, EmblemDetail detail)
-{
+void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale,
+                EmblemDetail detail) {
     const double k = radius / kEmblemRadius; // the emblem is designed at the main window's size
     const bool small = detail == EmblemDetail::SmallIcon;
     const double band = (small ? 20 : 13) * k;
@@ -193,7 +190,8 @@ void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale, 
     if (!small) {
         for (int i = 0; i < 72; ++i) {
             const double a = i * 5.0 + 2.5;
-            painter.setPen(QPen(QColor(190, 190, 198, i % 2 ? 70 : 120), std::max(0.7 * k, hairline)));
+            painter.setPen(
+                QPen(QColor(190, 190, 198, i % 2 ? 70 : 120), std::max(0.7 * k, hairline)));
             painter.drawLine(onCircle(centre, radius * 0.77, a),
                              onCircle(centre, radius * (i % 2 ? 0.815 : 0.835), a));
         }
@@ -225,7 +223,8 @@ void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale, 
             if (std::fmod(a, 30.0) < 6 || std::fmod(a, 30.0) > 24)
                 continue; // room for the stones
             const QPointF at = onCircle(centre, beadRadius, a);
-            painter.fillPath(circle(at + QPointF(0.35 * k, 0.45 * k), 1.05 * k), QColor(0, 0, 0, 130));
+            painter.fillPath(circle(at + QPointF(0.35 * k, 0.45 * k), 1.05 * k),
+                             QColor(0, 0, 0, 130));
             painter.fillPath(circle(at, 1.0 * k), QColor(232, 232, 238));
         }
         for (int i = 0; i < 12; ++i) {

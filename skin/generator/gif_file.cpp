@@ -12,21 +12,18 @@ namespace skin {
 
 namespace {
 
-int collect(GifFileType* gif, const GifByteType* data, int length)
-{
+int collect(GifFileType* gif, const GifByteType* data, int length) {
     static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), length);
     return length;
 }
 
-[[noreturn]] void fail(const char* what, int code)
-{
+[[noreturn]] void fail(const char* what, int code) {
     throw std::runtime_error(std::string(what) + ": " + GifErrorString(code));
 }
 
 } // namespace
 
-void writeGif(const IndexedPicture& picture, const QString& path)
-{
+void writeGif(const IndexedPicture& picture, const QString& path) {
     QByteArray bytes;
     int error = 0;
     GifFileType* gif = EGifOpen(&bytes, collect, &error);
@@ -46,7 +43,8 @@ void writeGif(const IndexedPicture& picture, const QString& path)
         EGifPutScreenDesc(gif, picture.width, picture.height, 6, 0, map.get()) == GIF_OK &&
         EGifPutImageDesc(gif, 0, 0, picture.width, picture.height, false, nullptr) == GIF_OK;
     for (int y = 0; ok && y < picture.height; ++y) {
-        auto* row = const_cast<GifPixelType*>(picture.pixels.data() + std::size_t(y) * picture.width);
+        auto* row =
+            const_cast<GifPixelType*>(picture.pixels.data() + std::size_t(y) * picture.width);
         if (EGifPutLine(gif, row, picture.width) != GIF_OK)
             break;
     }

@@ -19,7 +19,7 @@ inline constexpr int kPaletteSize = 64;
 struct IndexedPicture {
     int width = 0;
     int height = 0;
-    std::vector<QRgb> palette;      // always kPaletteSize entries
+    std::vector<QRgb> palette;        // always kPaletteSize entries
     std::vector<std::uint8_t> pixels; // row by row, indexes into palette
 
     QRgb at(int x, int y) const { return palette[pixels[std::size_t(y) * width + x]]; }

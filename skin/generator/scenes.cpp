@@ -17,16 +17,14 @@ namespace {
 
 using namespace layout;
 
-QImage blank(QSize size, double scale)
-{
+QImage blank(QSize size, double scale) {
     QImage image(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)),
                  QImage::Format_RGB32);
     image.fill(Qt::black);
     return image;
 }
 
-void begin(QPainter& painter, double scale)
-{
+void begin(QPainter& painter, double scale) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.scale(scale, scale);
@@ -34,8 +32,7 @@ void begin(QPainter& painter, double scale)
 }
 
 // A rectangle of logical pixels as the device pixels that it covers exactly.
-QRect devicePixels(const QRect& logical, double scale)
-{
+QRect devicePixels(const QRect& logical, double scale) {
     const int left = int(std::lround(logical.left() * scale));
     const int top = int(std::lround(logical.top() * scale));
     const int right = int(std::lround((logical.right() + 1) * scale));
@@ -45,8 +42,7 @@ QRect devicePixels(const QRect& logical, double scale)
 
 // Stone filling `shape`, taken from the stone field at `origin`.
 void stoneInside(QPainter& painter, const QPainterPath& shape, QPointF origin, QSize size,
-                 double scale)
-{
+                 double scale) {
     painter.save();
     painter.setClipPath(shape);
     painter.resetTransform();
@@ -54,7 +50,8 @@ void stoneInside(QPainter& painter, const QPainterPath& shape, QPointF origin, Q
     painter.restore();
     // The light comes from the top left and fades across the plate.
     const QRectF box = shape.boundingRect();
-    QLinearGradient light(box.topLeft(), box.topLeft() + QPointF(box.height() * 2.2, box.height() * 1.4));
+    QLinearGradient light(box.topLeft(),
+                          box.topLeft() + QPointF(box.height() * 2.2, box.height() * 1.4));
     light.setColorAt(0, QColor(255, 255, 255, 26));
     light.setColorAt(0.5, QColor(255, 255, 255, 0));
     light.setColorAt(1, QColor(0, 0, 0, 46));
@@ -64,8 +61,7 @@ void stoneInside(QPainter& painter, const QPainterPath& shape, QPointF origin, Q
 // A frame sunk into the plate around `inside`: shaded along the top and left, lit along the
 // right and bottom, `width` pixels wide.
 void sunkenFrame(QPainter& painter, const QRect& inside, double width, const QColor& shade,
-                 const QColor& lit)
-{
+                 const QColor& lit) {
     const QRectF in(inside.left(), inside.top(), inside.width(), inside.height());
     const QRectF out = in.adjusted(-width, -width, width, width);
     QPolygonF topLeft;
@@ -88,8 +84,7 @@ void sunkenFrame(QPainter& painter, const QRect& inside, double width, const QCo
 }
 
 // A black input area in a rim of polished steel, raised from the stone.
-void inputFrame(QPainter& painter, const QRect& inside, double scale)
-{
+void inputFrame(QPainter& painter, const QRect& inside, double scale) {
     const QRectF in(inside);
     const QRectF rim = in.adjusted(-kFieldRim, -kFieldRim, kFieldRim, kFieldRim);
     QPainterPath outer;
@@ -115,16 +110,14 @@ void inputFrame(QPainter& painter, const QRect& inside, double scale)
     painter.restore();
 }
 
-void pill(QPainter& painter, QPoint at, const char* label, bool lit, double scale)
-{
+void pill(QPainter& painter, QPoint at, const char* label, bool lit, double scale) {
     pillFace(painter, QRectF(at, QSizeF(kPill)), QString::fromLatin1(label),
              lit ? Look::Lit : Look::Resting, scale);
 }
 
 } // namespace
 
-QImage mainScene(double scale, MainButton lit)
-{
+QImage mainScene(double scale, MainButton lit) {
     QImage image = blank(kMainSize, scale);
     QPainter painter(&image);
     begin(painter, scale);
@@ -135,12 +128,12 @@ QImage mainScene(double scale, MainButton lit)
 
     drawEmblem(painter, emblemCentre(), emblemRadius(), scale, EmblemDetail::Window);
 
-    const QString title =
-        QString::fromUtf8(lendlist::brand::kTitle) + u' ' + QString::fromUtf8(lendlist::brand::kVersion);
-    const QPainterPath titleGlyphs = textAt(title, fontOf(Fonts::get().lettering, 30), 232, 14, 22);
+    const QString title = QString::fromUtf8(lendlist::brand::kTitle) + u' ' +
+                          QString::fromUtf8(lendlist::brand::kVersion);
+    const QPainterPath titleGlyphs = textAt(title, Fonts::get().lettering, 232, 14, 22);
     silverLettering(painter, titleGlyphs, scale);
     const QPainterPath heading =
-        textAt(QStringLiteral("OBJECT/NAME"), fontOf(Fonts::get().lettering, 12), 462, 36, 10.5);
+        textAt(QStringLiteral("OBJECT/NAME"), Fonts::get().lettering, 462, 36, 10.5);
     silverLettering(painter, heading, scale);
     // An engraved rule runs from the title to the heading and ends in a small diamond.
     const double ruleY = 45.5;
@@ -181,8 +174,7 @@ QImage mainScene(double scale, MainButton lit)
     return image;
 }
 
-QImage editorScene(double scale, EditorButton lit)
-{
+QImage editorScene(double scale, EditorButton lit) {
     QImage image = blank(kEditorSize, scale);
     QPainter painter(&image);
     begin(painter, scale);
@@ -201,12 +193,14 @@ QImage editorScene(double scale, EditorButton lit)
         inputFrame(painter, inside, scale);
 
     // Captions under the fields and a groove above the buttons.
-    const QFont caption = fontOf(Fonts::get().lettering, 10);
-    silverLettering(painter, textAt(QStringLiteral("OBJECT"), caption, kObjectInside.left() + 2,
-                                    kObjectInside.bottom() + 10, 7),
+    const QFont caption = Fonts::get().lettering;
+    silverLettering(painter,
+                    textAt(QStringLiteral("OBJECT"), caption, kObjectInside.left() + 2,
+                           kObjectInside.bottom() + 10, 7),
                     scale);
-    silverLettering(painter, textAt(QStringLiteral("NAME"), caption, kNameInside.left() + 2,
-                                    kNameInside.bottom() + 10, 7),
+    silverLettering(painter,
+                    textAt(QStringLiteral("NAME"), caption, kNameInside.left() + 2,
+                           kNameInside.bottom() + 10, 7),
                     scale);
     const double groove = kOkFace.y() - 9.5;
     painter.setPen(QPen(QColor(0, 0, 0, 170), 1));
@@ -220,8 +214,7 @@ QImage editorScene(double scale, EditorButton lit)
     return image;
 }
 
-QImage aboutScene(double scale, AboutButton lit)
-{
+QImage aboutScene(double scale, AboutButton lit) {
     QImage image = blank(kAboutSize, scale);
     QPainter painter(&image);
     begin(painter, scale);
@@ -242,24 +235,21 @@ QImage aboutScene(double scale, AboutButton lit)
     painter.setPen(Qt::NoPen);
 
     const double centre = kAboutSize.width() / 2.0;
-    const QString title =
-        QString::fromUtf8(lendlist::brand::kTitle) + u' ' + QString::fromUtf8(lendlist::brand::kVersion);
+    const QString title = QString::fromUtf8(lendlist::brand::kTitle) + u' ' +
+                          QString::fromUtf8(lendlist::brand::kVersion);
     silverLettering(painter,
-                    fittedText(title, fontOf(Fonts::get().lettering, 20), kTitleRows[0],
-                               kTitleRows[1], centre),
+                    fittedText(title, Fonts::get().lettering, kTitleRows[0], kTitleRows[1], centre),
                     scale);
     silverLettering(painter,
-                    fittedText(QString::fromUtf8(lendlist::brand::kNotice),
-                               fontOf(Fonts::get().lettering, 16), kNoticeRows[0], kNoticeRows[1], centre),
+                    fittedText(QString::fromUtf8(lendlist::brand::kNotice), Fonts::get().lettering,
+                               kNoticeRows[0], kNoticeRows[1], centre),
                     scale);
-    const QPainterPath first =
-        fittedText(QString::fromUtf8(lendlist::brand::kFirstAddressShown),
-                   fontOf(Fonts::get().lettering, 14), kFirstAddressRows[0], kFirstAddressRows[1],
-                   kFirstAddressButton.center().x() + 0.5);
-    const QPainterPath second =
-        fittedText(QString::fromUtf8(lendlist::brand::kSecondAddressShown),
-                   fontOf(Fonts::get().lettering, 14), kSecondAddressRows[0], kSecondAddressRows[1],
-                   kSecondAddressButton.center().x() + 0.5);
+    const QPainterPath first = fittedText(
+        QString::fromUtf8(lendlist::brand::kFirstAddressShown), Fonts::get().lettering,
+        kFirstAddressRows[0], kFirstAddressRows[1], kFirstAddressButton.center().x() + 0.5);
+    const QPainterPath second = fittedText(
+        QString::fromUtf8(lendlist::brand::kSecondAddressShown), Fonts::get().lettering,
+        kSecondAddressRows[0], kSecondAddressRows[1], kSecondAddressButton.center().x() + 0.5);
     if (lit == AboutButton::FirstAddress)
         colouredLettering(painter, first, scale, QColor(60, 140, 255));
     else
@@ -273,8 +263,7 @@ QImage aboutScene(double scale, AboutButton lit)
     return image;
 }
 
-QImage iconPicture(int size)
-{
+QImage iconPicture(int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);

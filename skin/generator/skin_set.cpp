@@ -19,23 +19,20 @@ namespace {
 
 using namespace layout;
 
-QRect devicePixels(QPoint at, QSize size, double scale)
-{
+QRect devicePixels(QPoint at, QSize size, double scale) {
     return QRect(int(std::lround(at.x() * scale)), int(std::lround(at.y() * scale)),
                  int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)));
 }
 
 // The lit look of one button: the resting picture with the lit scene's face laid in.
 IndexedPicture litFace(const IndexedPicture& background, const QImage& resting, const QImage& lit,
-                       const QRect& area)
-{
+                       const QRect& area) {
     return relight(cut(background, area), resting.copy(area), lit.copy(area));
 }
 
 } // namespace
 
-SkinSet drawSkin(double scale)
-{
+SkinSet drawSkin(double scale) {
     SkinSet set;
 
     QImage main = mainScene(scale);
@@ -67,8 +64,9 @@ SkinSet drawSkin(double scale)
     const QImage editor = editorScene(scale);
     const IndexedPicture editorPicture = reduce(editor);
     set.gifs["main/Image8.gif"] = editorPicture;
-    set.gifs["main/Image9.gif"] = litFace(editorPicture, editor, editorScene(scale, EditorButton::Ok),
-                                          devicePixels(kOkFace, kOkLit, scale));
+    set.gifs["main/Image9.gif"] =
+        litFace(editorPicture, editor, editorScene(scale, EditorButton::Ok),
+                devicePixels(kOkFace, kOkLit, scale));
     set.gifs["main/Image10.gif"] =
         litFace(editorPicture, editor, editorScene(scale, EditorButton::Back),
                 devicePixels(kBackFace, kPill, scale));
@@ -94,18 +92,16 @@ SkinSet drawSkin(double scale)
 namespace {
 
 // Draws a picture the way a picture control shows it: at its own size, cut to the control.
-void show(QPainter& painter, const IndexedPicture& picture, QPoint at, QSize control = QSize())
-{
+void show(QPainter& painter, const IndexedPicture& picture, QPoint at, QSize control = QSize()) {
     const QImage image = picture.toImage();
-    const QRect source = control.isValid() ? QRect(QPoint(0, 0), control).intersected(image.rect())
-                                           : image.rect();
+    const QRect source =
+        control.isValid() ? QRect(QPoint(0, 0), control).intersected(image.rect()) : image.rect();
     painter.drawImage(at, image, source);
 }
 
 } // namespace
 
-QImage contactSheet(const SkinSet& skin, double scale)
-{
+QImage contactSheet(const SkinSet& skin, double scale) {
     const auto& g = skin.gifs;
     auto px = [scale](int v) { return int(std::lround(v * scale)); };
     auto pt = [&](QPoint p) { return QPoint(px(p.x()), px(p.y())); };
@@ -123,8 +119,9 @@ QImage contactSheet(const SkinSet& skin, double scale)
     desktop.setColorAt(0, QColor(70, 96, 128));
     desktop.setColorAt(1, QColor(150, 166, 180));
     painter.fillRect(sheet.rect(), desktop);
-    QFont font(QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(
-                   QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")))
+    QFont font(QFontDatabase::applicationFontFamilies(
+                   QFontDatabase::addApplicationFont(
+                       QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")))
                    .value(0));
     font.setPixelSize(px(13));
     painter.setFont(font);

@@ -19,20 +19,22 @@ namespace {
 
 constexpr QRgb kLime = 0x00ff00;
 
-QRgb rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xffffff; }
+QRgb rgb(const QImage& image, int x, int y) {
+    return image.pixel(x, y) & 0xffffff;
+}
 
-bool isLime(const QImage& image, int x, int y) { return rgb(image, x, y) == kLime; }
+bool isLime(const QImage& image, int x, int y) {
+    return rgb(image, x, y) == kLime;
+}
 
-QByteArray resourceBytes(const std::string& name)
-{
+QByteArray resourceBytes(const std::string& name) {
     QFile file(QStringLiteral(":/skin/") + QString::fromStdString(name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }
 
-QImage picture(const std::string& name)
-{
+QImage picture(const std::string& name) {
     return QImage::fromData(resourceBytes(name)).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -50,8 +52,7 @@ struct GifBlocks {
     bool wellFormed = false;
 };
 
-GifBlocks readBlocks(const QByteArray& bytes)
-{
+GifBlocks readBlocks(const QByteArray& bytes) {
     GifBlocks gif;
     const auto* d = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
@@ -120,8 +121,7 @@ const std::vector<PictureCase> kGifs = {
     {"about/Image2.gif", 164, 27}, {"about/Image3.gif", 196, 27}, {"about/Image9.gif", 77, 27},
 };
 
-TEST(SkinPictures, EveryPictureIsASingleFrameGif89aWithSixtyFourColoursAndNoTransparency)
-{
+TEST(SkinPictures, EveryPictureIsASingleFrameGif89aWithSixtyFourColoursAndNoTransparency) {
     for (const PictureCase& c : kGifs) {
         SCOPED_TRACE(c.name);
         const QByteArray bytes = resourceBytes(c.name);
@@ -144,8 +144,7 @@ TEST(SkinPictures, EveryPictureIsASingleFrameGif89aWithSixtyFourColoursAndNoTran
     }
 }
 
-TEST(SkinPictures, NoPictureButTheMainSkinHasLimeOrAnythingNearIt)
-{
+TEST(SkinPictures, NoPictureButTheMainSkinHasLimeOrAnythingNearIt) {
     // Anything close to the colour key would show as a green fringe once the key cuts the
     // window out; the threshold leaves room for dark and grey pixels only.
     for (const PictureCase& c : kGifs) {
@@ -174,8 +173,7 @@ TEST(SkinPictures, NoPictureButTheMainSkinHasLimeOrAnythingNearIt)
 }
 
 // The lime pixels 4-connected to the given one.
-int limeRegion(const QImage& image, QPoint seed, std::vector<bool>& seen)
-{
+int limeRegion(const QImage& image, QPoint seed, std::vector<bool>& seen) {
     int size = 0;
     std::vector<QPoint> todo{seed};
     while (!todo.empty()) {
@@ -188,13 +186,13 @@ int limeRegion(const QImage& image, QPoint seed, std::vector<bool>& seen)
             continue;
         seen[i] = true;
         ++size;
-        todo.insert(todo.end(), {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)});
+        todo.insert(todo.end(),
+                    {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)});
     }
     return size;
 }
 
-TEST(SkinPictures, MainSkinIsCutOutByTwoLimeCornersOfTheAgreedShape)
-{
+TEST(SkinPictures, MainSkinIsCutOutByTwoLimeCornersOfTheAgreedShape) {
     const QImage skin = picture("main/Image1.gif");
     ASSERT_EQ(skin.size(), QSize(673, 214));
 
@@ -225,8 +223,7 @@ TEST(SkinPictures, MainSkinIsCutOutByTwoLimeCornersOfTheAgreedShape)
     EXPECT_EQ(upper + lower, lime) << "every lime pixel lies in one of the two corners";
 }
 
-TEST(SkinPictures, MainSkinCarriesTheListFieldAndThePanelsFaces)
-{
+TEST(SkinPictures, MainSkinCarriesTheListFieldAndThePanelsFaces) {
     const QImage skin = picture("main/Image1.gif");
     for (int y = 56; y <= 160; ++y)
         for (int x = 216; x <= 648; ++x)
@@ -264,8 +261,7 @@ TEST(SkinPictures, MainSkinCarriesTheListFieldAndThePanelsFaces)
 
 // Whether a pixel's centre lies in a face of the given shape, allowing the one pixel of
 // blending at its edge.
-bool inPill(QPointF p, QRectF r)
-{
+bool inPill(QPointF p, QRectF r) {
     const double radius = r.height() / 2;
     const double x = std::clamp(p.x(), r.left() + radius, r.right() - radius);
     return std::hypot(p.x() - x, p.y() - r.center().y()) <= radius + 1.0;
@@ -274,18 +270,21 @@ bool inPill(QPointF p, QRectF r)
 struct LitCase {
     const char* lit;
     const char* background;
-    QPoint at;         // where the lit picture lies on the background picture
-    QRect face;        // the face within the lit picture
-    bool round;        // a round face; otherwise pill-shaped or, for lettering, the face rectangle
+    QPoint at;  // where the lit picture lies on the background picture
+    QRect face; // the face within the lit picture
+    bool round; // a round face; otherwise pill-shaped or, for lettering, the face rectangle
     bool lettering;
     std::function<bool(QRgb)> litColour;
 };
 
-bool reddish(QRgb p) { return qRed(p) > qGreen(p) + 60 && qRed(p) > qBlue(p) + 40; }
-bool bluish(QRgb p) { return qBlue(p) > qRed(p) + 40 && qBlue(p) > qGreen(p) + 10; }
+bool reddish(QRgb p) {
+    return qRed(p) > qGreen(p) + 60 && qRed(p) > qBlue(p) + 40;
+}
+bool bluish(QRgb p) {
+    return qBlue(p) > qRed(p) + 40 && qBlue(p) > qGreen(p) + 10;
+}
 
-TEST(SkinPictures, EachLitPictureChangesItsFaceAndNothingElse)
-{
+TEST(SkinPictures, EachLitPictureChangesItsFaceAndNothingElse) {
     const std::vector<LitCase> cases = {
         {"main/Image5.gif", "main/Image2.gif", {0, 0}, {0, 0, 27, 27}, true, false, reddish},
         {"main/Image4.gif", "main/Image2.gif", {33, 0}, {0, 0, 27, 27}, true, false, reddish},
@@ -315,12 +314,11 @@ TEST(SkinPictures, EachLitPictureChangesItsFaceAndNothingElse)
                 if (now == rgb(under, c.at.x() + x, c.at.y() + y))
                     continue;
                 const QPointF centre(x + 0.5, y + 0.5);
-                const bool inFace =
-                    c.round ? std::hypot(centre.x() - c.face.center().x() - 0.5,
-                                         centre.y() - c.face.center().y() - 0.5) <=
-                                  c.face.width() / 2.0 + 1.0
-                    : c.lettering ? c.face.contains(x, y)
-                                  : inPill(centre, QRectF(c.face));
+                const bool inFace = c.round ? std::hypot(centre.x() - c.face.center().x() - 0.5,
+                                                         centre.y() - c.face.center().y() - 0.5) <=
+                                                  c.face.width() / 2.0 + 1.0
+                                    : c.lettering ? c.face.contains(x, y)
+                                                  : inPill(centre, QRectF(c.face));
                 if (!inFace)
                     ++outsideChanged;
                 ++changed;
@@ -335,8 +333,7 @@ TEST(SkinPictures, EachLitPictureChangesItsFaceAndNothingElse)
     }
 }
 
-TEST(SkinPictures, IconIsTheRoundEmblemAtEverySize)
-{
+TEST(SkinPictures, IconIsTheRoundEmblemAtEverySize) {
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(size);
         const QImage icon =
@@ -351,8 +348,7 @@ TEST(SkinPictures, IconIsTheRoundEmblemAtEverySize)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
