@@ -8,6 +8,7 @@
 #include "skin/brand.h"
 
 #include <QPainter>
+#include <QRadialGradient>
 
 #include <cmath>
 
@@ -222,6 +223,13 @@ QImage aboutScene(double scale, AboutButton lit) {
     QPainterPath plate;
     plate.addRect(QRectF(QPointF(0, 0), QSizeF(kAboutSize)));
     stoneInside(painter, plate, QPointF(700, 260), kAboutSize, scale);
+    // The stone darkens behind the lettering so the lines stand clear of the veins.
+    QRadialGradient calm(QPointF(0, 0), 1);
+    calm.setColorAt(0, QColor(0, 0, 0, 90));
+    calm.setColorAt(1, QColor(0, 0, 0, 0));
+    QBrush calmBrush(calm);
+    calmBrush.setTransform(QTransform::fromTranslate(kAboutSize.width() / 2.0, 80).scale(190, 85));
+    painter.fillPath(plate, calmBrush);
     bevel(painter, plate, 2.5, 110, 160, true);
 
     const double inset = kAboutFrameInset + 0.5;
