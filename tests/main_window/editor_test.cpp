@@ -1,0 +1,516 @@
+// The entry editor on a real main window, drawn off-screen: its commands through clicks on the
+// real buttons, its two fields through typed keys and the clipboard, and what confirming does
+// to the entry list.
+
+#include "Unit1.h"
+#include "application.h"
+#include "entry_text.h"
+#include "working_folder.h"
+
+#include "store/entry_line.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::string line(const char* object, const char* name)
+{
+    return lendlist::buildEntryLine(object, name);
+}
+
+std::vector<bool> selectionOf(const lendlist::EntryList& entries)
+{
+    std::vector<bool> selected;
+    for (int position = 0; position < entries.count(); ++position)
+        selected.push_back(entries.isSelected(position));
+    return selected;
+}
+
+} // namespace
+
+class EditorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void newOpensEmptyFieldsInAddModeWithTheFocusInTheObjectField();
+    void typicalRoadAddsOneFilledUpLine();
+    void enterNeverReachesAFieldAndEscapeMeansNothing();
+    void editLoadsTheFocusEntryAndLeavesTheFocusWhereItWas_data();
+    void editLoadsTheFocusEntryAndLeavesTheFocusWhereItWas();
+    void editOnAnEmptyListKeepsWhatWasDoneBeforeTheError();
+    void confirmReplacesTheFocusEntryOfThatMoment();
+    void unchangedConfirmKeepsOtherSelectionsAndEndsUnselected();
+    void replacingEndsAsDeleteThenAdd();
+    void backLeavesListFieldsAndModeAsTheyWere();
+    void delRemovesEverySelectedEntry();
+    void hidingThePanelLeavesTheFocusWithNoControl();
+    void tabGoesRoundAndSelectsUnlessClicked();
+    void fieldLimits_data();
+    void fieldLimits();
+    void keyPressSeesEachTypedByteAndCanSwallowIt();
+
+private:
+    void click(QWidget* control);
+    void type(const QString& text);
+    void press(Qt::Key key);
+    void acceptNextMessageBox();
+    void addLines(const std::vector<std::string>& lines);
+
+    std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
+    std::unique_ptr<TForm1> mForm;
+    QString mBoxText;
+};
+
+void EditorTest::initTestCase()
+{
+    QVERIFY(QFontDatabase::addApplicationFont(
+                QStringLiteral(":/fonts/LiberationMono-Regular.ttf")) >= 0);
+}
+
+// A main window in an empty working folder, shown and active, the pointer parked away from it.
+void EditorTest::init()
+{
+    QCursor::setPos(0, 0);
+    mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
+    mForm = std::make_unique<TForm1>();
+    mForm->move(100, 100);
+    mForm->show();
+    mForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
+    QTRY_VERIFY(mForm->ListBox1->hasFocus());
+    mBoxText.clear();
+}
+
+void EditorTest::cleanup()
+{
+    mForm.reset();
+    mFolder.reset();
+    QCursor::setPos(0, 0);
+}
+
+// A left click at the control's centre, through the window system layer, so that whatever lies
+// on top there gets it.
+void EditorTest::click(QWidget* control)
+{
+    const QPoint at = control->mapTo(mForm.get(), control->rect().center());
+    QTest::mouseClick(mForm->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Each character as one keystroke to whatever holds the focus.
+void EditorTest::type(const QString& text)
+{
+    for (const QChar character : text)
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
+                            QString(character), Qt::NoModifier);
+}
+
+void EditorTest::press(Qt::Key key)
+{
+    QTest::keyClick(QApplication::focusWidget(), key);
+}
+
+// The error box runs its own loop inside the handler: accept it from there, keeping its text.
+void EditorTest::acceptNextMessageBox()
+{
+    auto* timer = new QTimer(mForm.get());
+    connect(timer, &QTimer::timeout, timer, [this, timer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            mBoxText = box->text();
+            box->accept();
+        }
+    });
+    timer->start(0);
+}
+
+void EditorTest::addLines(const std::vector<std::string>& lines)
+{
+    for (const std::string& text : lines)
+        mForm->entries().addLine(text);
+}
+
+void EditorTest::newOpensEmptyFieldsInAddModeWithTheFocusInTheObjectField()
+{
+    addLines({line("Drill", "Anna")});
+    mForm->editClick(); // replace mode, fields filled
+    mForm->backClick();
+    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Drill"));
+
+    click(mForm->new_);
+    QCOMPARE(mForm->editorMode(), TForm1::AddMode);
+    QVERIFY(mForm->Panel3->isVisible());
+    QCOMPARE(mForm->Edit1->text(), QString());
+    QCOMPARE(mForm->Edit2->text(), QString());
+    QVERIFY(mForm->Edit1->hasFocus());
+}
+
+void EditorTest::typicalRoadAddsOneFilledUpLine()
+{
+    addLines({line("Anvil", "Bo"), line("Saw", "Cy")});
+    click(mForm->new_);
+    type(QStringLiteral("Drill"));
+    press(Qt::Key_Return);
+    QVERIFY(mForm->Edit2->hasFocus());
+    type(QStringLiteral("Anna"));
+    press(Qt::Key_Return);
+
+    const std::vector<std::string> expected{line("Anvil", "Bo"), line("Drill", "Anna"),
+                                            line("Saw", "Cy")};
+    QCOMPARE(mForm->entries().allLines(), expected);
+    QCOMPARE(mForm->entries().lineAt(1).size(), size_t(51));
+    QVERIFY(!mForm->entries().isSelected(1));
+    QVERIFY(!mForm->Panel3->isVisible());
+    // The fields keep their filled-up text until the next command.
+    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Drill").leftJustified(35));
+    QCOMPARE(mForm->Edit2->text(), QStringLiteral("Anna").leftJustified(15));
+    QCOMPARE(mForm->editorMode(), TForm1::AddMode);
+}
+
+void EditorTest::enterNeverReachesAFieldAndEscapeMeansNothing()
+{
+    QSignalSpy objectReturn(mForm->Edit1, &QLineEdit::returnPressed);
+    QSignalSpy nameReturn(mForm->Edit2, &QLineEdit::returnPressed);
+    QSignalSpy changes(mForm->Edit2, &QLineEdit::textEdited);
+    click(mForm->new_);
+    mForm->Edit2->setText(QStringLiteral("Anna"));
+    type(QStringLiteral("Axe"));
+    press(Qt::Key_Escape);
+    QVERIFY(mForm->Panel3->isVisible());
+    QVERIFY(mForm->Edit1->hasFocus());
+
+    press(Qt::Key_Return);
+    QVERIFY(mForm->Edit2->hasFocus());
+    QCOMPARE(mForm->Edit2->selectedText(), QStringLiteral("Anna")); // typing replaces it
+    press(Qt::Key_Escape);
+    press(Qt::Key_Enter); // the keypad's Enter is Enter too
+    QCOMPARE(mForm->entries().count(), 1);
+    QCOMPARE(mForm->entries().lineAt(0), line("Axe", "Anna"));
+    QCOMPARE(objectReturn.count(), 0);
+    QCOMPARE(nameReturn.count(), 0);
+    QCOMPARE(changes.count(), 0);
+
+    // Enter on the window with the panel gone confirms nothing more.
+    press(Qt::Key_Return);
+    QCOMPARE(mForm->entries().count(), 1);
+}
+
+void EditorTest::editLoadsTheFocusEntryAndLeavesTheFocusWhereItWas_data()
+{
+    QTest::addColumn<bool>("byDoubleClick");
+    QTest::newRow("edit button") << false;
+    QTest::newRow("double click on the list") << true;
+}
+
+void EditorTest::editLoadsTheFocusEntryAndLeavesTheFocusWhereItWas()
+{
+    QFETCH(bool, byDoubleClick);
+    // In order: "  Drill", Anvil, Saw, Short line.
+    addLines({line("Anvil", "Bo"), line("  Drill  ", "Anna"), "Short line", line("Saw", "Cy")});
+    mForm->entries().toggleSelection(1);
+    mForm->entries().toggleSelection(3);
+    mForm->entries().moveFocus(0); // not selected itself
+    mForm->Edit1->setText(QStringLiteral("old"));
+
+    if (byDoubleClick)
+        emit mForm->ListBox1->doubleClicked();
+    else
+        click(mForm->edit);
+    QCOMPARE(mForm->editorMode(), TForm1::ReplaceMode);
+    QVERIFY(mForm->Panel3->isVisible());
+    QCOMPARE(mForm->Edit1->text(), QStringLiteral("  Drill")); // leading spaces stay
+    QCOMPARE(mForm->Edit2->text(), QStringLiteral("Anna"));
+    QVERIFY(mForm->ListBox1->hasFocus());
+    QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, true, false, true}));
+
+    // A line shorter than the layout loads whole as the object, and goes back in full layout.
+    mForm->backClick();
+    mForm->entries().moveFocus(3);
+    mForm->editClick();
+    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Short line"));
+    QCOMPARE(mForm->Edit2->text(), QString());
+    mForm->okClick();
+    QCOMPARE(mForm->entries().lineAt(3), line("Short line", ""));
+    QCOMPARE(mForm->entries().count(), 4);
+}
+
+void EditorTest::editOnAnEmptyListKeepsWhatWasDoneBeforeTheError()
+{
+    click(mForm->new_);
+    type(QStringLiteral("Axe"));
+    click(mForm->back);
+    QCOMPARE(mForm->editorMode(), TForm1::AddMode);
+
+    acceptNextMessageBox();
+    click(mForm->edit);
+    QCOMPARE(mBoxText, QStringLiteral("List index out of bounds (-1)"));
+    QVERIFY(mForm->Panel3->isVisible());
+    QCOMPARE(mForm->editorMode(), TForm1::ReplaceMode);
+    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Axe"));
+    QCOMPARE(mForm->Edit2->text(), QString());
+
+    // Confirming deletes nothing and adds the one line the fields make.
+    click(mForm->ok);
+    QCOMPARE(mForm->entries().allLines(), std::vector<std::string>{line("Axe", "")});
+    QVERIFY(!mForm->Panel3->isVisible());
+}
+
+void EditorTest::confirmReplacesTheFocusEntryOfThatMoment()
+{
+    addLines({line("Anvil", "Bo"), line("Drill", "Anna"), line("Saw", "Cy")});
+    mForm->entries().moveFocus(0);
+    click(mForm->edit);
+    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Anvil"));
+    // The list view under the panel still has the keyboard focus and moves the focus entry.
+    QTest::keyClick(mForm->ListBox1, Qt::Key_Down);
+    QCOMPARE(mForm->entries().focusIndex(), 1);
+    click(mForm->ok);
+    // Drill went, not the Anvil that was loaded.
+    const std::vector<std::string> expected{line("Anvil", "Bo"), line("Anvil", "Bo"),
+                                            line("Saw", "Cy")};
+    QCOMPARE(mForm->entries().allLines(), expected);
+}
+
+void EditorTest::unchangedConfirmKeepsOtherSelectionsAndEndsUnselected()
+{
+    addLines({line("Anvil", "Bo"), line("Drill", "Anna"), line("Saw", "Cy")});
+    for (int position = 0; position < 3; ++position)
+        mForm->entries().toggleSelection(position);
+    mForm->entries().moveFocus(1);
+    click(mForm->edit);
+    click(mForm->ok);
+    const std::vector<std::string> expected{line("Anvil", "Bo"), line("Drill", "Anna"),
+                                            line("Saw", "Cy")};
+    QCOMPARE(mForm->entries().allLines(), expected);
+    QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{true, false, true}));
+    QCOMPARE(mForm->editorMode(), TForm1::ReplaceMode);
+}
+
+// Every way a replacement can land, compared with deleting the focus entry and then adding
+// the new line on a second list: the lines, every flag and the focus must come out the same.
+void EditorTest::replacingEndsAsDeleteThenAdd()
+{
+    const std::vector<std::string> all{line("b", ""), line("d", ""), line("f", "")};
+    for (std::size_t size = 1; size <= all.size(); ++size) {
+        const std::vector<std::string> lines(all.begin(), all.begin() + std::ptrdiff_t(size));
+        for (int focus = 0; focus < int(size); ++focus) {
+            for (const int selection : {0b000, 0b111, 0b101, 0b010}) {
+                for (const char* object : {"a", "b", "c", "d", "e", "f", "g"}) {
+                    lendlist::EntryList& actual = mForm->entries();
+                    lendlist::EntryList expected;
+                    for (lendlist::EntryList* entries : {&actual, &expected}) {
+                        entries->replaceAllLines(lines);
+                        for (int position = 0; position < int(size); ++position)
+                            if (selection & (1 << position))
+                                entries->toggleSelection(position);
+                        entries->moveFocus(focus);
+                    }
+                    mForm->editClick();
+                    mForm->Edit1->setText(QString::fromLatin1(object));
+                    mForm->okClick();
+                    expected.deleteLine(focus);
+                    expected.addLine(line(object, ""));
+
+                    const QByteArray what =
+                        QStringLiteral("%1 lines, focus %2, selection %3, new %4")
+                            .arg(size)
+                            .arg(focus)
+                            .arg(selection)
+                            .arg(QLatin1String(object))
+                            .toUtf8();
+                    QVERIFY2(actual.allLines() == expected.allLines(), what);
+                    QVERIFY2(selectionOf(actual) == selectionOf(expected), what);
+                    QVERIFY2(actual.focusIndex() == expected.focusIndex(), what);
+                }
+            }
+        }
+    }
+}
+
+void EditorTest::backLeavesListFieldsAndModeAsTheyWere()
+{
+    addLines({line("Anvil", "Bo"), line("Drill", "Anna")});
+    mForm->entries().toggleSelection(1);
+    mForm->entries().moveFocus(0);
+    click(mForm->edit);
+    mForm->Edit1->setFocus();
+    type(QStringLiteral("Hammer"));
+    click(mForm->back);
+    QVERIFY(!mForm->Panel3->isVisible());
+    QCOMPARE(mForm->entries().allLines(),
+             (std::vector<std::string>{line("Anvil", "Bo"), line("Drill", "Anna")}));
+    QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, true}));
+    QCOMPARE(mForm->entries().focusIndex(), 0);
+    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Hammer"));
+    QCOMPARE(mForm->Edit2->text(), QStringLiteral("Bo"));
+    QCOMPARE(mForm->editorMode(), TForm1::ReplaceMode);
+}
+
+void EditorTest::delRemovesEverySelectedEntry()
+{
+    addLines({line("a", ""), line("b", ""), line("c", ""), line("d", "")});
+    mForm->entries().moveFocus(2);
+    click(mForm->del); // nothing selected: nothing happens
+    QCOMPARE(mForm->entries().count(), 4);
+    QCOMPARE(mForm->entries().focusIndex(), 2);
+
+    mForm->entries().toggleSelection(1);
+    mForm->entries().toggleSelection(3);
+    click(mForm->del);
+    QCOMPARE(mForm->entries().allLines(), (std::vector<std::string>{line("a", ""), line("c", "")}));
+    QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, false}));
+}
+
+// With a field holding the focus, hiding the panel leaves it with no control until the window is
+// next activated; with the focus on the list view, it stays there.
+void EditorTest::hidingThePanelLeavesTheFocusWithNoControl()
+{
+    for (QWidget* button : {static_cast<QWidget*>(mForm->ok), static_cast<QWidget*>(mForm->back)}) {
+        click(mForm->new_);
+        QVERIFY(mForm->Edit1->hasFocus());
+        click(button);
+        QVERIFY(!mForm->Panel3->isVisible());
+        QCOMPARE(QApplication::focusWidget(), mForm.get());
+        QVERIFY(mForm->isActiveWindow());
+
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        mForm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
+        QTRY_VERIFY(mForm->ListBox1->hasFocus());
+    }
+
+    mForm->entries().addLine(line("Anvil", "Bo"));
+    click(mForm->edit);
+    QVERIFY(mForm->ListBox1->hasFocus());
+    click(mForm->back);
+    QVERIFY(mForm->ListBox1->hasFocus());
+}
+
+void EditorTest::tabGoesRoundAndSelectsUnlessClicked()
+{
+    addLines({line("Anvil", "Bo")});
+    click(mForm->edit);
+    QVERIFY(mForm->ListBox1->hasFocus());
+    press(Qt::Key_Tab);
+    QVERIFY(mForm->Edit1->hasFocus());
+    QCOMPARE(mForm->Edit1->selectedText(), QStringLiteral("Anvil"));
+    press(Qt::Key_Tab);
+    QVERIFY(mForm->Edit2->hasFocus());
+    QCOMPARE(mForm->Edit2->selectedText(), QStringLiteral("Bo"));
+    press(Qt::Key_Tab);
+    QVERIFY(mForm->ListBox1->hasFocus());
+
+    // A click puts the cursor where it points and selects nothing.
+    click(mForm->Edit1);
+    QVERIFY(mForm->Edit1->hasFocus());
+    QCOMPARE(mForm->Edit1->selectedText(), QString());
+}
+
+void EditorTest::fieldLimits_data()
+{
+    QTest::addColumn<bool>("nameField");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("action"); // type or paste, at the end or over the whole text
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("after");
+
+    const QString o35(35, u'o');
+    const QString n15(15, u'n');
+    const QString euro = QStringLiteral("\u20ac");
+    const QString cyrillic = QStringLiteral("\u0414\u0436");
+    QTest::newRow("object: 35 typed") << false << QString() << "type" << o35 << o35;
+    QTest::newRow("object: a 36th typed is refused") << false << o35 << "type"
+                                                     << "p" << o35;
+    QTest::newRow("name: 15 typed") << true << QString() << "type" << n15 << n15;
+    QTest::newRow("name: a 16th typed is refused") << true << n15 << "type"
+                                                   << "p" << n15;
+    QTest::newRow("object: paste cut to what fits") << false << QString(30, u'o') << "paste"
+                                                    << "abcdefgh" << QString(30, u'o') + "abcde";
+    QTest::newRow("name: paste cut to what fits")
+        << true << QString() << "paste" << QString(20, u'x') << QString(15, u'x');
+    QTest::newRow("name: paste over the selection") << true << n15 << "paste over"
+                                                    << "xyz"
+                                                    << "xyz";
+    QTest::newRow("object: e acute and euro typed")
+        << false << "ab"
+        << "type" << QStringLiteral("\u00e9") + euro << QStringLiteral("ab\u00e9") + euro;
+    QTest::newRow("object: 35 euros fill it, one byte each")
+        << false << QString() << "type" << euro.repeated(36) << euro.repeated(35);
+    QTest::newRow("object: outside the code page typed does nothing") << false << "ab"
+                                                                      << "type" << cyrillic << "ab";
+    QTest::newRow("object: outside the code page typed over a selection")
+        << false << "ab"
+        << "type over" << cyrillic << "ab";
+    QTest::newRow("name: paste leaves them out, then cuts")
+        << true << QString(12, u'n') << "paste" << cyrillic + "abcdef" << QString(12, u'n') + "abc";
+    QTest::newRow("object: paste of nothing holdable keeps the selection")
+        << false << "ab"
+        << "paste over" << cyrillic << "ab";
+    QTest::newRow("object: paste takes the first line only") << false << QString() << "paste"
+                                                             << "first\r\nsecond"
+                                                             << "first";
+}
+
+void EditorTest::fieldLimits()
+{
+    QFETCH(bool, nameField);
+    QFETCH(QString, before);
+    QFETCH(QString, action);
+    QFETCH(QString, input);
+    QFETCH(QString, after);
+
+    click(mForm->new_);
+    EntryField* field = nameField ? mForm->Edit2 : mForm->Edit1;
+    field->setFocus();
+    field->setText(before);
+    if (action.endsWith(u" over"))
+        field->selectAll();
+    else
+        field->deselect();
+    if (action.startsWith(u"type")) {
+        type(input);
+    } else {
+        QGuiApplication::clipboard()->setText(input);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    }
+    QCOMPARE(field->text(), after);
+    QCOMPARE(entryTextToQString(entryTextFromQString(field->text())),
+             after); // all of it Windows-1252
+}
+
+void EditorTest::keyPressSeesEachTypedByteAndCanSwallowIt()
+{
+    std::string offered;
+    connect(mForm->Edit1, &EntryField::keyPress, this, [&offered](char& key) {
+        offered += key;
+        if (key == 'x')
+            key = '\0';
+    });
+    click(mForm->new_);
+    type(QStringLiteral("\u00e9x\u20ac\u0414a"));
+    QCOMPARE(offered, std::string("\xe9" "x" "\x80" "a"));
+    QCOMPARE(mForm->Edit1->text(), QStringLiteral("\u00e9\u20aca"));
+}
+
+int main(int argc, char** argv)
+{
+    Application application(argc, argv);
+    EditorTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "editor_test.moc"
