@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lendlist::bench {
+
+// Entry lines as the editor builds them, from made-up words: an object of one to three words
+// and a name, a few of them with accented letters. The same seed gives the same lines.
+std::vector<std::string> sampleLines(std::size_t count, std::uint32_t seed = 20240601);
+
+} // namespace lendlist::bench
