@@ -6,7 +6,7 @@ import signal
 import tempfile
 import unittest
 
-from harness import PROGRAM, EndToEndTest
+from harness import PROGRAM, EndToEndTest, wait_for
 
 
 def line(obj, name):
@@ -49,10 +49,24 @@ class StartAndClose(EndToEndTest):
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.data_file(), b"")
 
-    def test_termination_signal_saves_and_ends(self):
-        program = self.start(data=PEAR + b"\r\n" + APPLE + b"\n")
-        program.main_window()
-        program.send_signal(signal.SIGTERM)
+    def test_termination_signals_save_and_end(self):
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=number.name):
+                program = self.start(data=PEAR + b"\r\n" + APPLE + b"\n")
+                program.main_window()
+                program.send_signal(number)
+                self.assertEqual(program.wait_exit(), 0)
+                self.assertEqual(program.data_file(), APPLE + b"\r\n" + PEAR + b"\r\n")
+
+
+class CloseUnderAWindowManager(EndToEndTest):
+    window_manager = True
+
+    def test_alt_f4_closes_by_the_close_path(self):
+        program = self.start(data=PEAR + b"\n" + APPLE)
+        window = program.main_window()
+        wait_for(lambda: self.x.connection.focus() == window.id, "the main window's focus")
+        self.x.key("alt+F4")
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.data_file(), APPLE + b"\r\n" + PEAR + b"\r\n")
 

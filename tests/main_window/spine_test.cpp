@@ -9,7 +9,6 @@
 #include "store/entry_line.h"
 
 #include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -27,7 +26,7 @@ struct ShownBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     QString text;
-    QStringList buttons;
+    QMessageBox::StandardButtons buttons;
 };
 
 // Confirms every modal message box as soon as it shows, from a timer that runs inside the
@@ -49,10 +48,7 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible())
             return;
-        ShownBox shown{box->icon(), box->windowTitle(), box->text(), {}};
-        for (QAbstractButton* button : box->buttons())
-            shown.buttons << button->text();
-        boxes << shown;
+        boxes << ShownBox{box->icon(), box->windowTitle(), box->text(), box->standardButtons()};
         box->accept();
     }
 
@@ -170,7 +166,7 @@ void SpineTest::errorEscapingAHandlerIsShownOnceAndTheProgramGoesOn()
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.title, Application::title());
     QCOMPARE(box.text, QStringLiteral("Stream write error."));
-    QCOMPARE(box.buttons.size(), 1);
+    QCOMPARE(box.buttons, QMessageBox::Ok);
 }
 
 void SpineTest::unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty()
