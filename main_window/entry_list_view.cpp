@@ -3,6 +3,7 @@
 #include "store/code_page.h"
 #include "store/entry_list.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,6 +36,10 @@ EntryListView::EntryListView(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_NoMousePropagation);
+    // The scroll bar is a plain one; it must not take the window's colour key as its own.
+    QPalette plain = palette();
+    plain.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    setPalette(plain);
 }
 
 void EntryListView::setEntryList(lendlist::EntryList* list)

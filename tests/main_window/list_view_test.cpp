@@ -274,6 +274,9 @@ void ListViewTest::scrollBarOnlyWhileEntriesDoNotFitWhole()
     QVERIFY(!mView->horizontalScrollBar()->isVisible());
     QCOMPARE(mView->viewport()->width() + mView->verticalScrollBar()->width(), 433);
     QCOMPARE(mView->viewport()->height(), 105);
+    // A plain scroll bar, not drawn in shades of the window's colour key.
+    QCOMPARE(mView->verticalScrollBar()->palette().color(QPalette::Window),
+             QApplication::palette().color(QPalette::Window));
     QImage image = shot();
     const int right = image.width() - 1;
     QCOMPARE(image.pixelColor(right, 95), QColor(Qt::black)); // sixth row, unselected
