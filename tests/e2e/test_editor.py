@@ -1,0 +1,126 @@
+"""The entry editor under real keys and clicks, judged by the bytes the program saves."""
+
+import unittest
+
+from harness import EndToEndTest
+
+# Window-relative centres of the controls.
+NEW = (212 + 38, 175 + 13)
+DEL = (212 + 83 + 38, 175 + 13)
+EDIT = (212 + 165 + 38, 175 + 13)
+OK = NEW  # the open editor's ok lies exactly over new
+BACK = DEL  # and back over del
+EXIT = (629 + 13, 15 + 13)
+OBJECT_FIELD = (211 + 5 + 138, 51 + 9 + 10)
+NAME_FIELD = (211 + 301 + 68, 51 + 9 + 10)
+
+
+def row(position):
+    """A point on the list view's row at that position (rows start at 216,56, 16 px high)."""
+    return 216 + 60, 56 + 16 * position + 8
+
+
+def entry(object_text, name):
+    """One saved entry: the 51-byte line in Windows-1252, then CR LF."""
+    return (object_text.ljust(35) + " " + name.ljust(15)).encode("cp1252") + b"\r\n"
+
+
+def entries(*pairs):
+    return b"".join(entry(*pair) for pair in pairs)
+
+
+class Editor(EndToEndTest):
+
+    def run_to_exit(self, data, steps):
+        """Starts the program on that file, runs the steps on its main window, clicks exit and
+        returns the bytes saved."""
+        program = self.start(data=data)
+        window = program.main_window()
+        steps(window)
+        self.x.click(window.at(*EXIT))
+        self.assertEqual(program.wait_exit(), 0)
+        return program.data_file()
+
+    def test_new_entry_typed_and_confirmed_by_enter_is_saved_in_its_sorted_place(self):
+        def steps(window):
+            self.x.click(window.at(*NEW))
+            self.x.type("Drill")
+            self.x.key("Return")
+            self.x.type("Anna")
+            self.x.key("Return")
+
+        saved = self.run_to_exit(entries(("Anvil", "Bo"), ("Saw", "Cy")), steps)
+        self.assertEqual(saved, entries(("Anvil", "Bo"), ("Drill", "Anna"), ("Saw", "Cy")))
+        self.assertEqual(len(entry("Drill", "Anna")), 53)
+
+    def test_double_click_edits_a_row_and_ok_replaces_it(self):
+        def steps(window):
+            self.x.click(window.at(*row(0)), repeat=2)
+            self.x.click(window.at(*NAME_FIELD))
+            self.x.key("ctrl+a")
+            self.x.type("Dora")
+            self.x.click(window.at(*OK))
+
+        saved = self.run_to_exit(entries(("Drill", "Anna"), ("Drill", "Bo"), ("Drill", "Cy")), steps)
+        self.assertEqual(saved, entries(("Drill", "Bo"), ("Drill", "Cy"), ("Drill", "Dora")))
+
+    def test_back_after_edit_leaves_the_entries_as_they_were(self):
+        data = entries(("Anvil", "Bo"), ("Drill", "Anna"), ("Saw", "Cy"))
+
+        def steps(window):
+            self.x.click(window.at(*row(1)), repeat=2)
+            self.x.click(window.at(*OBJECT_FIELD))
+            self.x.type("Hammer")
+            self.x.click(window.at(*BACK))
+
+        self.assertEqual(self.run_to_exit(data, steps), data)
+
+    def test_two_rows_selected_by_clicks_go_with_one_del(self):
+        def steps(window):
+            self.x.click(window.at(*row(0)))
+            self.x.click(window.at(*row(2)))
+            self.x.click(window.at(*DEL))
+
+        saved = self.run_to_exit(entries(("Anvil", "Bo"), ("Drill", "Anna"), ("Saw", "Cy")), steps)
+        self.assertEqual(saved, entries(("Drill", "Anna")))
+
+    def test_entry_found_by_typing_goes_with_del(self):
+        def steps(window):
+            self.x.click(window.at(*row(5)))  # below the entries: the list takes the focus
+            self.x.type("s")
+            self.x.click(window.at(*DEL))
+
+        saved = self.run_to_exit(entries(("Anvil", "Bo"), ("Drill", "Anna"), ("Saw", "Cy")), steps)
+        self.assertEqual(saved, entries(("Anvil", "Bo"), ("Drill", "Anna")))
+
+    def test_closing_with_the_editor_open_drops_what_was_typed(self):
+        data = entries(("Anvil", "Bo"))
+
+        def steps(window):
+            self.x.click(window.at(*NEW))
+            self.x.type("Drill")
+            self.x.key("Return")
+            self.x.type("Anna")
+
+        self.assertEqual(self.run_to_exit(data, steps), data)
+
+    def test_edit_on_an_empty_list_shows_the_index_error_then_ok_adds_one_line(self):
+        program = self.start(data=None)
+        window = program.main_window()
+        self.x.click(window.at(*EDIT))
+        box = program.error_box()
+        program.confirm_error_box(box)
+        self.x.click(window.at(*OBJECT_FIELD))
+        self.x.type("Axe")
+        self.x.click(window.at(*OK))
+        self.x.click(window.at(*EXIT))
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), entries(("Axe", "")))
+
+
+class WithOpenbox(Editor):
+    window_manager = True
+
+
+if __name__ == "__main__":
+    unittest.main()
