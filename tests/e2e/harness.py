@@ -312,6 +312,7 @@ class EndToEndTest(unittest.TestCase):
     window_manager = False
 
     def setUp(self):
+        self._problems_before = self._problems()
         self.x = XServer(window_manager=self.window_manager)
         self.x.__enter__()
         self.addCleanup(self.x.stop)
@@ -324,14 +325,17 @@ class EndToEndTest(unittest.TestCase):
 
     def tearDown(self):
         # Runs before the cleanups, while the X server still shows what went wrong.
-        outcome = getattr(self, "_outcome", None)
-        failed = outcome is not None and not outcome.success
-        if failed and self.x.connection:
+        if self._problems() > self._problems_before and self.x.connection:
             folder = os.environ.get("LENDLIST_E2E_ARTIFACTS", tempfile.gettempdir())
             os.makedirs(folder, exist_ok=True)
             path = os.path.join(folder, self.id() + ".ppm")
             self.x.screenshot().save_ppm(path)
             print(f"\nscreen at the failure: {path}")
+
+    def _problems(self):
+        # unittest offers no public way to ask whether the running test has failed so far.
+        result = getattr(getattr(self, "_outcome", None), "result", None)
+        return len(result.failures) + len(result.errors) if result else 0
 
 
 def _end(process, grace=5):
