@@ -51,6 +51,16 @@ class Frame(EndToEndTest):
         wait_for(lambda: window.position() == (left + 70, top + 20),
                  f"the window at {left + 70},{top + 20} (it is at {window.position()})")
 
+    def test_double_click_on_the_background_changes_nothing(self):
+        window = self.main_window()
+        self.require_skin(window)
+        geometry = window.geometry()
+        self.x.click(window.at(*EMBLEM), repeat=2)
+        # Once exit lights up, the program has handled the double click before it.
+        self.x.move(window.at(*centre(EXIT)))
+        wait_for(lambda: red_pixels(window, self.x.screenshot(), EXIT) > 50, "exit to light up")
+        self.assertEqual(window.geometry(), geometry)
+
     def test_a_press_on_a_lime_corner_reaches_the_window_beneath(self):
         # A window of the test's own, beneath the main window's top-left corner, with the focus.
         beneath = self.x.connection.create_window(150, 250, 60, 60)

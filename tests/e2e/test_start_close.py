@@ -37,7 +37,8 @@ class StartAndClose(EndToEndTest):
 
         window.request_close()
         box = program.error_box()
-        self.assertEqual(box.title(), window.title())
+        self.assertEqual(box.title(), "Lendlist")
+        self.assertEqual(window.title(), "Lendlist")
         self.assertTrue(program.running())
         self.assertTrue(window.is_viewable())
 
