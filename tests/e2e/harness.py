@@ -17,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-from x11_protocol import XConnection
+from x11_protocol import XConnection, XError
 
 PROGRAM = os.environ.get("LENDLIST_PROGRAM", "")
 DATA_FILE = "Data.bvk"
@@ -71,7 +71,7 @@ class Window:
     def is_viewable(self):
         try:
             return self._x.connection.is_viewable(self.id)
-        except Exception:
+        except XError:
             return False  # destroyed
 
     def request_close(self):
@@ -246,25 +246,27 @@ class Program:
 
     def windows(self):
         """The program's viewable top-level windows (Qt's hidden helper windows left out)."""
-        connection = self._x.connection
-        return [Window(self._x, window) for window in connection.client_windows(self.process.pid)
-                if connection.is_viewable(window)]
+        numbers = self._x.connection.client_windows(self.process.pid)
+        return [window for window in (Window(self._x, number) for number in numbers)
+                if window.is_viewable()]
 
     def main_window(self):
         """Waits until the main window is on the screen and painted."""
-        def find():
-            self._check_running()
-            for window in self.windows():
-                if window.size() == MAIN_WINDOW_SIZE and window.pixel(*EMBLEM) != BLACK:
-                    return window
-            return None
-        return wait_for(find, "the main window")
+        return self.wait_for_window(
+            lambda window: window.size() == MAIN_WINDOW_SIZE and window.pixel(*EMBLEM) != BLACK,
+            "the main window")
 
     def wait_for_window(self, condition, what):
         """Waits for a viewable window of the program for which condition(window) holds."""
         def find():
             self._check_running()
-            return next((window for window in self.windows() if condition(window)), None)
+            for window in self.windows():
+                try:
+                    if condition(window):
+                        return window
+                except XError:
+                    pass  # gone meanwhile
+            return None
         return wait_for(find, what)
 
     def error_box(self):

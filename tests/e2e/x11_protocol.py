@@ -137,11 +137,14 @@ class XConnection:
         pending = [self.root]
         while pending:
             window = pending.pop()
-            for child in self.children(window):
-                if self.pid(child) == pid:
-                    found.append(child)
-                else:
-                    pending.append(child)
+            try:
+                for child in self.children(window):
+                    if self.pid(child) == pid:
+                        found.append(child)
+                    else:
+                        pending.append(child)
+            except XError:
+                pass  # destroyed while we looked
         return found
 
     def request_close(self, window):
