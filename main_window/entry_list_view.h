@@ -17,6 +17,8 @@ class EntryList;
 // notice makes it redraw. Only the visible rows are ever touched, so its cost does not grow
 // with the list.
 //
+// Assistive technology sees a list whose items are the rows on screen.
+//
 // Mouse: a press on an entry toggles it; a double click emits doubleClicked() and leaves the
 // flag alone, since its first press has already toggled it. Keys: Space toggles the focus entry,
 // the navigation keys move the focus entry, and every typed character feeds a type-to-search.
@@ -41,10 +43,15 @@ public:
     using Clock = std::function<std::chrono::milliseconds()>;
     void setClock(Clock clock) { mClock = std::move(clock); }
 
+    lendlist::EntryList* entryList() const { return mList; }
     // The position of the entry in the top row.
     int topPosition() const;
     // Rows that fit whole into the view's height.
     int fullRows() const;
+    // Rows on screen that hold an entry, a partly shown last one included.
+    int shownEntries() const;
+    // The rectangle of a row on screen, counted from the top row, in the view's coordinates.
+    QRect rowRect(int row) const;
 
 signals:
     void doubleClicked();
@@ -58,9 +65,11 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
 private:
     void entriesChanged();
+    void announceChange();
     void updateScrollBar();
     void scrollToFocus();
     void typeToSearch(char character);

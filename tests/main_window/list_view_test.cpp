@@ -10,6 +10,7 @@
 
 #include "store/entry_line.h"
 
+#include <QAccessible>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QPainter>
@@ -57,6 +58,7 @@ private slots:
     void typeToSearch_data();
     void typeToSearch();
     void wheelScrollsWithoutMovingTheFocus();
+    void showsItsRowsToAssistiveTechnology();
 
 private:
     void addLines(const QStringList& lines);
@@ -525,6 +527,41 @@ void ListViewTest::wheelScrollsWithoutMovingTheFocus()
     QCOMPARE(mView->topPosition(), 11);
     QCOMPARE(mForm->entries().focusIndex(), 0);
     QCOMPARE(selection(), Positions{});
+}
+
+// A list whose items are the rows on screen: names, states and places. (What it announces
+// reaches nobody here: without a platform bridge, Qt hands such events to no one.)
+void ListViewTest::showsItsRowsToAssistiveTechnology()
+{
+    QStringList lines;
+    for (int i = 0; i < 10; ++i)
+        lines << QStringLiteral("line %1").arg(i, 2, 10, QLatin1Char('0'));
+    addLines(lines);
+    setSelection({2}, 2);
+
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(mView);
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->childCount(), 7); // six whole rows and the strip of the seventh
+    QAccessibleInterface* third = list->child(2);
+    QVERIFY(third);
+    QCOMPARE(third->role(), QAccessible::ListItem);
+    QCOMPARE(third->text(QAccessible::Name), QStringLiteral("line 02"));
+    QVERIFY(third->state().selected);
+    QVERIFY(third->state().focused);
+    QVERIFY(!list->child(3)->state().selected);
+    QCOMPARE(list->focusChild(), third);
+    QCOMPARE(list->indexOfChild(third), 2);
+    const QRect place(mView->viewport()->mapToGlobal(QPoint(0, 32)),
+                      QSize(mView->viewport()->width(), 16));
+    QCOMPARE(third->rect(), place);
+    QCOMPARE(list->childAt(place.center().x(), place.center().y()), third);
+
+    QTest::keyClick(mView, Qt::Key_End);
+    QCOMPARE(list->childCount(), 6);
+    QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("line 04"));
+    QCOMPARE(list->focusChild(), list->child(5));
+    QVERIFY(!list->child(6));
 }
 
 int main(int argc, char** argv)
