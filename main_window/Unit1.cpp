@@ -231,14 +231,20 @@ void TForm1::newClick()
     Edit1->setFocus(Qt::OtherFocusReason); // selects the whole text
 }
 
+// The two commands that can fail show their error themselves, as the event loop would: the
+// command ends at the failing step and what it did before stays done. Thrown any further, the
+// error would unwind through Qt's own mouse and key dispatch, which releases nothing it holds
+// on the way.
 void TForm1::editClick()
 {
-    mEditorMode = ReplaceMode;
-    Panel3->show();
-    const lendlist::EntryFields fields =
-        lendlist::splitEntryLine(mEntries.lineAt(mEntries.focusIndex()));
-    Edit1->setText(entryTextToQString(fields.object));
-    Edit2->setText(entryTextToQString(fields.name));
+    Application::runReportingErrors([this] {
+        mEditorMode = ReplaceMode;
+        Panel3->show();
+        const lendlist::EntryFields fields =
+            lendlist::splitEntryLine(mEntries.lineAt(mEntries.focusIndex()));
+        Edit1->setText(entryTextToQString(fields.object));
+        Edit2->setText(entryTextToQString(fields.name));
+    });
 }
 
 void TForm1::ListBox1DblClick() { editClick(); }
@@ -247,15 +253,17 @@ void TForm1::delClick() { mEntries.deleteSelectedLines(); }
 
 void TForm1::okClick()
 {
-    Edit1->setText(Edit1->text().leftJustified(int(lendlist::kObjectWidth), u' '));
-    Edit2->setText(Edit2->text().leftJustified(int(lendlist::kNameWidth), u' '));
-    const std::string line =
-        entryTextFromQString(Edit1->text()) + ' ' + entryTextFromQString(Edit2->text());
-    if (mEditorMode == ReplaceMode && mEntries.focusIndex() >= 0)
-        replaceFocusLine(mEntries, line);
-    else
-        mEntries.addLine(line);
-    hideEditorPanel();
+    Application::runReportingErrors([this] {
+        Edit1->setText(Edit1->text().leftJustified(int(lendlist::kObjectWidth), u' '));
+        Edit2->setText(Edit2->text().leftJustified(int(lendlist::kNameWidth), u' '));
+        const std::string line =
+            entryTextFromQString(Edit1->text()) + ' ' + entryTextFromQString(Edit2->text());
+        if (mEditorMode == ReplaceMode && mEntries.focusIndex() >= 0)
+            replaceFocusLine(mEntries, line);
+        else
+            mEntries.addLine(line);
+        hideEditorPanel();
+    });
 }
 
 void TForm1::backClick() { hideEditorPanel(); }
