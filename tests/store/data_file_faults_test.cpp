@@ -177,8 +177,8 @@ TEST_P(FileSizeLimit, AShortWriteKeepsTheOldFileWhole)
     EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
 }
 
-// Qt writes texts longer than its 16 KiB buffer at once and keeps shorter ones until the file
-// is committed, so a short write shows up in two different places.
+// Through its write buffer, Qt would pass texts longer than 16 KiB on at once and hold shorter
+// ones back until the commit, where a short write once went unnoticed: both sizes stay tested.
 INSTANTIATE_TEST_SUITE_P(Writes, FileSizeLimit,
                          ::testing::Values(ShortWrite{"long_text_partly_written", 20000, 1000},
                                            ShortWrite{"long_text_nothing_written", 0, 1000},
