@@ -60,6 +60,8 @@ Collation::Collation(const std::string& localeId)
     ucol_setStrength(mCollator.get(), UCOL_SECONDARY);
     ucol_setAttribute(mCollator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
     ucol_setAttribute(mCollator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    for (int byte = 0; byte < 256; ++byte)
+        mIgnorable[byte] = !prefixBounds(std::string(1, static_cast<char>(byte))).bounded;
 }
 
 Collation::~Collation() = default;

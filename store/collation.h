@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,11 +39,15 @@ public:
     };
     PrefixBounds prefixBounds(std::string_view cp1252Text) const;
 
+    // Whether the collation ignores the character of this byte altogether (control characters).
+    bool isIgnorable(unsigned char byte) const { return mIgnorable[byte]; }
+
 private:
     struct Closer {
         void operator()(UCollator* collator) const;
     };
     std::unique_ptr<UCollator, Closer> mCollator;
+    std::array<bool, 256> mIgnorable{};
 };
 
 } // namespace lendlist

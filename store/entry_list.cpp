@@ -119,6 +119,21 @@ EntryList::Record& EntryList::recordAt(int position)
     return mRecords[mOrder[position]];
 }
 
+bool EntryList::startsIgnorable(std::string_view line) const
+{
+    return !line.empty() && mCollation.isIgnorable(static_cast<unsigned char>(line.front()));
+}
+
+// Frees a line's slot for reuse.
+void EntryList::forget(std::uint32_t slot)
+{
+    if (startsIgnorable(mRecords[slot].line()))
+        --mIgnorableStarts;
+    mSelected.erase(slot);
+    mRecords[slot] = Record{};
+    mFree.push_back(slot);
+}
+
 void EntryList::notify() const
 {
     if (mChangeNotice)
@@ -142,8 +157,11 @@ int EntryList::addLine(std::string_view line)
         position = static_cast<int>(place - mOrder.begin());
         reserveOneMore(mOrder);
         reserveOneMore(mFree); // so that a later delete cannot fail
+        const bool ignorableStart = startsIgnorable(record.line());
         const std::uint32_t slot = store(std::move(record));
         mOrder.insert(mOrder.begin() + position, slot);
+        if (ignorableStart)
+            ++mIgnorableStarts;
     } catch (const std::bad_alloc&) {
         throw insertError();
     }
@@ -159,9 +177,7 @@ void EntryList::deleteLine(int position)
 {
     if (position < 0 || position >= count())
         return;
-    const std::uint32_t slot = mOrder[position];
-    mRecords[slot] = Record{};
-    mFree.push_back(slot);
+    forget(mOrder[position]);
     mOrder.erase(mOrder.begin() + position);
     if (position < mFocus || mFocus >= count())
         --mFocus;
@@ -178,8 +194,7 @@ void EntryList::deleteSelectedLines()
         if (newFocus < 0 && static_cast<int>(position) >= mFocus && !mRecords[slot].selected)
             newFocus = static_cast<int>(kept);
         if (mRecords[slot].selected) {
-            mRecords[slot] = Record{};
-            mFree.push_back(slot);
+            forget(slot);
         } else {
             mOrder[kept++] = slot;
         }
@@ -194,6 +209,10 @@ void EntryList::deleteSelectedLines()
 void EntryList::toggleSelection(int position)
 {
     Record& record = recordAt(position);
+    if (record.selected)
+        mSelected.erase(mOrder[position]);
+    else
+        mSelected.insert(mOrder[position]);
     record.selected = !record.selected;
     mFocus = position;
     notify();
@@ -209,8 +228,11 @@ void EntryList::moveFocus(int position)
 void EntryList::selectOnly(int position)
 {
     checkPosition(position);
-    for (const std::uint32_t slot : mOrder)
+    // Only the selected lines are visited, so this costs nothing on a long list.
+    for (const std::uint32_t slot : mSelected)
         mRecords[slot].selected = false;
+    mSelected.clear();
+    mSelected.insert(mOrder[position]);
     mRecords[mOrder[position]].selected = true;
     mFocus = position;
     notify();
@@ -220,8 +242,14 @@ std::optional<int> EntryList::findByPrefix(std::string_view text) const
 {
     // Only lines whose sort keys lie within the prefix bounds can begin with the text, so the
     // search touches a short run of lines instead of the whole list.
+    if (text.empty())
+        return mOrder.empty() ? std::nullopt : std::optional<int>(0);
     const Collation::PrefixBounds bounds = mCollation.prefixBounds(text);
     if (!bounds.bounded) {
+        // Text of ignored characters only: the sort keys cannot narrow the search, but only
+        // lines that begin with such a character can match.
+        if (mIgnorableStarts == 0)
+            return std::nullopt;
         for (std::size_t position = 0; position < mOrder.size(); ++position)
             if (beginsWithIgnoringCase(mRecords[mOrder[position]].line(), text))
                 return static_cast<int>(position);
@@ -246,6 +274,8 @@ void EntryList::replaceAllLines(const std::vector<std::string>& lines)
     mRecords.clear();
     mFree.clear();
     mOrder.clear();
+    mSelected.clear();
+    mIgnorableStarts = 0;
     bool outOfMemory = false;
     try {
         // Room to spare, so that the first lines added later do not move every record. Memory
@@ -255,6 +285,8 @@ void EntryList::replaceAllLines(const std::vector<std::string>& lines)
         mOrder.reserve(room);
         for (const std::string& line : lines) {
             mRecords.push_back(makeRecord(line));
+            if (startsIgnorable(line))
+                ++mIgnorableStarts;
             mOrder.push_back(static_cast<std::uint32_t>(mRecords.size() - 1));
         }
     } catch (const std::bad_alloc&) {

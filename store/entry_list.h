@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace lendlist {
@@ -60,11 +61,15 @@ private:
     Record& recordAt(int position);
     void checkPosition(int position) const;
     void notify() const;
+    bool startsIgnorable(std::string_view line) const;
+    void forget(std::uint32_t slot);
 
     Collation mCollation;
     std::vector<Record> mRecords;        // slots; freed ones are reused
     std::vector<std::uint32_t> mFree;    // free slots in mRecords
     std::vector<std::uint32_t> mOrder;   // slot of the line at each position
+    std::unordered_set<std::uint32_t> mSelected; // slots of the selected lines
+    std::size_t mIgnorableStarts = 0;             // lines whose first character the collation ignores
     int mFocus = -1;
     std::function<void()> mChangeNotice;
 };

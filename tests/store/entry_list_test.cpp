@@ -241,3 +241,60 @@ TEST_F(EntryListTest, FindByPrefixAgreesWithAPlainScan)
         EXPECT_EQ(list.findByPrefix(prefix), expected) << "prefix " << ::testing::PrintToString(prefix);
     }
 }
+
+// Random operations against a plain model: lines, flags and focus must agree after each step.
+TEST_F(EntryListTest, RandomOperationsAgreeWithAPlainModel)
+{
+    struct Line {
+        std::string text;
+        bool selected;
+    };
+    std::vector<Line> model;
+    std::mt19937 random(5);
+    const std::vector<std::string> words = {"a", "B", "b", "c", "\x1b" "x", "", "a "};
+    for (int step = 0; step < 3000; ++step) {
+        const int n = static_cast<int>(model.size());
+        const int position = n > 0 ? static_cast<int>(random() % n) : 0;
+        switch (random() % 6) {
+        case 0: {
+            const std::string word = words[random() % words.size()];
+            const int at = list.addLine(word);
+            model.insert(model.begin() + at, {word, false});
+            break;
+        }
+        case 1:
+            list.deleteLine(position);
+            if (n > 0)
+                model.erase(model.begin() + position);
+            break;
+        case 2:
+            list.deleteSelectedLines();
+            std::erase_if(model, [](const Line& line) { return line.selected; });
+            break;
+        case 3:
+            if (n > 0) {
+                list.toggleSelection(position);
+                model[position].selected = !model[position].selected;
+            }
+            break;
+        case 4:
+            if (n > 0) {
+                list.selectOnly(position);
+                for (int i = 0; i < n; ++i)
+                    model[i].selected = i == position;
+            }
+            break;
+        case 5:
+            EXPECT_EQ(list.findByPrefix("\x1b").has_value(),
+                      std::any_of(model.begin(), model.end(),
+                                  [](const Line& line) { return line.text.starts_with('\x1b'); }));
+            break;
+        }
+        ASSERT_EQ(list.count(), static_cast<int>(model.size()));
+        for (int i = 0; i < list.count(); ++i) {
+            ASSERT_EQ(list.lineAt(i), model[i].text) << "step " << step;
+            ASSERT_EQ(list.isSelected(i), model[i].selected) << "step " << step;
+        }
+        ASSERT_EQ(list.focusIndex() >= 0, list.count() > 0);
+    }
+}
