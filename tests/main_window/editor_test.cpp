@@ -5,12 +5,14 @@
 #include "Unit1.h"
 #include "application.h"
 #include "entry_text.h"
+#include "skin_colours.h"
 #include "working_folder.h"
 
 #include "store/entry_line.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -57,6 +59,7 @@ private slots:
     void delRemovesEverySelectedEntry();
     void hidingThePanelLeavesTheFocusWithNoControl();
     void tabGoesRoundAndSelectsUnlessClicked();
+    void fieldsShowSkinRedOnBlackInTheFixedPitchFont();
     void fieldLimits_data();
     void fieldLimits();
     void keyPressSeesEachTypedByteAndCanSwallowIt();
@@ -418,6 +421,39 @@ void EditorTest::tabGoesRoundAndSelectsUnlessClicked()
     click(mForm->Edit1);
     QVERIFY(mForm->Edit1->hasFocus());
     QCOMPARE(mForm->Edit1->selectedText(), QString());
+}
+
+// Every pixel of a field lies between black and skin red: no border, no bevel, no other colour.
+void EditorTest::fieldsShowSkinRedOnBlackInTheFixedPitchFont()
+{
+    click(mForm->new_);
+    type(QStringLiteral("Drill"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("Anna"));
+    mForm->setFocus(); // no text cursor in the pictures
+    const std::pair<EntryField*, QRect> places[] = {{mForm->Edit1, QRect(216, 60, 276, 20)},
+                                                    {mForm->Edit2, QRect(512, 60, 137, 20)}};
+    for (const auto& [field, place] : places) {
+        QCOMPARE(QRect(field->mapTo(mForm.get(), QPoint(0, 0)), field->size()), place);
+        QCOMPARE(QFontInfo(field->font()).family(), QStringLiteral("Liberation Mono"));
+        QCOMPARE(QFontInfo(field->font()).pixelSize(), 13);
+        const QImage image = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int red = 0;
+        int black = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                red += pixel.red() >= kSkinRed.red() * 2 / 3; // ink, antialiased
+                black += pixel == Qt::black;
+                const int offLine = pixel.blue() * kSkinRed.red() - pixel.red() * kSkinRed.blue();
+                const bool blend = pixel.green() == 0 && std::abs(offLine) <= kSkinRed.red();
+                QVERIFY2(blend, qPrintable(QStringLiteral("%1 at %2,%3")
+                                               .arg(pixel.name()).arg(x).arg(y)));
+            }
+        }
+        QVERIFY(red > 20);
+        QVERIFY(black > image.width() * image.height() * 3 / 4);
+    }
 }
 
 void EditorTest::fieldLimits_data()
