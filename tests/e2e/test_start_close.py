@@ -42,9 +42,15 @@ class StartAndClose(EndToEndTest):
         self.assertTrue(program.running())
         self.assertTrue(window.is_viewable())
 
+        program.confirm_error_box(box)
+
+        # The exit button is a close request like any other: the box again, the window stays.
+        self.x.click(window.at(642, 28))
+        box = program.error_box()
         os.rmdir(program.path("Data.bvk"))
         program.confirm_error_box(box)
         self.assertTrue(program.running())
+        self.assertTrue(window.is_viewable())
 
         window.request_close()
         self.assertEqual(program.wait_exit(), 0)
