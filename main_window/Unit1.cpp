@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <iostream>
@@ -135,10 +136,17 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // Refused until the save has succeeded: an error leaves the window open.
-    event->ignore();
+    // Refused until the save has succeeded: an error is shown and leaves the window open.
     TCloseAction action = caFree;
-    FormClose(this, action);
+    bool saved = false;
+    Application::runReportingErrors([&] {
+        FormClose(this, action);
+        saved = true;
+    });
+    if (!saved) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
@@ -156,9 +164,13 @@ void TForm1::changeEvent(QEvent* event)
 // window with the pointer. The window moves itself rather than through
 // QWindow::startSystemMove(): on X11, Qt 6.4 hands the window manager the press point in window
 // coordinates instead of screen coordinates, and the window jumps away by its own position.
+// Wayland lets no program place its own window, so there the compositor moves it.
 void TForm1::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
+        return;
+    if (QGuiApplication::platformName() == QLatin1String("wayland") && windowHandle() &&
+        windowHandle()->startSystemMove())
         return;
     mDraggingByHand = true;
     mDragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
@@ -237,14 +249,12 @@ void TForm1::newClick()
 // on the way.
 void TForm1::editClick()
 {
-    Application::runReportingErrors([this] {
-        mEditorMode = ReplaceMode;
-        Panel3->show();
-        const lendlist::EntryFields fields =
-            lendlist::splitEntryLine(mEntries.lineAt(mEntries.focusIndex()));
-        Edit1->setText(entryTextToQString(fields.object));
-        Edit2->setText(entryTextToQString(fields.name));
-    });
+    mEditorMode = ReplaceMode;
+    Panel3->show();
+    const lendlist::EntryFields fields =
+        lendlist::splitEntryLine(mEntries.lineAt(mEntries.focusIndex()));
+    Edit1->setText(entryTextToQString(fields.object));
+    Edit2->setText(entryTextToQString(fields.name));
 }
 
 void TForm1::ListBox1DblClick() { editClick(); }
@@ -253,17 +263,15 @@ void TForm1::delClick() { mEntries.deleteSelectedLines(); }
 
 void TForm1::okClick()
 {
-    Application::runReportingErrors([this] {
-        Edit1->setText(Edit1->text().leftJustified(int(lendlist::kObjectWidth), u' '));
-        Edit2->setText(Edit2->text().leftJustified(int(lendlist::kNameWidth), u' '));
-        const std::string line =
-            entryTextFromQString(Edit1->text()) + ' ' + entryTextFromQString(Edit2->text());
-        if (mEditorMode == ReplaceMode && mEntries.focusIndex() >= 0)
-            replaceFocusLine(mEntries, line);
-        else
-            mEntries.addLine(line);
-        hideEditorPanel();
-    });
+    Edit1->setText(Edit1->text().leftJustified(int(lendlist::kObjectWidth), u' '));
+    Edit2->setText(Edit2->text().leftJustified(int(lendlist::kNameWidth), u' '));
+    const std::string line =
+        entryTextFromQString(Edit1->text()) + ' ' + entryTextFromQString(Edit2->text());
+    if (mEditorMode == ReplaceMode && mEntries.focusIndex() >= 0)
+        replaceFocusLine(mEntries, line);
+    else
+        mEntries.addLine(line);
+    hideEditorPanel();
 }
 
 void TForm1::backClick() { hideEditorPanel(); }

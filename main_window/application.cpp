@@ -1,7 +1,5 @@
 #include "application.h"
 
-#include "store/store_error.h"
-
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>

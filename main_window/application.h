@@ -25,6 +25,8 @@ public:
     // program's windows.
     static void reportError(const QString& message);
 
-    // Runs an action as an event handler runs: an exception ends it and is reported.
+    // Runs an action as an event handler runs: an exception ends it and is reported. The
+    // controls call their handlers through this, so that an error never unwinds through Qt's
+    // own event dispatch; notify() catches whatever else escapes.
     static void runReportingErrors(const std::function<void()>& action);
 };

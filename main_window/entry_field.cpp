@@ -1,5 +1,7 @@
 #include "entry_field.h"
 
+#include "application.h"
+
 #include "store/code_page.h"
 
 #include <QClipboard>
@@ -57,7 +59,7 @@ void EntryField::keyPressEvent(QKeyEvent* event)
             continue; // typing it does nothing
         offered = true;
         char key = static_cast<char>(*byte);
-        emit keyPress(key);
+        Application::runReportingErrors([&] { emit keyPress(key); });
         if (key != '\0')
             passed += QChar(lendlist::cp1252::toUnicode(static_cast<unsigned char>(key)));
     }

@@ -1,5 +1,7 @@
 #include "entry_list_view.h"
 
+#include "application.h"
+
 #include "entry_text.h"
 
 #include "store/code_page.h"
@@ -347,7 +349,7 @@ void EntryListView::mouseReleaseEvent(QMouseEvent*) {}
 void EntryListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        emit doubleClicked();
+        Application::runReportingErrors([this] { emit doubleClicked(); });
 }
 
 void EntryListView::focusInEvent(QFocusEvent* event)

@@ -1,5 +1,7 @@
 #include "hover_image.h"
 
+#include "application.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -29,10 +31,13 @@ void HoverImage::paintEvent(QPaintEvent*)
 void HoverImage::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
-    emit mouseMoved();
+    Application::runReportingErrors([this] { emit mouseMoved(); });
 }
 
-void HoverImage::leaveEvent(QEvent*) { emit mouseLeft(); }
+void HoverImage::leaveEvent(QEvent*)
+{
+    Application::runReportingErrors([this] { emit mouseLeft(); });
+}
 
 // Every press is taken here, so that no press on a button ever reaches the window beneath and
 // drags it.
@@ -50,7 +55,7 @@ void HoverImage::mouseReleaseEvent(QMouseEvent* event)
         return;
     mPressed = false;
     if (rect().contains(event->position().toPoint()))
-        emit clicked();
+        Application::runReportingErrors([this] { emit clicked(); });
 }
 
 void HoverImage::mouseDoubleClickEvent(QMouseEvent* event)
