@@ -243,10 +243,7 @@ void TForm1::newClick()
     Edit1->setFocus(Qt::OtherFocusReason); // selects the whole text
 }
 
-// The two commands that can fail show their error themselves, as the event loop would: the
-// command ends at the failing step and what it did before stays done. Thrown any further, the
-// error would unwind through Qt's own mouse and key dispatch, which releases nothing it holds
-// on the way.
+// On an empty list the read fails with the index error; the panel and the mode stay as set.
 void TForm1::editClick()
 {
     mEditorMode = ReplaceMode;
