@@ -41,6 +41,18 @@ def wait_for(condition, what, timeout=TIMEOUT, interval=0.05):
         time.sleep(interval)
 
 
+def red_pixels(window, screen, rect):
+    """How many pixels of a window-relative rectangle of a screenshot are lit red."""
+    left, top, width, height = rect
+    x0, y0 = window.at(left, top)
+    count = 0
+    for y in range(y0, y0 + height):
+        for x in range(x0, x0 + width):
+            red, green, blue = screen.pixel(x, y)
+            count += red >= 150 and green <= 90 and blue <= 90
+    return count
+
+
 class Window:
     """A top-level window of the program, with positions relative to its top-left corner."""
 

@@ -7,7 +7,7 @@ import stat
 import tempfile
 import unittest
 
-from harness import EMBLEM, EndToEndTest, wait_for
+from harness import EMBLEM, EndToEndTest, red_pixels, wait_for
 from test_editor import EXIT, NEW, entries
 
 ABOUT_SIZE = (371, 185)
@@ -19,17 +19,6 @@ ON_TOLVAR = (104 + 82, 81 + 8)
 ON_SHARED_ROW = (150, 107)  # tolvar's last row and brenmoor's first: brenmoor's
 FIRST_ADDRESS = "https://tolvar.example.org/"
 SECOND_ADDRESS = "https://brenmoor.example.org/"
-
-
-def red_pixels(window, screen, rect):
-    left, top, width, height = rect
-    x0, y0 = window.at(left, top)
-    count = 0
-    for y in range(y0, y0 + height):
-        for x in range(x0, x0 + width):
-            red, green, blue = screen.pixel(x, y)
-            count += red >= 150 and green <= 90 and blue <= 90
-    return count
 
 
 class AboutWindow(EndToEndTest):

@@ -2,7 +2,7 @@
 
 import unittest
 
-from harness import EMBLEM, EndToEndTest, wait_for
+from harness import EMBLEM, EndToEndTest, red_pixels, wait_for
 
 LIME = (0, 255, 0)
 INFO = (596, 15, 27, 27)  # left, top, width, height in the window
@@ -12,17 +12,6 @@ EXIT = (629, 15, 27, 27)
 def centre(rect):
     left, top, width, height = rect
     return left + width // 2, top + height // 2
-
-
-def red_pixels(window, screen, rect):
-    left, top, width, height = rect
-    x0, y0 = window.at(left, top)
-    count = 0
-    for y in range(y0, y0 + height):
-        for x in range(x0, x0 + width):
-            red, green, blue = screen.pixel(x, y)
-            count += red >= 150 and green <= 90 and blue <= 90
-    return count
 
 
 class Frame(EndToEndTest):
