@@ -2,14 +2,57 @@
 
 #include "application.h"
 
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+
+namespace {
+
+// To assistive technology a hover image is what it looks like: a push button, named by its
+// accessible name, whose press action is a click.
+class HoverImageAccessible : public QAccessibleWidget {
+public:
+    explicit HoverImageAccessible(HoverImage* button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& action) override
+    {
+        if (action != pressAction()) {
+            QAccessibleWidget::doAction(action);
+            return;
+        }
+        // Only where a pointer could click it: shown, and not behind a modal window.
+        auto* button = static_cast<HoverImage*>(widget());
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (button->isVisible() && button->isEnabled() && (!modal || modal == button->window()))
+            Application::runReportingErrors([button] { emit button->clicked(); });
+    }
+};
+
+QAccessibleInterface* accessibleHoverImage(const QString& className, QObject* object)
+{
+    if (className == QLatin1String("HoverImage") && object && object->isWidgetType())
+        return new HoverImageAccessible(static_cast<HoverImage*>(object));
+    return nullptr;
+}
+
+} // namespace
 
 HoverImage::HoverImage(QWidget* parent)
     : QWidget(parent)
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
+    static const bool accessible = (QAccessible::installFactory(accessibleHoverImage), true);
+    Q_UNUSED(accessible);
 }
 
 void HoverImage::setPicture(const QPixmap& picture)

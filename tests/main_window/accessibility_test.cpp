@@ -1,0 +1,235 @@
+// What assistive technology finds in both windows, read only through QAccessible: the buttons
+// with their names and press action, the entry fields, and the entry list with its rows.
+
+#include "Unit1.h"
+#include "Unit2.h"
+#include "application.h"
+#include "working_folder.h"
+
+#include "store/entry_line.h"
+
+#include <QAccessible>
+#include <QFontDatabase>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// The first interface below root (depth first) whose role and name are these.
+QAccessibleInterface* findAccessible(QAccessibleInterface* root, QAccessible::Role role,
+                                     const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->role() == role && root->text(QAccessible::Name) == name)
+        return root;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (QAccessibleInterface* found = findAccessible(root->child(i), role, name))
+            return found;
+    return nullptr;
+}
+
+QAccessibleInterface* button(QWidget* window, const QString& name)
+{
+    return findAccessible(QAccessible::queryAccessibleInterface(window), QAccessible::Button,
+                          name);
+}
+
+void press(QAccessibleInterface* button)
+{
+    QVERIFY(button);
+    QAccessibleActionInterface* actions = button->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+}
+
+} // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void buttonsAreNamedButtons_data();
+    void buttonsAreNamedButtons();
+    void pressActionClicksOnlyWhereAPointerCould();
+    void entryFieldsAreNamedEditableText();
+    void entryRowsTellTextSelectionAndFocus();
+
+private:
+    std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
+    std::unique_ptr<TForm1> mForm;
+};
+
+void AccessibilityTest::initTestCase()
+{
+    QVERIFY(QFontDatabase::addApplicationFont(
+                QStringLiteral(":/fonts/LiberationMono-Regular.ttf")) >= 0);
+}
+
+// Both windows as the program makes them, the main window shown and active, in an empty
+// working folder.
+void AccessibilityTest::init()
+{
+    mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
+    mForm = std::make_unique<TForm1>();
+    Form1 = mForm.get();
+    Form2 = new TForm2(mForm.get());
+    mForm->show();
+    mForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
+}
+
+void AccessibilityTest::cleanup()
+{
+    mForm.reset(); // and the about window with it
+    Form1 = nullptr;
+    Form2 = nullptr;
+    mFolder.reset();
+}
+
+void AccessibilityTest::buttonsAreNamedButtons_data()
+{
+    QTest::addColumn<bool>("about");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("info") << false << "info" << "About";
+    QTest::newRow("exit") << false << "exit" << "Exit";
+    QTest::newRow("new") << false << "new" << "New";
+    QTest::newRow("del") << false << "del" << "Delete";
+    QTest::newRow("edit") << false << "edit" << "Edit";
+    QTest::newRow("ok") << false << "ok" << "OK";
+    QTest::newRow("back") << false << "back" << "Back";
+    QTest::newRow("about ok") << true << "ok" << "OK";
+    QTest::newRow("tolvar") << true << "tolvar" << "tolvar.example.org";
+    QTest::newRow("brenmoor") << true << "brenmoor" << "brenmoor.example.org";
+}
+
+// Each is found by role and name from its window, and is the control of that name.
+void AccessibilityTest::buttonsAreNamedButtons()
+{
+    QFETCH(bool, about);
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QWidget* window = about ? static_cast<QWidget*>(Form2) : mForm.get();
+    if (about)
+        Form2->show();
+
+    QAccessibleInterface* found = button(window, name);
+    QVERIFY2(found, qPrintable(QStringLiteral("no button named ") + name));
+    QCOMPARE(found->object(), window->findChild<QWidget*>(control));
+    QVERIFY(found->actionInterface());
+    QVERIFY(found->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+}
+
+// Pressing works as a click: New opens the editor, whose Back closes it again; a button on the
+// hidden editor, or one behind the modal about window, does nothing.
+void AccessibilityTest::pressActionClicksOnlyWhereAPointerCould()
+{
+    press(button(mForm.get(), QStringLiteral("Back")));
+    QVERIFY(!mForm->Panel3->isVisible());
+
+    press(button(mForm.get(), QStringLiteral("New")));
+    QVERIFY(mForm->Panel3->isVisible());
+    QVERIFY(mForm->Edit1->hasFocus());
+    press(button(mForm.get(), QStringLiteral("Back")));
+    QVERIFY(!mForm->Panel3->isVisible());
+
+    // About shows the modal window in a loop of its own; the steps run inside it.
+    bool ran = false;
+    QTimer::singleShot(0, mForm.get(), [&] {
+        struct Closer { // a failed step must not leave the loop running
+            ~Closer()
+            {
+                if (Form2->isVisible())
+                    Form2->reject();
+            }
+        } closer;
+        QVERIFY(Form2->isVisible());
+        press(button(mForm.get(), QStringLiteral("New")));
+        QVERIFY(!mForm->Panel3->isVisible());
+        press(button(Form2, QStringLiteral("OK")));
+        ran = !Form2->isVisible();
+    });
+    press(button(mForm.get(), QStringLiteral("About")));
+    QVERIFY(ran);
+    QVERIFY(!Form2->isVisible());
+
+    press(button(mForm.get(), QStringLiteral("Exit")));
+    QVERIFY(!mForm->isVisible());
+}
+
+void AccessibilityTest::entryFieldsAreNamedEditableText()
+{
+    press(button(mForm.get(), QStringLiteral("New")));
+    QTest::keyClicks(mForm->Edit1, QStringLiteral("Ladder"));
+    QTest::keyClicks(mForm->Edit2, QStringLiteral("Ann"));
+
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(mForm.get());
+    QAccessibleInterface* object =
+        findAccessible(window, QAccessible::EditableText, QStringLiteral("Object"));
+    QAccessibleInterface* name =
+        findAccessible(window, QAccessible::EditableText, QStringLiteral("Name"));
+    QVERIFY(object);
+    QVERIFY(name);
+    QCOMPARE(object->object(), mForm->Edit1);
+    QCOMPARE(name->object(), mForm->Edit2);
+    QCOMPARE(object->text(QAccessible::Value), QStringLiteral("Ladder"));
+    QCOMPARE(name->text(QAccessible::Value), QStringLiteral("Ann"));
+    QVERIFY(object->textInterface());
+    QVERIFY(object->state().focused); // New gives the first field the keyboard
+    QVERIFY(!name->state().focused);
+}
+
+// The list is found from the window by its name; its rows read as the entries are shown
+// (without the padding), and follow the selection and the focus.
+void AccessibilityTest::entryRowsTellTextSelectionAndFocus()
+{
+    mForm->entries().addLine(lendlist::buildEntryLine("saw", "Bo"));
+    mForm->entries().addLine(lendlist::buildEntryLine("hammer", "Ann"));
+    const QString hammer = QStringLiteral("hammer") + QString(30, QLatin1Char(' ')) + "Ann";
+    const QString saw = QStringLiteral("saw") + QString(33, QLatin1Char(' ')) + "Bo";
+    QAccessibleInterface* list = findAccessible(QAccessible::queryAccessibleInterface(mForm.get()),
+                                                QAccessible::List, QStringLiteral("Entries"));
+    QVERIFY(list);
+    QCOMPARE(list->childCount(), 2);
+    QAccessibleInterface* first = list->child(0);
+    QAccessibleInterface* second = list->child(1);
+    QCOMPARE(first->role(), QAccessible::ListItem);
+    QCOMPARE(first->text(QAccessible::Name), hammer);
+    QCOMPARE(second->text(QAccessible::Name), saw);
+
+    QTRY_VERIFY(mForm->ListBox1->hasFocus());
+    const int focus = mForm->entries().focusIndex();
+    QVERIFY(list->child(focus)->state().focused);
+    QVERIFY(!list->child(1 - focus)->state().focused);
+    QVERIFY(!first->state().selected);
+
+    QTest::keyClick(mForm->ListBox1, Qt::Key_Home);
+    QTest::keyClick(mForm->ListBox1, Qt::Key_Space);
+    QVERIFY(first->state().selected && first->state().focused);
+    QTest::keyClick(mForm->ListBox1, Qt::Key_Down);
+    QVERIFY(first->state().selected && !first->state().focused);
+    QVERIFY(!second->state().selected && second->state().focused);
+
+    // A list without the keyboard focus has no focused row.
+    press(button(mForm.get(), QStringLiteral("New")));
+    QTRY_VERIFY(!mForm->ListBox1->hasFocus());
+    QVERIFY(!second->state().focused);
+}
+
+int main(int argc, char** argv)
+{
+    Application application(argc, argv);
+    AccessibilityTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "accessibility_test.moc"
