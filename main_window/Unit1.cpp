@@ -3,6 +3,7 @@
 #include "Unit2.h"
 #include "application.h"
 #include "entry_text.h"
+#include "hidpi_pictures.h"
 #include "skin_colours.h"
 
 #include "store/entry_line.h"
@@ -64,6 +65,8 @@ TForm1::TForm1(QWidget* parent)
     if (!skin.isNull())
         setMask(QBitmap::fromImage(
             skin.createMaskFromColor(kColourKeyLime.rgb(), Qt::MaskInColor)));
+    // Only now: the mask above is cut in window pixels, from the 1x skin.
+    useHiDpiPictures(this, QStringLiteral("main"));
 
     // Presses on the panels belong to them, never to the window beneath that drags.
     for (QWidget* panel : {Panel1, Panel2, Panel3})

@@ -11,6 +11,11 @@ int main(int argc, char** argv)
     // A file-size limit must turn into a write error, not end the program in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    // Whole device pixels per window pixel only: the skin is pixel art with a colour-key
+    // outline, which stays crisp at 1x and 2x but blurs and frays at 1.25 or 1.5. Rounding to
+    // the nearest gives a 150% screen the 2x pictures, larger rather than smaller than asked.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::Round);
     Application application(argc, argv);
     QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationMono-Regular.ttf"));
 

@@ -156,8 +156,11 @@ std::vector<bool> cornerPixels(double scale) {
     std::vector<bool> corner(std::size_t(w) * h);
     for (int py = 0; py < h; ++py) {
         for (int px = 0; px < w; ++px) {
-            const double x = (px + 0.5) / scale;
-            const double y = (py + 0.5) / scale;
+            // Sampled at the centre of the window pixel, not of the device pixel: the window's
+            // outline is cut in window pixels at every scale, so at 2x each corner pixel is a
+            // whole 2x2 block and the lime stays where the window's mask leaves it out.
+            const double x = std::floor(px / scale) + 0.5;
+            const double y = std::floor(py / scale) + 0.5;
             if (x >= kOutlineCentre.x())
                 continue;
             const double ry = y < kOutlineCentre.y() ? kOutlineRadiusUp : kOutlineRadiusDown;

@@ -1,6 +1,6 @@
-// Checks the pictures built into the program: the GIF form every picture must have, the colour
-// key of the main window's outline, the places the windows rely on, and that each lit picture
-// changes its button's face and nothing else.
+// Checks the pictures built into the program: the GIF form every picture must have (its 2x
+// drawing for HiDPI screens too), the colour key of the main window's outline, the places the
+// windows rely on, and that each lit picture changes its button's face and nothing else.
 
 #include <gtest/gtest.h>
 
@@ -121,26 +121,68 @@ const std::vector<PictureCase> kGifs = {
     {"about/Image2.gif", 164, 27}, {"about/Image3.gif", 196, 27}, {"about/Image9.gif", 77, 27},
 };
 
-TEST(SkinPictures, EveryPictureIsASingleFrameGif89aWithSixtyFourColoursAndNoTransparency) {
-    for (const PictureCase& c : kGifs) {
-        SCOPED_TRACE(c.name);
-        const QByteArray bytes = resourceBytes(c.name);
-        ASSERT_FALSE(bytes.isEmpty()) << "not built into the program";
-        const GifBlocks gif = readBlocks(bytes);
-        EXPECT_EQ(gif.header, "GIF89a");
-        EXPECT_TRUE(gif.wellFormed);
-        EXPECT_EQ(gif.width, c.width);
-        EXPECT_EQ(gif.height, c.height);
-        EXPECT_EQ(gif.globalColours, 64);
-        EXPECT_EQ(gif.images, 1);
-        EXPECT_TRUE(gif.imageCoversScreen);
-        EXPECT_FALSE(gif.localColourTable);
-        EXPECT_FALSE(gif.transparentIndex);
-        EXPECT_FALSE(gif.looping);
+// The form every picture must have, at its size in device pixels.
+void expectSkinGif(const std::string& name, QSize size) {
+    SCOPED_TRACE(name);
+    const QByteArray bytes = resourceBytes(name);
+    ASSERT_FALSE(bytes.isEmpty()) << "not built into the program";
+    const GifBlocks gif = readBlocks(bytes);
+    EXPECT_EQ(gif.header, "GIF89a");
+    EXPECT_TRUE(gif.wellFormed);
+    EXPECT_EQ(gif.width, size.width());
+    EXPECT_EQ(gif.height, size.height());
+    EXPECT_EQ(gif.globalColours, 64);
+    EXPECT_EQ(gif.images, 1);
+    EXPECT_TRUE(gif.imageCoversScreen);
+    EXPECT_FALSE(gif.localColourTable);
+    EXPECT_FALSE(gif.transparentIndex);
+    EXPECT_FALSE(gif.looping);
 
-        const QImage image = picture(c.name);
-        ASSERT_FALSE(image.isNull()) << "Qt cannot decode it";
-        EXPECT_EQ(image.size(), QSize(c.width, c.height));
+    const QImage image = picture(name);
+    ASSERT_FALSE(image.isNull()) << "Qt cannot decode it";
+    EXPECT_EQ(image.size(), size);
+}
+
+// The HiDPI drawing of a picture, under the name Qt gives 2x pictures.
+std::string at2x(const std::string& name) {
+    return name.substr(0, name.size() - 4) + "@2x.gif";
+}
+
+TEST(SkinPictures, EveryPictureIsASingleFrameGif89aWithSixtyFourColoursAndNoTransparency) {
+    for (const PictureCase& c : kGifs)
+        expectSkinGif(c.name, QSize(c.width, c.height));
+}
+
+TEST(SkinPictures, EveryPictureHasAHiDpiDrawingOfTheSameFormAtTwiceTheSize) {
+    for (const PictureCase& c : kGifs)
+        expectSkinGif(at2x(c.name), QSize(2 * c.width, 2 * c.height));
+}
+
+TEST(SkinPictures, HiDpiMainSkinHasTheLimeCornersOfTheOneAtOneXPixelForPixel) {
+    // The window's mask is cut from the 1x skin, so the 2x one must show lime exactly in the
+    // 2x2 blocks of the 1x lime pixels: lime elsewhere would show, and plate there be cut off.
+    const QImage skin = picture("main/Image1.gif");
+    const QImage sharp = picture("main/Image1@2x.gif");
+    ASSERT_EQ(sharp.size(), skin.size() * 2);
+    int differing = 0;
+    for (int y = 0; y < sharp.height(); ++y)
+        for (int x = 0; x < sharp.width(); ++x)
+            differing += isLime(sharp, x, y) != isLime(skin, x / 2, y / 2);
+    EXPECT_EQ(differing, 0);
+
+    // Nothing else has lime, or anything near it.
+    for (const PictureCase& c : kGifs) {
+        if (c.name == "main/Image1.gif")
+            continue;
+        SCOPED_TRACE(c.name);
+        const QImage image = picture(at2x(c.name));
+        int nearLime = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = rgb(image, x, y);
+                nearLime += std::hypot(qRed(p) - 0.0, qGreen(p) - 255.0, qBlue(p) - 0.0) < 150;
+            }
+        EXPECT_EQ(nearLime, 0);
     }
 }
 
