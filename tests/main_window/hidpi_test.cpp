@@ -1,0 +1,174 @@
+// Both windows on a screen with two device pixels to a window pixel (the test sets
+// QT_SCALE_FACTOR=2): every picture is drawn from its 2x drawing, sharp, at its usual place and
+// size in window pixels, and the colour-key outline is still cut in window pixels.
+
+#include "Unit1.h"
+#include "Unit2.h"
+#include "application.h"
+#include "hover_image.h"
+#include "working_folder.h"
+
+#include <QBitmap>
+#include <QFontDatabase>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QRect kListArea(216, 56, 433, 105); // drawn by the list view, not by a picture
+
+QImage rgb(const QPixmap& pixmap)
+{
+    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage resource(const QString& path)
+{
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+// Compares what a window shows with a picture, device pixel for device pixel, leaving out an
+// area given in window pixels; names the first difference.
+QString differences(const QImage& shown, const QImage& expected, QPoint at,
+                    const QRect& skipped = {})
+{
+    int differing = 0;
+    QString first;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QPoint p = at + QPoint(x, y);
+            if (skipped.contains(p / 2) || shown.pixel(p) == expected.pixel(x, y))
+                continue;
+            if (differing++ == 0)
+                first = QStringLiteral("%1,%2: %3 instead of %4")
+                            .arg(p.x())
+                            .arg(p.y())
+                            .arg(shown.pixel(p), 8, 16)
+                            .arg(expected.pixel(x, y), 8, 16);
+        }
+    }
+    if (differing == 0)
+        return {};
+    return QStringLiteral("%1 pixels differ, first %2").arg(differing).arg(first);
+}
+
+} // namespace
+
+class HiDpiTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void everyPictureIsItsTwoXDrawingAtItsPlace();
+    void mainWindowAtRestIsTheTwoXSkin();
+    void maskIsCutInWindowPixelsFromTheOneXSkin();
+    void litButtonShowsItsTwoXFace();
+    void aboutWindowIsTheTwoXSkin();
+
+private:
+    std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
+    std::unique_ptr<TForm1> mForm;
+};
+
+void HiDpiTest::initTestCase()
+{
+    QVERIFY(QFontDatabase::addApplicationFont(
+                QStringLiteral(":/fonts/LiberationMono-Regular.ttf")) >= 0);
+    QCOMPARE(qApp->devicePixelRatio(), 2.0);
+}
+
+void HiDpiTest::init()
+{
+    QCursor::setPos(0, 0);
+    mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
+    mForm = std::make_unique<TForm1>();
+    Form2 = new TForm2(mForm.get());
+    mForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mForm.get()));
+}
+
+void HiDpiTest::cleanup()
+{
+    mForm.reset(); // and Form2 with it
+    Form2 = nullptr;
+    mFolder.reset();
+    QCursor::setPos(0, 0);
+}
+
+void HiDpiTest::everyPictureIsItsTwoXDrawingAtItsPlace()
+{
+    const QList<std::pair<QWidget*, QString>> windows{{mForm.get(), QStringLiteral("main")},
+                                                      {Form2, QStringLiteral("about")}};
+    int labels = 0;
+    for (const auto& [window, folder] : windows) {
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->window() != window)
+                continue;
+            const QString name = folder + '/' + label->objectName();
+            const QPixmap picture = label->pixmap();
+            const QImage sharp = resource(QStringLiteral(":/skin/%1@2x.gif").arg(name));
+            QVERIFY2(!sharp.isNull(), qPrintable(name));
+            QCOMPARE(picture.devicePixelRatio(), 2.0);
+            QCOMPARE(rgb(picture), sharp);
+            QCOMPARE(picture.deviceIndependentSize().toSize(),
+                     resource(QStringLiteral(":/skin/%1.gif").arg(name)).size());
+            ++labels;
+        }
+    }
+    QCOMPARE(labels, 15);
+}
+
+void HiDpiTest::mainWindowAtRestIsTheTwoXSkin()
+{
+    const QImage shown = rgb(mForm->grab());
+    QCOMPARE(shown.size(), QSize(1346, 428));
+    const QString problem =
+        differences(shown, resource(QStringLiteral(":/skin/main/Image1@2x.gif")), {}, kListArea);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void HiDpiTest::maskIsCutInWindowPixelsFromTheOneXSkin()
+{
+    const QImage skin = resource(QStringLiteral(":/skin/main/Image1.gif"));
+    const QRegion expected(
+        QBitmap::fromImage(skin.createMaskFromColor(qRgb(0, 255, 0), Qt::MaskInColor)));
+    QCOMPARE(mForm->mask(), expected);
+}
+
+void HiDpiTest::litButtonShowsItsTwoXFace()
+{
+    QTest::mouseMove(mForm->windowHandle(), QPoint(609, 28));
+    QTRY_VERIFY(!mForm->info->picture().isNull());
+    QCOMPARE(mForm->info->picture().devicePixelRatio(), 2.0);
+    const QString problem = differences(rgb(mForm->grab()),
+                                        resource(QStringLiteral(":/skin/main/Image5@2x.gif")),
+                                        {2 * 596, 2 * 15});
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void HiDpiTest::aboutWindowIsTheTwoXSkin()
+{
+    Form2->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form2));
+    const QImage shown = rgb(Form2->grab());
+    QCOMPARE(shown.size(), QSize(742, 370));
+    const QImage sharp =
+        resource(QStringLiteral(":/skin/about/Image1@2x.gif")).copy(0, 0, 742, 370);
+    const QString problem = differences(shown, sharp, {});
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    Form2->hide();
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_SCALE_FACTOR", "2");
+    Application application(argc, argv);
+    HiDpiTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "hidpi_test.moc"
