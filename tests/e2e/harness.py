@@ -324,10 +324,11 @@ class EndToEndTest(unittest.TestCase):
     """A test case with its own X server per test; a failure leaves a screenshot behind."""
 
     window_manager = False
+    screen_size = (1024, 768)
 
     def setUp(self):
         self._problems_before = self._problems()
-        self.x = XServer(window_manager=self.window_manager)
+        self.x = XServer(*self.screen_size, window_manager=self.window_manager)
         self.x.__enter__()
         self.addCleanup(self.x.stop)
 

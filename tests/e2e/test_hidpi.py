@@ -1,0 +1,76 @@
+"""The program at a device pixel ratio of 2 (QT_SCALE_FACTOR=2): the window is twice the size
+and drawn from the 2x skin, so it is as sharp as at 1x. Every pixel on the screen must be the
+2x drawing's own, where a blown-up 1x skin would show blurred or doubled pixels."""
+
+import os
+import unittest
+
+from gif_reader import read_gif
+from harness import BLACK, EMBLEM, EndToEndTest, wait_for
+
+SKIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "skin", "scale-2")
+LIME = (0, 255, 0)
+SIZE = (1346, 428)
+LIST_AREA = (432, 112, 866, 210)  # device pixels: left, top, width, height
+INFO = (1192, 30)  # the info button's top-left corner, in device pixels
+
+
+def skin(name):
+    return read_gif(os.path.join(SKIN, name))
+
+
+class HiDpi(EndToEndTest):
+    screen_size = (1600, 1000)
+
+    def main_window(self):
+        self.x.move((0, 0))
+        program = self.start(environment={"QT_SCALE_FACTOR": "2"})
+        return program.wait_for_window(
+            lambda window: window.size() == SIZE
+            and window.pixel(2 * EMBLEM[0], 2 * EMBLEM[1]) != BLACK,
+            "the main window at twice the size")
+
+    def assert_shows(self, window, picture, at=(0, 0), skipped=(0, 0, 0, 0)):
+        """Waits until the window shows the picture at a point (device pixels), pixel for
+        pixel; where the picture has the colour key lime, the black screen behind shows."""
+        width, height, pixels = picture
+        left, top = at
+        skip_left, skip_top, skip_width, skip_height = skipped
+        differences = []
+
+        def shown():
+            screen = self.x.connection.screenshot(*window.at(left, top), width, height)
+            differences.clear()
+            for y in range(height):
+                for x in range(width):
+                    if (skip_left <= left + x < skip_left + skip_width
+                            and skip_top <= top + y < skip_top + skip_height):
+                        continue
+                    expected = pixels[y * width + x]
+                    if expected == LIME:
+                        expected = BLACK
+                    actual = screen.pixel(x, y)
+                    if actual != expected:
+                        differences.append(((left + x, top + y), actual, expected))
+            return not differences
+
+        try:
+            wait_for(shown, "the window to show the 2x picture")
+        except AssertionError:
+            point, actual, expected = differences[0]
+            self.fail(f"{len(differences)} pixels differ from the 2x skin, "
+                      f"first at {point}: {actual} instead of {expected}")
+
+    def test_the_window_at_rest_is_the_2x_skin_cut_out_by_its_colour_key(self):
+        window = self.main_window()
+        self.assertEqual(window.size(), SIZE)
+        self.assert_shows(window, skin("main/Image1.gif"), skipped=LIST_AREA)
+
+    def test_a_lit_button_shows_its_2x_face(self):
+        window = self.main_window()
+        self.x.move(window.at(INFO[0] + 27, INFO[1] + 27))
+        self.assert_shows(window, skin("main/Image5.gif"), at=INFO)
+
+
+if __name__ == "__main__":
+    unittest.main()
