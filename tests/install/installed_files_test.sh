@@ -1,0 +1,65 @@
+#!/bin/sh
+# Installs the built program the two ways people do (straight into a prefix, and staged under
+# DESTDIR as a package build does) and checks what lands there: the program, its desktop entry
+# (valid, and naming the installed program and icon) and the icon in every hicolor size, with
+# nothing else beside them.
+#
+#   installed_files_test.sh BUILD_DIR [CMAKE]
+set -eu
+
+build=$1
+cmake=${2:-cmake}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Width and height from a PNG's header chunk, as "WxH".
+png_size() {
+    [ "$(od -An -tx1 -N8 "$1" | tr -d ' \n')" = 89504e470d0a1a0a ] || return 1
+    set -- $(od -An -tu1 -j16 -N8 "$1")
+    echo "$(( ($1 << 24) + ($2 << 16) + ($3 << 8) + $4 ))x$(( ($5 << 24) + ($6 << 16) + ($7 << 8) + $8 ))"
+}
+
+check_tree() {
+    root=$1
+    [ -f "$root/bin/lendlist" ] && [ -x "$root/bin/lendlist" ] || fail "no program $root/bin/lendlist"
+    [ "$(od -An -c -N4 "$root/bin/lendlist" | tr -d ' ')" = '177ELF' ] ||
+        fail "$root/bin/lendlist is no program"
+    ! ldd "$root/bin/lendlist" | grep 'not found' || fail "$root/bin/lendlist misses libraries"
+
+    entry=$root/share/applications/lendlist.desktop
+    [ -f "$entry" ] || fail "no desktop entry $entry"
+    desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
+    grep -qx 'Exec=lendlist' "$entry" || fail "$entry does not start the installed program"
+    grep -qx 'Icon=lendlist' "$entry" || fail "$entry does not name the installed icon"
+
+    expected="bin/lendlist
+share/applications/lendlist.desktop"
+    for size in 16 32 48 64 128 256; do
+        icon=share/icons/hicolor/${size}x${size}/apps/lendlist.png
+        expected="$expected
+$icon"
+        [ -f "$root/$icon" ] || fail "no icon $root/$icon"
+        [ "$(png_size "$root/$icon")" = "${size}x${size}" ] ||
+            fail "$root/$icon is no ${size}x${size} PNG"
+    done
+
+    installed=$(cd "$root" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+    [ "$installed" = "$(echo "$expected" | LC_ALL=C sort)" ] ||
+        fail "installed files differ from the expected ones:
+$installed"
+}
+
+"$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
+check_tree "$work/prefix"
+
+DESTDIR="$work/staged" "$cmake" --install "$build" --prefix /usr >/dev/null
+[ -z "$(find "$work/staged" -mindepth 1 -maxdepth 1 ! -name usr)" ] ||
+    fail "a staged install wrote outside its prefix"
+check_tree "$work/staged/usr"
+
+echo "installed files as expected"
