@@ -1,0 +1,227 @@
+"""The data file against a hostile system, at program level: nothing the user has is ever lost.
+
+Each case runs the real program, makes its save (or its load) fail in one way, checks that the
+error box appears, that the window stays open and that "Data.bvk" is untouched, then removes the
+cause and checks that the next close saves the list whole. Every case runs twice: as root (CI's
+user) and as user 65534 (nobody) through setpriv; a folder that root cannot write is a read-only
+bind mount in a mount namespace of the program's own, since root passes every permission.
+"""
+
+import os
+import subprocess
+import tempfile
+import unittest
+
+from harness import DATA_FILE, BLACK, EndToEndTest, Program, wait_for
+
+UNPRIVILEGED = 65534
+SKIN_RED = (222, 0, 33)
+NEW, DEL = (250, 188), (333, 188)
+FIRST_ROW = (276, 64)
+
+
+def entry(object_text, name):
+    return object_text.ljust(35).encode() + b" " + name.ljust(15).encode() + b"\r\n"
+
+
+OLD = entry("Anvil", "Bo") + entry("Drill", "Anna") + entry("Saw", "Cy")
+NEW_LIST = OLD[len(entry("Anvil", "Bo")):]  # after the first entry is deleted
+
+
+def root():
+    return os.geteuid() == 0
+
+
+class FaultProgram(Program):
+    """The program as a chosen user, optionally in a mount namespace of its own in which its
+    working folder is a bind mount that can be made read-only."""
+
+    def __init__(self, x, user, namespace=False, **options):
+        super().__init__(x, **options)
+        self.user, self.namespace = user, namespace
+
+    def start(self):
+        if self.user is not None:
+            for path in (self.folder, self.runtime_folder, self.path(DATA_FILE)):
+                if os.path.lexists(path):
+                    os.chown(path, self.user, self.user)
+        command = [self.program]
+        if self.namespace:
+            command = ["unshare", "-m", "--propagation", "private", "sh", "-c",
+                       'mount --bind "$1" "$1" && cd "$1" && exec "$2"', "sh", self.folder, self.program]
+        if self.user is not None:
+            command = ["setpriv", f"--reuid={self.user}", f"--regid={self.user}",
+                       "--clear-groups"] + command
+        self.output = tempfile.TemporaryFile()
+        env = self._x.environment(XDG_RUNTIME_DIR=self.runtime_folder, QT_QPA_PLATFORM="xcb",
+                                  LC_ALL="C.UTF-8", **self._environment)
+        self.process = subprocess.Popen(command, cwd=self.folder, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self.output, stderr=subprocess.STDOUT)
+
+    def remount_folder(self, mode):
+        subprocess.run(["nsenter", "-t", str(self.process.pid), "-m", "mount", "-o",
+                        f"remount,bind,{mode}", self.folder], check=True)
+
+
+class Faults:
+    """The cases; a subclass says as which user they run."""
+
+    user = None  # None: as the user running the tests
+
+    def launch(self, data=OLD, namespace=False):
+        program = FaultProgram(self.x, self.user, namespace=namespace, data=data)
+        program.start()
+        self.addCleanup(program.stop)
+        return program
+
+    def delete_first_entry(self, window):
+        self.x.click(window.at(*FIRST_ROW))
+        wait_for(lambda: window.pixel(*FIRST_ROW) == SKIN_RED, "the first row to be selected")
+        self.x.click(window.at(*DEL))
+        wait_for(lambda: window.pixel(*FIRST_ROW) == BLACK, "the first entry to go")
+
+    def close_fails(self, program, window, what):
+        """A close that must fail: the box, the window still open, the old file untouched."""
+        window.request_close()
+        box = program.error_box()
+        self.assertTrue(program.running(), what)
+        self.assertTrue(window.is_viewable(), what)
+        self.assertEqual(program.data_file(), OLD, what)
+        program.confirm_error_box(box)
+        self.assertTrue(window.is_viewable(), what)
+
+    def close_saves(self, program, window, expected, what, failed_first=True):
+        window.request_close()
+        self.assertEqual(program.wait_exit(), 0, what)
+        self.assertEqual(program.data_file(), expected, what)
+        before = ("the error box, the window stayed open, Data.bvk untouched; once mended "
+                  if failed_first else "")
+        print(f"\n{self.who()}: {what}: {before}the close saved all "
+              f"{len(expected.splitlines())} entries whole, none lost")
+
+    def who(self):
+        return "as root" if self.user is None and root() else f"as user {self.user or os.geteuid()}"
+
+    def save_fails_until_mended(self, what, break_it, mend_it, namespace=False):
+        program = self.launch(namespace=namespace)
+        window = program.main_window()
+        self.delete_first_entry(window)
+        break_it(program)
+        self.close_fails(program, window, what)
+        self.close_fails(program, window, what + " (again)")
+        mend_it(program)
+        self.close_saves(program, window, NEW_LIST, what)
+
+    # --- the cases -------------------------------------------------------------------------
+
+    def test_read_only_file(self):
+        self.save_fails_until_mended(
+            "read-only Data.bvk",
+            lambda p: os.chmod(p.path(DATA_FILE), 0o444),
+            lambda p: os.chmod(p.path(DATA_FILE), 0o644))
+
+    def test_folder_named_like_the_data_file(self):
+        def break_it(program):
+            os.rename(program.path(DATA_FILE), program.path("moved"))
+            os.mkdir(program.path(DATA_FILE))
+            with open(program.path("moved"), "rb") as moved:  # close_fails looks at Data.bvk
+                self.moved = moved.read()
+
+        def mend_it(program):
+            os.rmdir(program.path(DATA_FILE))
+            os.rename(program.path("moved"), program.path(DATA_FILE))
+
+        program = self.launch()
+        window = program.main_window()
+        self.delete_first_entry(window)
+        break_it(program)
+        window.request_close()
+        program.confirm_error_box(program.error_box())
+        self.assertTrue(window.is_viewable())
+        self.assertTrue(os.path.isdir(program.path(DATA_FILE)))
+        self.assertEqual(self.moved, OLD)
+        mend_it(program)
+        self.close_saves(program, window, NEW_LIST, "a folder named Data.bvk")
+
+    def test_working_folder_not_writable(self):
+        if self.user is None and root():
+            self.save_fails_until_mended(
+                "working folder mounted read-only",
+                lambda p: p.remount_folder("ro"), lambda p: p.remount_folder("rw"), namespace=True)
+        else:
+            self.save_fails_until_mended(
+                "working folder without write permission",
+                lambda p: os.chmod(p.folder, 0o555), lambda p: os.chmod(p.folder, 0o700))
+
+    def test_disk_full_in_the_middle_of_the_write(self):
+        def limit(program, size):
+            # Only the program's own user may change its limits (root may lack CAP_SYS_RESOURCE).
+            command = ["prlimit", f"--pid={program.process.pid}", f"--fsize={size}:unlimited"]
+            if self.user is not None:
+                command = ["setpriv", f"--reuid={self.user}", f"--regid={self.user}",
+                           "--clear-groups"] + command
+            subprocess.run(command, check=True)
+        self.save_fails_until_mended(
+            "file size limit in the middle of the write",
+            lambda p: limit(p, len(NEW_LIST) // 2), lambda p: limit(p, "unlimited"))
+
+    def test_file_changed_by_another_program_is_replaced_whole(self):
+        longer = entry("Zither", "Zoe") * 40
+        for how in ("rewritten in place", "replaced by a new file", "cut short"):
+            with self.subTest(how=how):
+                program = self.launch()
+                window = program.main_window()
+                self.delete_first_entry(window)
+                if how == "rewritten in place":
+                    with open(program.path(DATA_FILE), "r+b") as data:
+                        data.write(longer)
+                elif how == "replaced by a new file":
+                    with open(program.path("other"), "wb") as data:
+                        data.write(longer)
+                    if self.user is not None:
+                        os.chown(program.path("other"), self.user, self.user)
+                    os.replace(program.path("other"), program.path(DATA_FILE))
+                else:
+                    os.truncate(program.path(DATA_FILE), 7)
+                self.close_saves(program, window, NEW_LIST, f"Data.bvk {how} while it ran",
+                                 failed_first=False)
+                program.stop()
+
+
+class FaultsAsRoot(Faults, EndToEndTest):
+    """As root, or as whoever runs the tests when that is not root."""
+
+
+class FaultsAsUnprivilegedUser(Faults, EndToEndTest):
+    user = UNPRIVILEGED if root() else None
+
+    def test_unreadable_file_at_start_is_kept_under_its_backup_name(self):
+        # Root reads any file, so this case is only meaningful for a user without privileges.
+        program = self.launch(data=OLD)
+        os.chmod(program.path(DATA_FILE), 0o200)  # writable, not readable
+        program.stop()
+        program = FaultProgram(self.x, self.user, data=None)
+        self.addCleanup(program.stop)
+        with open(program.path(DATA_FILE), "wb") as data:
+            data.write(OLD)
+        os.chmod(program.path(DATA_FILE), 0o200)
+        program.start()
+        program.confirm_error_box(program.error_box())
+        window = program.main_window()
+        self.x.click(window.at(*NEW))
+        self.x.type("Hammer")
+        self.x.key("Return")
+        self.x.type("Kim")
+        self.x.key("Return")
+        window.request_close()
+        self.assertEqual(program.wait_exit(), 0)
+        with open(program.path(DATA_FILE + ".unread"), "rb") as kept:
+            self.assertEqual(kept.read(), OLD)
+        os.chmod(program.path(DATA_FILE), 0o600)
+        self.assertEqual(program.data_file(), entry("Hammer", "Kim"))
+        print(f"\n{self.who()}: unreadable Data.bvk at start: the error box, an empty list; the "
+              f"close kept all {len(OLD.splitlines())} old entries as Data.bvk.unread and saved the new one")
+
+
+if __name__ == "__main__":
+    unittest.main()
