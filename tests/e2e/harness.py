@@ -10,6 +10,7 @@ See README.md in this folder for the whole story.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -24,6 +25,7 @@ DATA_FILE = "Data.bvk"
 MAIN_WINDOW_SIZE = (673, 214)
 EMBLEM = (60, 107)  # a point on the main window that every version of the skin paints
 BLACK = (0, 0, 0)  # the empty screen
+SANITIZER_REPORT = re.compile(r"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:")
 
 # Generous: CI machines are small and busy, and every wait polls, so a pass costs no more.
 TIMEOUT = float(os.environ.get("LENDLIST_E2E_TIMEOUT", "30"))
@@ -243,12 +245,19 @@ class Program:
                                         stderr=subprocess.STDOUT)
 
     def stop(self):
+        report = None
         if self.process:
             _end(self.process)
-        if self.output:
+        if self.output and not self.output.closed:
+            # Under the sanitizers a leak or undefined behaviour is reported as the program
+            # ends, also when no test looks at its exit code.
+            report = SANITIZER_REPORT.search(self.console_output())
             self.output.close()
         for folder in (self.folder, self.runtime_folder):
             shutil.rmtree(folder, ignore_errors=True)
+        if report:
+            raise AssertionError("the sanitizers reported at the program's end:\n"
+                                 + report.string[report.start():])
 
     def console_output(self):
         self.output.seek(0)
