@@ -91,6 +91,11 @@ class UnderWayland(unittest.TestCase):
         self.protocol.seek(0)
         return self.protocol.read().decode(errors="replace")
 
+    def console_output(self):
+        """What the program wrote besides its protocol log."""
+        return "\n".join(line for line in self.log().splitlines()
+                         if not re.match(r"\[ *\d+\.\d+\] ", line))
+
     def shown(self):
         """Whether the program has committed a whole-window buffer to an acknowledged toplevel."""
         log = self.log()
@@ -111,7 +116,7 @@ class UnderWayland(unittest.TestCase):
 
         process.send_signal(signal.SIGTERM)
         try:
-            self.assertEqual(process.wait(TIMEOUT), 0)
+            self.assertEqual(process.wait(TIMEOUT), 0, self.console_output())
         except subprocess.TimeoutExpired:
             self.fail("the program did not end")
         with open(os.path.join(self.folder, DATA_FILE), "rb") as saved:
