@@ -9,8 +9,11 @@ Application::Application(int& argc, char** argv)
 {
     // The main window's close decides when the program ends: a failed save keeps it running.
     setQuitOnLastWindowClosed(false);
+    // The window icon goes to the window system at every start, decoded and whole in every size
+    // it has; taskbars and window switchers draw it at 48 pixels at most. Menus and launchers
+    // take the larger sizes from the installed icon theme instead.
     QIcon icon;
-    for (const int size : {16, 32, 48, 64, 128, 256})
+    for (const int size : {16, 32, 48})
         icon.addFile(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
 }
