@@ -1,0 +1,178 @@
+"""Times the start and close of lendlist against yardsticks, in a private Xvfb; run.sh runs it.
+
+Start is measured from just before the program is started (fork and exec) to its first painted
+frame: the driver polls the X server until a window of the process with the main window's size
+is viewable and shows a non-black pixel at a point the skin always paints (the same test the
+end-to-end suite uses). The bare window is measured by exactly the same poll. Peak memory is the
+process's maximum resident set size as wait4() reports it once the process has ended. Both are
+closed the polite way a window manager asks (WM_DELETE_WINDOW).
+
+    python3 measure.py --program build/lendlist --bare build/bench/startup/bare_window \
+        --sample-data-file build/bench/sample_data_file
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "e2e"))
+from harness import BLACK, EMBLEM, MAIN_WINDOW_SIZE, XServer, wait_for  # noqa: E402
+from x11_protocol import XError  # noqa: E402
+
+LOCALE = "en_US.UTF-8"
+POLL = 0.001  # seconds between two looks at the screen
+
+
+class Run:
+    """One process of a windowed program in a fresh working directory, timed from its start."""
+
+    def __init__(self, x, program, data_file=None):
+        self.x = x
+        self.folder = tempfile.mkdtemp(prefix="lendlist-bench-")
+        self.runtime = tempfile.mkdtemp(prefix="lendlist-bench-runtime-")
+        os.chmod(self.runtime, 0o700)
+        if data_file:
+            shutil.copyfile(data_file, os.path.join(self.folder, "Data.bvk"))
+        env = x.environment(XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="xcb", LC_ALL=LOCALE)
+        self.window = None
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([program], cwd=self.folder, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+
+    def first_paint(self):
+        """Seconds from the start until the window is on the screen and painted."""
+        connection = self.x.connection
+
+        def painted():
+            if self.process.poll() is not None:
+                raise RuntimeError(f"the program ended with code {self.process.returncode}")
+            try:
+                if self.window is None:
+                    for window in connection.client_windows(self.process.pid):
+                        if (connection.is_viewable(window)
+                                and tuple(connection.geometry(window)[2:]) == MAIN_WINDOW_SIZE):
+                            self.window = window
+                if self.window is None:
+                    return None
+                left, top = connection.geometry(self.window)[:2]
+                pixel = connection.screenshot(left + EMBLEM[0], top + EMBLEM[1], 1, 1).pixel(0, 0)
+                return time.monotonic() if pixel != BLACK else None
+            except XError:
+                return None  # a window went while we looked
+
+        return wait_for(painted, "the first painted frame", timeout=120, interval=POLL) - self.started
+
+    def close(self):
+        """Asks the window to close; returns the seconds until the process has ended and its
+        peak resident memory in bytes."""
+        asked = time.monotonic()
+        self.x.connection.request_close(self.window)
+
+        def ended():
+            pid, status, usage = os.wait4(self.process.pid, os.WNOHANG)
+            return (time.monotonic(), status, usage) if pid else None
+
+        ended, status, usage = wait_for(ended, "the program to end", timeout=120, interval=POLL)
+        self.process.returncode = os.waitstatus_to_exitcode(status)
+        if self.process.returncode != 0:
+            raise RuntimeError(f"the program ended with code {self.process.returncode}")
+        return ended - asked, usage.ru_maxrss * 1024
+
+    def saved_file(self):
+        return os.path.join(self.folder, "Data.bvk")
+
+    def remove(self):
+        if self.process.returncode is None:
+            self.process.kill()
+            self.process.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def timed(command, **options):
+    started = time.monotonic()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, **options)
+    return time.monotonic() - started
+
+
+def start_and_close(x, program, data_file=None):
+    run = Run(x, program, data_file)
+    try:
+        start = run.first_paint()
+        close, memory = run.close()
+        return start, close, memory
+    finally:
+        run.remove()
+
+
+def ratio_line(what, ours, theirs, unit, scale, target=None):
+    verdict = ""
+    if target is not None:
+        verdict = f"  (target {target:.2f}: {'met' if ours / theirs <= target else 'MISSED'})"
+    return (f"{what:<34} {ours * scale:9.1f} {unit}  vs {theirs * scale:9.1f} {unit}"
+            f"  ratio {ours / theirs:5.2f}{verdict}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--bare", required=True)
+    parser.add_argument("--sample-data-file", required=True)
+    parser.add_argument("--runs", type=int, default=11, help="runs of each empty start")
+    parser.add_argument("--big-runs", type=int, default=3, help="runs of each large case")
+    parser.add_argument("--lines", type=int, default=1_000_000)
+    arguments = parser.parse_args()
+    for option in ("program", "bare", "sample_data_file"):
+        setattr(arguments, option, os.path.abspath(getattr(arguments, option)))
+
+    with XServer() as x:
+        # The two empty starts take turns, so that a busy moment hurts both alike. The first
+        # pair only warms the page cache.
+        starts = {"lendlist": [], "bare": []}
+        memory = {"lendlist": [], "bare": []}
+        for run in range(arguments.runs + 1):
+            for name, program in (("lendlist", arguments.program), ("bare", arguments.bare)):
+                start, _, peak = start_and_close(x, program)
+                if run:
+                    starts[name].append(start)
+                    memory[name].append(peak)
+
+        work = tempfile.mkdtemp(prefix="lendlist-bench-data-")
+        try:
+            data = os.path.join(work, "Data.bvk")
+            subprocess.run([arguments.sample_data_file, str(arguments.lines), data], check=True)
+            copy = os.path.join(work, "copy.bvk")
+            sort_env = dict(os.environ, LC_ALL=LOCALE)
+            big_start, big_close, sort, cp = [], [], [], []
+            for _ in range(arguments.big_runs):
+                sort.append(timed(["sort", "-f", data], env=sort_env))
+                start, close, _ = start_and_close(x, arguments.program, data)
+                big_start.append(start)
+                big_close.append(close)
+                cp.append(timed(["sh", "-c", 'cp "$0" "$1" && sync', data, copy]))
+                os.remove(copy)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+
+    median = statistics.median
+    lines = f"{arguments.lines:,}"
+    print(f"medians of {arguments.runs} empty starts and {arguments.big_runs} runs of {lines} entries")
+    print(ratio_line("start to first frame, no data file", median(starts["lendlist"]),
+                     median(starts["bare"]), "ms", 1000, 1.15) + "  [vs bare window]")
+    print(ratio_line("peak memory, no data file", median(memory["lendlist"]),
+                     median(memory["bare"]), "MB", 1 / 1e6, 1.2) + "  [vs bare window]")
+    print(ratio_line(f"start, {lines} entries", median(big_start), median(sort), "ms", 1000)
+          + "  [vs sort -f]")
+    print(ratio_line(f"close (save), {lines} entries", median(big_close), median(cp), "ms", 1000)
+          + "  [vs cp + sync]")
+
+
+if __name__ == "__main__":
+    main()
