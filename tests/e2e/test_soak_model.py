@@ -6,9 +6,9 @@ clicks, the about window, closing and starting again) while reference_model pred
 After every close "Data.bvk" must equal the model's bytes; after every step the selected rows
 on the screen must be the model's.
 
+CTest runs seeds 1 and 2 without a window manager and seed 1 under openbox, 60 steps each;
 LENDLIST_SOAK_SEEDS (a count, or seeds separated by commas) and LENDLIST_SOAK_STEPS make a run
-longer than the two seeds of 60 steps that CTest runs. A seed that once found a fault goes
-into REGRESSION_SEEDS.
+longer. A seed that once found a fault goes into REGRESSION_SEEDS.
 """
 
 import os
@@ -45,8 +45,8 @@ def row(position):
     return 216 + 60, 56 + 16 * position + 8
 
 
-def seeds():
-    chosen = os.environ.get("LENDLIST_SOAK_SEEDS", "2")
+def seeds(default_count):
+    chosen = os.environ.get("LENDLIST_SOAK_SEEDS", str(default_count))
     if "," in chosen or not chosen.isdigit():
         listed = [int(seed) for seed in chosen.split(",") if seed]
     else:
@@ -311,6 +311,7 @@ class Session:
 
 
 class RandomSessions(EndToEndTest):
+    seed_count = 2
 
     def setUp(self):
         super().setUp()
@@ -318,7 +319,7 @@ class RandomSessions(EndToEndTest):
 
     def test_every_close_saves_what_the_model_predicts(self):
         steps = int(os.environ.get("LENDLIST_SOAK_STEPS", "60"))
-        for seed in seeds():
+        for seed in seeds(self.seed_count):
             with self.subTest(seed=seed):
                 session = Session(self, seed, steps)
                 started = time.monotonic()
@@ -327,6 +328,13 @@ class RandomSessions(EndToEndTest):
                       f"byte, {session.confirmed} entries confirmed, {session.model.count()} at the end, "
                       f"no entry lost "
                       f"({time.monotonic() - started:.0f} s)")
+
+
+
+class RandomSessionsUnderOpenbox(RandomSessions):
+    """Window activation, focus and the error box's frame as a window manager has them."""
+    window_manager = True
+    seed_count = 1
 
 
 if __name__ == "__main__":
