@@ -22,7 +22,8 @@ def entry_line(object_text, name):
 
 def split_entry_line(line):
     """Object and name bytes, each without its trailing spaces."""
-    return line[:OBJECT_WIDTH].rstrip(b" "), line[OBJECT_WIDTH + 1:OBJECT_WIDTH + 1 + NAME_WIDTH].rstrip(b" ")
+    name = line[OBJECT_WIDTH + 1:OBJECT_WIDTH + 1 + NAME_WIDTH]
+    return line[:OBJECT_WIDTH].rstrip(b" "), name.rstrip(b" ")
 
 
 def order_key(line):
@@ -133,8 +134,10 @@ class Model:
         kept = [entry for entry in self.lines if not entry[1]]
         if len(kept) == self.count():
             return
+        # The focus goes to the first line kept at or after its place, else to the last kept.
         heir = next((sum(1 for e in self.lines[:p] if not e[1])
-                     for p in range(max(self.focus, 0), self.count()) if not self.lines[p][1]), None)
+                     for p in range(max(self.focus, 0), self.count())
+                     if not self.lines[p][1]), None)
         self.lines = kept
         self.focus = heir if heir is not None else len(kept) - 1
 

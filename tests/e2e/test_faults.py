@@ -48,7 +48,8 @@ class FaultProgram(Program):
         command = [self.program]
         if self.namespace:
             command = ["unshare", "-m", "--propagation", "private", "sh", "-c",
-                       'mount --bind "$1" "$1" && cd "$1" && exec "$2"', "sh", self.folder, self.program]
+                       'mount --bind "$1" "$1" && cd "$1" && exec "$2"', "sh",
+                       self.folder, self.program]
         if self.user is not None:
             command = ["setpriv", f"--reuid={self.user}", f"--regid={self.user}",
                        "--clear-groups"] + command
@@ -220,7 +221,8 @@ class FaultsAsUnprivilegedUser(Faults, EndToEndTest):
         os.chmod(program.path(DATA_FILE), 0o600)
         self.assertEqual(program.data_file(), entry("Hammer", "Kim"))
         print(f"\n{self.who()}: unreadable Data.bvk at start: the error box, an empty list; the "
-              f"close kept all {len(OLD.splitlines())} old entries as Data.bvk.unread and saved the new one")
+              f"close kept all {len(OLD.splitlines())} old entries as Data.bvk.unread and saved "
+              f"the new one")
 
 
 if __name__ == "__main__":

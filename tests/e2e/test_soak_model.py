@@ -93,7 +93,8 @@ class Session:
         self.rest_colour = wait_for(lambda: self.window.pixel(*INFO_PROBE), "the info button")
 
     def fail(self, message):
-        self.test.fail(f"seed {self.seed}: {message}\nlast steps:\n  " + "\n  ".join(self.log[-20:]))
+        steps = "\n  ".join(self.log[-20:])
+        self.test.fail(f"seed {self.seed}: {message}\nlast steps:\n  {steps}")
 
     def click(self, point, repeat=1):
         where, when = self.last_click
@@ -144,7 +145,8 @@ class Session:
             self.fail(f"exit code {code}\n{self.program.console_output()}")
         saved = self.program.data_file()
         if saved != self.model.saved():
-            self.fail(f"Data.bvk differs from the model:\n  saved {saved!r}\n  model {self.model.saved()!r}")
+            self.fail(f"Data.bvk differs from the model:\n  saved {saved!r}\n"
+                      f"  model {self.model.saved()!r}")
         self.closes += 1
         self.program.stop()
         return saved
@@ -284,13 +286,15 @@ class Session:
         self.model.search(" ")
 
     def _search(self):
-        key, letter = self.rng.choice([(c, c) for c in LETTERS + LETTERS.upper()] + [("eacute", "é")])
+        keys = [(c, c) for c in LETTERS + LETTERS.upper()] + [("eacute", "é")]
+        key, letter = self.rng.choice(keys)
         self.log[-1] += f" {letter!r}"
         self.list_typing(key)
         self.model.search(letter)
 
     def _search_special(self):
-        key, character = self.rng.choice([("BackSpace", "\b"), ("Return", "\r"), ("Escape", "\x1b")])
+        keys = [("BackSpace", "\b"), ("Return", "\r"), ("Escape", "\x1b")]
+        key, character = self.rng.choice(keys)
         self.log[-1] += f" {key}"
         self.list_typing(key)
         self.model.search(character)
@@ -325,8 +329,8 @@ class RandomSessions(EndToEndTest):
                 started = time.monotonic()
                 session.run()
                 print(f"\nseed {seed}: {steps} steps, {session.closes} closes compared byte for "
-                      f"byte, {session.confirmed} entries confirmed, {session.model.count()} at the end, "
-                      f"no entry lost "
+                      f"byte, {session.confirmed} entries confirmed, {session.model.count()} at "
+                      f"the end, no entry lost "
                       f"({time.monotonic() - started:.0f} s)")
 
 
