@@ -1,9 +1,13 @@
-"""The program under a Wayland compositor: weston with its headless back end, started per test.
+"""The program under a Wayland compositor: weston, started per test.
 
-The headless compositor has no screen to read back and no input devices, so what is checked is
-what the program says to the compositor (its Wayland protocol log): a toplevel with the title,
-a configure acknowledged and the 673x214 window's first buffer committed. Closing is by SIGTERM,
-which saves like every close.
+With its headless back end the compositor has no screen to read back and no input devices, so
+what is checked is what the program says to the compositor (its Wayland protocol log): a
+toplevel with the title, a configure acknowledged and the 673x214 window's first buffer
+committed. Closing is by SIGTERM, which saves like every close.
+
+Nested in a private Xvfb (weston's X11 back end), the compositor gets real pointer input through
+xdotool and its screen can be read: a drag on the window's background moves it, through the
+compositor, by exactly the pointer's way.
 """
 
 import os
@@ -14,25 +18,41 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import DATA_FILE, MAIN_WINDOW_SIZE, PROGRAM, TIMEOUT, wait_for
+from harness import DATA_FILE, EMBLEM, MAIN_WINDOW_SIZE, PROGRAM, TIMEOUT, XServer, wait_for
 
 SOCKET = "lendlist-test"
+OUTPUT_SIZE = (1000, 700)  # weston's screen; nested, its window's top-left is the X screen's
+DESKTOP = (0x20, 0x40, 0x60)
+# A plain desktop without panel or fade-in, so that whatever is not its colour is a window.
+CONFIG = """[shell]
+background-color=0xff%02x%02x%02x
+panel-position=none
+startup-animation=none
+locking=false
+""" % DESKTOP
+CURSOR_MARGIN = 40  # weston draws the pointer: it is parked in the corner this keeps clear
 
 
 class Weston:
-    """A private headless weston with its own runtime folder."""
+    """A private weston with its own runtime folder: headless, or shown in the X server x."""
 
-    def __init__(self):
+    def __init__(self, x=None):
         if not shutil.which("weston"):
             raise AssertionError("weston is not installed (tools/debian-packages.txt lists it)")
+        self.x = x
         self.runtime_folder = tempfile.mkdtemp(prefix="lendlist-e2e-wayland-")
         os.chmod(self.runtime_folder, 0o700)
         self.log = tempfile.TemporaryFile()
+        backend = ["--backend=x11-backend.so", "--use-pixman"] if x else \
+            ["--backend=headless-backend.so"]
+        config = os.path.join(self.runtime_folder, "weston.ini")
+        with open(config, "w") as out:
+            out.write(CONFIG)
         self.process = subprocess.Popen(
-            ["weston", "--backend=headless-backend.so", f"--socket={SOCKET}", "--idle-time=0",
-             "--width=1024", "--height=768"],
-            env=self.environment(), stdin=subprocess.DEVNULL, stdout=self.log,
-            stderr=subprocess.STDOUT)
+            ["weston", *backend, f"--config={config}", f"--socket={SOCKET}", "--idle-time=0",
+             f"--width={OUTPUT_SIZE[0]}", f"--height={OUTPUT_SIZE[1]}"],
+            env=self.environment(**({"DISPLAY": x.display} if x else {})),
+            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
         wait_for(self._ready, "weston to listen")
 
     def _ready(self):
@@ -60,11 +80,21 @@ class Weston:
         shutil.rmtree(self.runtime_folder, ignore_errors=True)
 
 
-class UnderWayland(unittest.TestCase):
+class WaylandCase(unittest.TestCase):
+    """Weston per test (nested in a private Xvfb when nested is set), the program started in a
+    fresh working folder with its Wayland protocol log kept."""
+
+    nested = False
+
     def setUp(self):
         if not PROGRAM:
             raise RuntimeError("LENDLIST_PROGRAM names no program to test")
-        self.weston = Weston()
+        self.x = None
+        if self.nested:
+            self.x = XServer()
+            self.x.__enter__()
+            self.addCleanup(self.x.stop)
+        self.weston = Weston(self.x)
         self.addCleanup(self.weston.stop)
         self.folder = tempfile.mkdtemp(prefix="lendlist-e2e-")
         self.addCleanup(shutil.rmtree, self.folder, True)
@@ -109,6 +139,9 @@ class UnderWayland(unittest.TestCase):
         attached = after.find(f".attach({buffer.group(1)}, ")
         return title.group(1) if attached >= 0 and ".commit()" in after[attached:] else None
 
+
+
+class Headless(WaylandCase):
     def test_starts_shows_and_saves_on_termination(self):
         process = self.start(b"saw\r\nhammer\r\n")
         self.assertEqual(wait_for(self.shown, "the main window on the compositor"), "Lendlist")
@@ -121,6 +154,60 @@ class UnderWayland(unittest.TestCase):
             self.fail("the program did not end")
         with open(os.path.join(self.folder, DATA_FILE), "rb") as saved:
             self.assertEqual(saved.read(), b"hammer\r\nsaw\r\n")
+
+
+class NestedInXvfb(WaylandCase):
+    nested = True
+
+    def window_box(self):
+        """The bounding box (left, top, right, bottom) of what is not desktop, when it is about
+        the window's size (the colour key's corners may or may not be drawn)."""
+        width, height = OUTPUT_SIZE[0] - CURSOR_MARGIN, OUTPUT_SIZE[1] - CURSOR_MARGIN
+        screen = self.x.connection.screenshot(0, 0, width, height)
+        rows = [y for y in range(height)
+                if any(screen.pixel(x, y) != DESKTOP for x in range(0, width, 5))]
+        if not rows:
+            return None
+        columns = [x for x in range(width)
+                   if any(screen.pixel(x, y) != DESKTOP for y in rows[::2])]
+        box = (columns[0], rows[0], columns[-1] + 1, rows[-1] + 1)
+        near = (abs(box[2] - box[0] - MAIN_WINDOW_SIZE[0]) < 40
+                and abs(box[3] - box[1] - MAIN_WINDOW_SIZE[1]) < 40)
+        return box if near else None
+
+    def window_position(self, what):
+        """The window's top-left corner once two looks in a row agree on it."""
+        last = [None]
+
+        def settled():
+            box = self.window_box()
+            agreed = box is not None and box == last[0]
+            last[0] = box
+            return box[:2] if agreed else None
+        return wait_for(settled, what)
+
+    def test_drag_on_the_background_moves_the_window_through_the_compositor(self):
+        parked = (OUTPUT_SIZE[0] - 1, OUTPUT_SIZE[1] - 1)  # the pointer, out of the way
+        self.x.move(parked)
+        wait_for(lambda: self.x.pixel(OUTPUT_SIZE[0] // 2, OUTPUT_SIZE[1] // 2) == DESKTOP,
+                 "weston's desktop")
+        process = self.start(b"saw\r\nhammer\r\n")
+        wait_for(self.shown, "the main window on the compositor")
+        left, top = self.window_position("the window on weston's screen")
+
+        # The compositor takes over the pointer once the program has asked it to move the
+        # window; only then does the pointer go on its way.
+        start = (left + EMBLEM[0], top + EMBLEM[1])
+        self.x.press(start)
+        wait_for(lambda: re.search(r"xdg_toplevel@\d+\.move\(wl_seat@\d+, \d+\)", self.log()),
+                 "the program to ask the compositor for a move")
+        for step in range(1, 11):
+            self.x.move((start[0] + 10 * step, start[1] + 5 * step))
+        self.x.release()
+        self.x.move(parked)
+        wait_for(lambda: self.window_position("the window to settle") == (left + 100, top + 50),
+                 "the window to follow the pointer")
+        self.assertIsNone(process.poll())
 
 
 if __name__ == "__main__":
