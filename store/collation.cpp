@@ -3,9 +3,11 @@
 #include "store/code_page.h"
 #include "store/store_error.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 
 namespace lendlist {
 namespace {
@@ -43,6 +45,13 @@ std::string boundOf(const std::string& key, UColBoundMode mode)
     }
 }
 
+// A key whose first level is empty: the text held only characters the collation ignores.
+bool hasNoPrimaryWeight(const std::string& key)
+{
+    constexpr char kLevelSeparator = '\x01';
+    return key.empty() || key[0] == kLevelSeparator || key[0] == '\0';
+}
+
 } // namespace
 
 void Collation::Closer::operator()(UCollator* collator) const { ucol_close(collator); }
@@ -61,7 +70,45 @@ Collation::Collation(const std::string& localeId)
     ucol_setAttribute(mCollator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
     ucol_setAttribute(mCollator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
     for (int byte = 0; byte < 256; ++byte)
-        mIgnorable[byte] = !prefixBounds(std::string(1, static_cast<char>(byte))).bounded;
+        mIgnorable[byte] = hasNoPrimaryWeight(sortKey(std::string(1, static_cast<char>(byte))));
+    findContractionStarts();
+}
+
+// Letters that join with what follows into one collation element ("ch" in Czech, "aa" in
+// Danish): a text that holds one may end in the middle of such an element, so sort-key bounds
+// cannot be trusted for it. Only contractions the code page can spell matter.
+void Collation::findContractionStarts()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<USet, decltype(&uset_close)> contractions(uset_openEmpty(), &uset_close);
+    ucol_getContractionsAndExpansions(mCollator.get(), contractions.get(), nullptr, false, &status);
+    if (U_FAILURE(status)) {
+        mContractionStart.fill(true); // unknown: never trust the bounds
+        return;
+    }
+    for (int32_t item = 0; item < uset_getItemCount(contractions.get()); ++item) {
+        UChar32 first = 0;
+        UChar32 last = 0;
+        std::u16string text(64, u'\0');
+        const int32_t length = uset_getItem(contractions.get(), item, &first, &last, text.data(),
+                                            static_cast<int32_t>(text.size()), &status);
+        if (length <= 0 || U_FAILURE(status)) {
+            status = U_ZERO_ERROR;
+            continue;
+        }
+        text.resize(static_cast<std::size_t>(length));
+        const bool spellable = std::all_of(text.begin(), text.end(), [](char16_t character) {
+            return cp1252::fromUnicode(character).has_value();
+        });
+        if (spellable)
+            mContractionStart[*cp1252::fromUnicode(text.front())] = true;
+    }
+    for (int byte = 0; byte < 256; ++byte) // both cases of a letter, whichever the data names
+        if (mContractionStart[byte])
+            mContractionStart[cp1252::foldCase(static_cast<unsigned char>(byte))] = true;
+    for (int byte = 0; byte < 256; ++byte)
+        if (mContractionStart[cp1252::foldCase(static_cast<unsigned char>(byte))])
+            mContractionStart[byte] = true;
 }
 
 Collation::~Collation() = default;
@@ -98,9 +145,11 @@ std::string Collation::sortKey(std::string_view cp1252Text) const
 
 Collation::PrefixBounds Collation::prefixBounds(std::string_view cp1252Text) const
 {
+    for (const char byte : cp1252Text)
+        if (mContractionStart[static_cast<unsigned char>(byte)])
+            return {{}, {}, false};
     const std::string key = sortKey(cp1252Text);
-    constexpr char kLevelSeparator = '\x01';
-    if (key.empty() || key[0] == kLevelSeparator || key[0] == '\0')
+    if (hasNoPrimaryWeight(key))
         return {{}, {}, false};
     return {boundOf(key, UCOL_BOUND_LOWER), boundOf(key, UCOL_BOUND_UPPER_LONG), true};
 }

@@ -30,8 +30,8 @@ public:
 
     // Every text that begins with the given text, compared at the primary level, has a sort
     // key in [lower, upper). Keys and bounds compare like C strings (strcmp).
-    // Text made only of characters the collation ignores (control characters) has no bounds:
-    // then every text may begin with it.
+    // Text made only of characters the collation ignores (control characters), or holding a
+    // letter that may begin a contraction, has no bounds: then any text may begin with it.
     struct PrefixBounds {
         std::string lower;
         std::string upper;
@@ -47,7 +47,10 @@ private:
         void operator()(UCollator* collator) const;
     };
     std::unique_ptr<UCollator, Closer> mCollator;
+    void findContractionStarts();
+
     std::array<bool, 256> mIgnorable{};
+    std::array<bool, 256> mContractionStart{};
 };
 
 } // namespace lendlist

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,6 +73,14 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : resolved.substr(0, slash);
 }
 
+// A file without any write permission bit is read-only for everybody, root included.
+bool isReadOnly(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode) &&
+           (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 // A rename is durable only once its folder is synced.
 void syncFolder(const std::string& folder)
 {
@@ -99,18 +108,31 @@ std::vector<std::string> splitDataText(std::string_view bytes)
     return lines;
 }
 
-std::string joinDataText(const std::vector<std::string>& lines)
+namespace {
+
+// Every line followed by CR LF, in one string of exactly the right size.
+template <typename ForEachLine>
+std::string joined(const ForEachLine& forEachLine)
 {
     std::size_t size = 0;
-    for (const std::string& line : lines)
-        size += line.size() + 2;
+    forEachLine([&size](std::string_view line) { size += line.size() + 2; });
     std::string text;
     text.reserve(size);
-    for (const std::string& line : lines) {
+    forEachLine([&text](std::string_view line) {
         text += line;
         text += "\r\n";
-    }
+    });
     return text;
+}
+
+} // namespace
+
+std::string joinDataText(const std::vector<std::string>& lines)
+{
+    return joined([&lines](const auto& visit) {
+        for (const std::string& line : lines)
+            visit(line);
+    });
 }
 
 DataFile::DataFile(std::string fileName)
@@ -157,8 +179,12 @@ void DataFile::keepUnreadFile()
     const std::string base = mFileName + ".unread";
     for (int number = 1; number < 1000; ++number) {
         const std::string name = number == 1 ? base : base + "-" + std::to_string(number);
-        // A hard link never replaces an existing name and leaves the original in place.
-        if (::link(mFileName.c_str(), name.c_str()) == 0) {
+        // A hard link never replaces an existing name and leaves the original in place. Where
+        // links are refused (another user's file under protected hard links), the file moves
+        // to the backup name instead, again never over an existing one; a read-only file stays.
+        if (::link(mFileName.c_str(), name.c_str()) == 0 ||
+            (errno != EEXIST && !isReadOnly(mFileName) &&
+             ::renameat2(AT_FDCWD, mFileName.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)) {
             mKeptUnreadFile = name;
             return;
         }
@@ -174,13 +200,11 @@ void DataFile::save(const EntryList& list)
         keepUnreadFile();
     mUnreadFileAtRisk = false;
 
-    // A file without any write permission bit is read-only for everybody, root included.
     struct stat status {};
-    if (::stat(mFileName.c_str(), &status) == 0 &&
-        (S_ISDIR(status.st_mode) || (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+    if (::stat(mFileName.c_str(), &status) == 0 && (S_ISDIR(status.st_mode) || isReadOnly(mFileName)))
         throw cannotCreate(mFileName);
 
-    const std::string text = joinDataText(list.allLines());
+    const std::string text = joined([&list](const auto& visit) { list.forEachLine(visit); });
     QSaveFile file(QString::fromLocal8Bit(mFileName.data(), qsizetype(mFileName.size())));
     // Unbuffered, so that a short write shows in the result of write(): QSaveFile::commit does
     // not look at the result of flushing its own buffer and would rename a cut-off file into place.
@@ -189,6 +213,12 @@ void DataFile::save(const EntryList& list)
     if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
         file.cancelWriting();
         file.commit(); // discards the temporary file
+        throw streamWriteError();
+    }
+    // The rename must not put a file in place whose bytes never reached the disk.
+    if (::fsync(file.handle()) != 0) {
+        file.cancelWriting();
+        file.commit();
         throw streamWriteError();
     }
     if (!file.commit())

@@ -246,9 +246,9 @@ std::optional<int> EntryList::findByPrefix(std::string_view text) const
         return mOrder.empty() ? std::nullopt : std::optional<int>(0);
     const Collation::PrefixBounds bounds = mCollation.prefixBounds(text);
     if (!bounds.bounded) {
-        // Text of ignored characters only: the sort keys cannot narrow the search, but only
-        // lines that begin with such a character can match.
-        if (mIgnorableStarts == 0)
+        // The sort keys cannot narrow the search. A text that begins with an ignored character
+        // can only match lines that begin with one, which are usually none.
+        if (mCollation.isIgnorable(static_cast<unsigned char>(text.front())) && mIgnorableStarts == 0)
             return std::nullopt;
         for (std::size_t position = 0; position < mOrder.size(); ++position)
             if (beginsWithIgnoringCase(mRecords[mOrder[position]].line(), text))
@@ -299,6 +299,12 @@ void EntryList::replaceAllLines(const std::vector<std::string>& lines)
     notify();
     if (outOfMemory)
         throw insertError();
+}
+
+void EntryList::forEachLine(const std::function<void(std::string_view)>& visit) const
+{
+    for (const std::uint32_t slot : mOrder)
+        visit(mRecords[slot].line());
 }
 
 std::vector<std::string> EntryList::allLines() const

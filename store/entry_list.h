@@ -41,6 +41,8 @@ public:
     std::optional<int> findByPrefix(std::string_view text) const;
     void replaceAllLines(const std::vector<std::string>& lines); // throws insertError
     std::vector<std::string> allLines() const;
+    // Every line in list order, without copying it.
+    void forEachLine(const std::function<void(std::string_view)>& visit) const;
 
     // Called once after every operation that changed lines, flags or the focus.
     void setChangeNotice(std::function<void()> notice) { mChangeNotice = std::move(notice); }

@@ -298,3 +298,19 @@ TEST_F(EntryListTest, RandomOperationsAgreeWithAPlainModel)
         ASSERT_EQ(list.focusIndex() >= 0, list.count() > 0);
     }
 }
+
+// Where letters join into one collation element, a typed prefix can end inside one: "c" must
+// still find "Chata" in Czech, where ch sorts after h, and "a" must find "Aabenraa" in Danish.
+TEST(EntryListContractions, FindByPrefixFindsLinesThatBeginInsideAJoinedLetter)
+{
+    EntryList czech{Collation("cs")};
+    for (const char* line : {"Hora", "Chata", "cesta"})
+        czech.addLine(line);
+    EXPECT_EQ(czech.lineAt(czech.findByPrefix("c").value()), "cesta");
+    EXPECT_EQ(czech.lineAt(czech.findByPrefix("CH").value()), "Chata");
+
+    EntryList danish{Collation("da")};
+    for (const char* line : {"Aabenraa", "Zebra"})
+        danish.addLine(line);
+    EXPECT_EQ(danish.lineAt(danish.findByPrefix("a").value()), "Aabenraa");
+}
