@@ -67,6 +67,8 @@ TForm1::TForm1(QWidget* parent)
             skin.createMaskFromColor(kColourKeyLime.rgb(), Qt::MaskInColor)));
     // Only now: the mask above is cut in window pixels, from the 1x skin.
     useHiDpiPictures(this, QStringLiteral("main"));
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        cutOutLimeByTransparency();
 
     // Presses on the panels belong to them, never to the window beneath that drags.
     for (QWidget* panel : {Panel1, Panel2, Panel3})
@@ -90,6 +92,25 @@ TForm1::TForm1(QWidget* parent)
 }
 
 TForm1::~TForm1() = default;
+
+// Wayland shapes no window by its mask (it only limits where presses land), so there the lime
+// pixels of the skin become transparent ones in a translucent window.
+void TForm1::cutOutLimeByTransparency()
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    const QPixmap skin = Image1->pixmap();
+    QImage cutOut = skin.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < cutOut.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(cutOut.scanLine(y));
+        for (int x = 0; x < cutOut.width(); ++x)
+            if (qRgb(qRed(row[x]), qGreen(row[x]), qBlue(row[x])) == kColourKeyLime.rgb())
+                row[x] = qRgba(0, 0, 0, 0);
+    }
+    QPixmap picture = QPixmap::fromImage(cutOut);
+    picture.setDevicePixelRatio(skin.devicePixelRatio());
+    Image1->setPixmap(picture);
+}
 
 void TForm1::FormCreate(QObject*)
 {

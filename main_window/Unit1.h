@@ -72,6 +72,7 @@ protected:
 
 private:
     void hideEditorPanel();
+    void cutOutLimeByTransparency();
 
     lendlist::EntryList mEntries;
     lendlist::DataFile mDataFile;

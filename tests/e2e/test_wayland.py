@@ -186,6 +186,18 @@ class NestedInXvfb(WaylandCase):
             return box[:2] if agreed else None
         return wait_for(settled, what)
 
+    def test_the_lime_corners_show_what_lies_beneath(self):
+        self.x.move((OUTPUT_SIZE[0] - 1, OUTPUT_SIZE[1] - 1))
+        wait_for(lambda: self.x.pixel(OUTPUT_SIZE[0] // 2, OUTPUT_SIZE[1] // 2) == DESKTOP,
+                 "weston's desktop")
+        process = self.start(b"")
+        wait_for(self.shown, "the main window on the compositor")
+        left, top = self.window_position("the window on weston's screen")
+        self.assertEqual(self.x.pixel(left + 2, top + 2), DESKTOP)  # a lime corner
+        self.assertEqual(self.x.pixel(left + 2, top + MAIN_WINDOW_SIZE[1] - 3), DESKTOP)
+        self.assertNotEqual(self.x.pixel(left + EMBLEM[0], top + EMBLEM[1]), DESKTOP)
+        self.assertIsNone(process.poll())
+
     def test_drag_on_the_background_moves_the_window_through_the_compositor(self):
         parked = (OUTPUT_SIZE[0] - 1, OUTPUT_SIZE[1] - 1)  # the pointer, out of the way
         self.x.move(parked)
