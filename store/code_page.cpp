@@ -58,4 +58,15 @@ std::optional<unsigned char> fromUnicode(char32_t character)
 
 unsigned char foldCase(unsigned char byte) { return kFoldTable[byte]; }
 
+bool beginsWithIgnoringCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (foldCase(static_cast<unsigned char>(text[i])) !=
+            foldCase(static_cast<unsigned char>(prefix[i])))
+            return false;
+    return true;
+}
+
 } // namespace lendlist::cp1252

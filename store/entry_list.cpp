@@ -10,17 +10,6 @@
 namespace lendlist {
 namespace {
 
-bool beginsWithIgnoringCase(std::string_view line, std::string_view prefix)
-{
-    if (line.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (cp1252::foldCase(static_cast<unsigned char>(line[i])) !=
-            cp1252::foldCase(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
 // Sort keys hold no zero byte but their terminator, so C string order is key order.
 int compareKeys(const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()); }
 
@@ -251,7 +240,7 @@ std::optional<int> EntryList::findByPrefix(std::string_view text) const
         if (mCollation.isIgnorable(static_cast<unsigned char>(text.front())) && mIgnorableStarts == 0)
             return std::nullopt;
         for (std::size_t position = 0; position < mOrder.size(); ++position)
-            if (beginsWithIgnoringCase(mRecords[mOrder[position]].line(), text))
+            if (cp1252::beginsWithIgnoringCase(mRecords[mOrder[position]].line(), text))
                 return static_cast<int>(position);
         return std::nullopt;
     }
@@ -263,7 +252,7 @@ std::optional<int> EntryList::findByPrefix(std::string_view text) const
         const Record& record = mRecords[*it];
         if (compareKeys(record.keyAndLine, bounds.upper) >= 0)
             break;
-        if (beginsWithIgnoringCase(record.line(), text))
+        if (cp1252::beginsWithIgnoringCase(record.line(), text))
             return static_cast<int>(it - mOrder.begin());
     }
     return std::nullopt;

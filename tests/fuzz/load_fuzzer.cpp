@@ -47,17 +47,6 @@ EntryList& scratchList()
     return list;
 }
 
-bool beginsWithIgnoringCase(std::string_view line, std::string_view prefix)
-{
-    if (line.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (cp1252::foldCase(static_cast<unsigned char>(line[i])) !=
-            cp1252::foldCase(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
 // The lines of the text before its first NUL, told apart by counting line ends instead of
 // splitting: every CR LF pair, lone CR and lone LF ends one line.
 void checkSplit(std::string_view bytes, const Lines& lines)
@@ -110,7 +99,7 @@ void checkFindByPrefix(const EntryList& list, std::string_view prefix)
     const Lines listed = list.allLines();
     std::optional<int> expected;
     for (std::size_t i = 0; i < listed.size() && !expected; ++i)
-        if (beginsWithIgnoringCase(listed[i], prefix))
+        if (cp1252::beginsWithIgnoringCase(listed[i], prefix))
             expected = static_cast<int>(i);
     check(list.findByPrefix(prefix) == expected, "find by prefix missed the first match");
 }
