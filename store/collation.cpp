@@ -76,23 +76,25 @@ Collation::Collation(const std::string& localeId)
 
 // Letters that join with what follows into one collation element ("ch" in Czech, "aa" in
 // Danish): a text that holds one may end in the middle of such an element, so sort-key bounds
-// cannot be trusted for it. Only contractions the code page can spell matter.
+// cannot be trusted for it. Only the locale's own rules add such letters of the code page (the
+// root collation joins none), and asking for those alone costs next to nothing where there are
+// none. Only contractions the code page can spell matter.
 void Collation::findContractionStarts()
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<USet, decltype(&uset_close)> contractions(uset_openEmpty(), &uset_close);
-    ucol_getContractionsAndExpansions(mCollator.get(), contractions.get(), nullptr, false, &status);
-    if (U_FAILURE(status)) {
+    std::unique_ptr<USet, decltype(&uset_close)> tailored(ucol_getTailoredSet(mCollator.get(), &status),
+                                                          &uset_close);
+    if (U_FAILURE(status) || !tailored) {
         mContractionStart.fill(true); // unknown: never trust the bounds
         return;
     }
-    for (int32_t item = 0; item < uset_getItemCount(contractions.get()); ++item) {
+    for (int32_t item = 0; item < uset_getItemCount(tailored.get()); ++item) {
         UChar32 first = 0;
         UChar32 last = 0;
         std::u16string text(64, u'\0');
-        const int32_t length = uset_getItem(contractions.get(), item, &first, &last, text.data(),
+        const int32_t length = uset_getItem(tailored.get(), item, &first, &last, text.data(),
                                             static_cast<int32_t>(text.size()), &status);
-        if (length <= 0 || U_FAILURE(status)) {
+        if (length < 2 || U_FAILURE(status)) { // a range of single characters, or no room
             status = U_ZERO_ERROR;
             continue;
         }
