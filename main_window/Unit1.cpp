@@ -286,8 +286,8 @@ void TForm1::okClick()
 {
     Edit1->setText(Edit1->text().leftJustified(int(lendlist::kObjectWidth), u' '));
     Edit2->setText(Edit2->text().leftJustified(int(lendlist::kNameWidth), u' '));
-    const std::string line =
-        entryTextFromQString(Edit1->text()) + ' ' + entryTextFromQString(Edit2->text());
+    const std::string line = lendlist::buildEntryLine(entryTextFromQString(Edit1->text()),
+                                                      entryTextFromQString(Edit2->text()));
     if (mEditorMode == ReplaceMode && mEntries.focusIndex() >= 0)
         replaceFocusLine(mEntries, line);
     else

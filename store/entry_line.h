@@ -8,7 +8,6 @@ namespace lendlist {
 
 inline constexpr std::size_t kObjectWidth = 35;
 inline constexpr std::size_t kNameWidth = 15;
-inline constexpr std::size_t kEntryLineWidth = kObjectWidth + 1 + kNameWidth;
 
 struct EntryFields {
     std::string object;
