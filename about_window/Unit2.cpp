@@ -1,6 +1,6 @@
 #include "Unit2.h"
 
-#include "hidpi_pictures.h"
+#include "skin_pictures.h"
 #include "skin/brand.h"
 
 #include <QDesktopServices>
@@ -24,7 +24,7 @@ TForm2::TForm2(QWidget* mainWindow)
     , mMainWindow(mainWindow)
 {
     setupUi(this);
-    useHiDpiPictures(this, QStringLiteral("about"));
+    keepSkinPicturesSharp(this, QStringLiteral("about"));
     FormCreate(this);
 }
 

@@ -2,12 +2,12 @@
 // key or click together with the repaint it causes. One frame is about 16 ms.
 
 #include "Unit1.h"
+#include "built_in_font.h"
 #include "application.h"
 #include "entry_list_view.h"
 
 #include "store/entry_line.h"
 
-#include <QFontDatabase>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -199,7 +199,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     Application application(argc, argv);
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationMono-Regular.ttf"));
+    useBuiltInFont();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

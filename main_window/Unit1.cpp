@@ -2,9 +2,10 @@
 
 #include "Unit2.h"
 #include "application.h"
+#include "built_in_font.h"
 #include "entry_text.h"
-#include "hidpi_pictures.h"
 #include "skin_colours.h"
+#include "skin_pictures.h"
 
 #include "store/entry_line.h"
 
@@ -51,6 +52,9 @@ void replaceFocusLine(lendlist::EntryList& entries, const std::string& line)
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
+    // Set before the controls exist, so that the list and the fields inherit it and lay out
+    // their text once, in the font they keep.
+    setFont(fixedPitchFont());
     setupUi(this);
     new_->setObjectName(QStringLiteral("new"));
     setWindowTitle(Application::title());
@@ -60,24 +64,26 @@ TForm1::TForm1(QWidget* parent)
     setPalette(lime);
 
     // The colour key: lime pixels of the skin are neither shown nor hit. MaskInColor, despite
-    // its name, is the mode whose bitmap leaves the lime pixels out of the widget's mask.
-    const QImage skin = Image1->pixmap().toImage();
+    // its name, is the mode whose bitmap leaves the lime pixels out of the widget's mask. It is
+    // cut in window pixels, so from the 1x skin whatever the screen.
+    const QImage skin = Image1->pixmap().devicePixelRatio() == 1
+                            ? Image1->pixmap().toImage()
+                            : skinImage(QStringLiteral(":/skin/main/Image1.gif"));
     if (!skin.isNull())
         setMask(QBitmap::fromImage(
             skin.createMaskFromColor(kColourKeyLime.rgb(), Qt::MaskInColor)));
-    // Only now: the mask above is cut in window pixels, from the 1x skin.
-    useHiDpiPictures(this, QStringLiteral("main"));
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+    if (wayland)
         cutOutLimeByTransparency();
+    keepSkinPicturesSharp(this, QStringLiteral("main"), [this, wayland] {
+        if (wayland)
+            cutOutLimeByTransparency();
+    });
 
     // Presses on the panels belong to them, never to the window beneath that drags.
     for (QWidget* panel : {Panel1, Panel2, Panel3})
         panel->setAttribute(Qt::WA_NoMousePropagation);
 
-    QFont fixedPitch(QStringLiteral("Liberation Mono"));
-    fixedPitch.setPixelSize(13);
-    for (QWidget* control : std::initializer_list<QWidget*>{ListBox1, Edit1, Edit2})
-        control->setFont(fixedPitch);
     for (EntryField* field : {Edit1, Edit2}) {
         QPalette black = field->palette();
         black.setColor(QPalette::Base, Qt::black);

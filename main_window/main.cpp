@@ -1,9 +1,9 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "application.h"
+#include "built_in_font.h"
 #include "session_end.h"
 
-#include <QFontDatabase>
 #include <csignal>
 
 int main(int argc, char** argv)
@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     Application application(argc, argv);
-    QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationMono-Regular.ttf"));
+    useBuiltInFont();
 
     Form1 = new TForm1;
     Form2 = new TForm2(Form1);

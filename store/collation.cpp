@@ -57,18 +57,24 @@ bool hasNoPrimaryWeight(const std::string& key)
 void Collation::Closer::operator()(UCollator* collator) const { ucol_close(collator); }
 
 Collation::Collation(const std::string& localeId)
+    : mLocaleId(localeId)
+{
+}
+
+void Collation::openNow() const
 {
     UErrorCode status = U_ZERO_ERROR;
-    mCollator.reset(ucol_open(localeId.empty() ? "" : localeId.c_str(), &status));
+    std::unique_ptr<UCollator, Closer> collator(ucol_open(mLocaleId.c_str(), &status));
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
-        mCollator.reset(ucol_open("", &status));
+        collator.reset(ucol_open("", &status));
     }
     if (U_FAILURE(status))
         throw StoreError("The collation cannot be opened");
-    ucol_setStrength(mCollator.get(), UCOL_SECONDARY);
-    ucol_setAttribute(mCollator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
-    ucol_setAttribute(mCollator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    ucol_setStrength(collator.get(), UCOL_SECONDARY);
+    ucol_setAttribute(collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    ucol_setAttribute(collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    mCollator = std::move(collator);
     for (int byte = 0; byte < 256; ++byte)
         mIgnorable[byte] = hasNoPrimaryWeight(sortKey(std::string(1, static_cast<char>(byte))));
     findContractionStarts();
@@ -79,7 +85,7 @@ Collation::Collation(const std::string& localeId)
 // cannot be trusted for it. Only the locale's own rules add such letters of the code page (the
 // root collation joins none), and asking for those alone costs next to nothing where there are
 // none. Only contractions the code page can spell matter.
-void Collation::findContractionStarts()
+void Collation::findContractionStarts() const
 {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<USet, decltype(&uset_close)> tailored(ucol_getTailoredSet(mCollator.get(), &status),
@@ -138,6 +144,7 @@ Collation Collation::forEnvironment()
 
 std::string Collation::sortKey(std::string_view cp1252Text) const
 {
+    open();
     thread_local std::u16string text;
     text.resize(cp1252Text.size());
     for (std::size_t i = 0; i < cp1252Text.size(); ++i)
@@ -147,6 +154,7 @@ std::string Collation::sortKey(std::string_view cp1252Text) const
 
 Collation::PrefixBounds Collation::prefixBounds(std::string_view cp1252Text) const
 {
+    open();
     for (const char byte : cp1252Text)
         if (mContractionStart[static_cast<unsigned char>(byte)])
             return {{}, {}, false};

@@ -14,7 +14,10 @@ namespace lendlist {
 // through their ICU sort keys, whose byte order is the collation order.
 class Collation {
 public:
-    // An ICU locale id ("de_DE", "sv"); the empty id is the root collation.
+    // An ICU locale id ("de_DE", "sv"); the empty id is the root collation. The collation is
+    // opened at its first use, not here: an empty list never needs it, and opening it reads
+    // about 2 MB of ICU's code and data, a fifth of a bare window's start. A collation that
+    // can't be opened throws StoreError at that first use.
     explicit Collation(const std::string& localeId);
     ~Collation();
     Collation(Collation&&) noexcept;
@@ -40,17 +43,29 @@ public:
     PrefixBounds prefixBounds(std::string_view cp1252Text) const;
 
     // Whether the collation ignores the character of this byte altogether (control characters).
-    bool isIgnorable(unsigned char byte) const { return mIgnorable[byte]; }
+    bool isIgnorable(unsigned char byte) const
+    {
+        open();
+        return mIgnorable[byte];
+    }
 
 private:
     struct Closer {
         void operator()(UCollator* collator) const;
     };
-    std::unique_ptr<UCollator, Closer> mCollator;
-    void findContractionStarts();
+    void open() const
+    {
+        if (!mCollator)
+            openNow();
+    }
+    void openNow() const;
+    void findContractionStarts() const;
 
-    std::array<bool, 256> mIgnorable{};
-    std::array<bool, 256> mContractionStart{};
+    std::string mLocaleId;
+    // Filled by the first use, which a const object allows: the program has one thread.
+    mutable std::unique_ptr<UCollator, Closer> mCollator;
+    mutable std::array<bool, 256> mIgnorable{};
+    mutable std::array<bool, 256> mContractionStart{};
 };
 
 } // namespace lendlist

@@ -3,6 +3,7 @@
 // own URL handler registration.
 
 #include "Unit1.h"
+#include "built_in_font.h"
 #include "Unit2.h"
 #include "application.h"
 #include "working_folder.h"
@@ -10,7 +11,6 @@
 #include "skin/brand.h"
 
 #include <QDesktopServices>
-#include <QFontDatabase>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -75,8 +75,7 @@ private:
 
 void AboutWindowTest::initTestCase()
 {
-    QVERIFY(QFontDatabase::addApplicationFont(
-                QStringLiteral(":/fonts/LiberationMono-Regular.ttf")) >= 0);
+    QVERIFY(useBuiltInFont());
     QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
 }

@@ -2,6 +2,7 @@
 // with their names and press action, the entry fields, and the entry list with its rows.
 
 #include "Unit1.h"
+#include "built_in_font.h"
 #include "Unit2.h"
 #include "application.h"
 #include "working_folder.h"
@@ -9,7 +10,6 @@
 #include "store/entry_line.h"
 
 #include <QAccessible>
-#include <QFontDatabase>
 #include <QTest>
 #include <QTimer>
 
@@ -69,8 +69,7 @@ private:
 
 void AccessibilityTest::initTestCase()
 {
-    QVERIFY(QFontDatabase::addApplicationFont(
-                QStringLiteral(":/fonts/LiberationMono-Regular.ttf")) >= 0);
+    QVERIFY(useBuiltInFont());
 }
 
 // Both windows as the program makes them, the main window shown and active, in an empty

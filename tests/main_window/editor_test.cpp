@@ -3,6 +3,7 @@
 // to the entry list.
 
 #include "Unit1.h"
+#include "built_in_font.h"
 #include "application.h"
 #include "entry_text.h"
 #include "skin_colours.h"
@@ -11,7 +12,6 @@
 #include "store/entry_line.h"
 
 #include <QClipboard>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -78,8 +78,7 @@ private:
 
 void EditorTest::initTestCase()
 {
-    QVERIFY(QFontDatabase::addApplicationFont(
-                QStringLiteral(":/fonts/LiberationMono-Regular.ttf")) >= 0);
+    QVERIFY(useBuiltInFont());
 }
 
 // A main window in an empty working folder, shown and active, the pointer parked away from it.

@@ -7,12 +7,12 @@
 // overloads of QTest, so presses and releases reach the window the way a real press does.
 
 #include "Unit1.h"
+#include "built_in_font.h"
 #include "application.h"
 #include "hover_image.h"
 #include "working_folder.h"
 
 #include <QBitmap>
-#include <QFontDatabase>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -68,8 +68,7 @@ private:
 
 void FrameTest::initTestCase()
 {
-    QVERIFY(QFontDatabase::addApplicationFont(
-                QStringLiteral(":/fonts/LiberationMono-Regular.ttf")) >= 0);
+    QVERIFY(useBuiltInFont());
 }
 
 void FrameTest::init()

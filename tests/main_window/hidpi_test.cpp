@@ -3,13 +3,14 @@
 // size in window pixels, and the colour-key outline is still cut in window pixels.
 
 #include "Unit1.h"
+#include "built_in_font.h"
 #include "Unit2.h"
 #include "application.h"
 #include "hover_image.h"
+#include "skin_pictures.h"
 #include "working_folder.h"
 
 #include <QBitmap>
-#include <QFontDatabase>
 #include <QTest>
 
 #include <memory>
@@ -68,6 +69,7 @@ private slots:
     void maskIsCutInWindowPixelsFromTheOneXSkin();
     void litButtonShowsItsTwoXFace();
     void aboutWindowIsTheTwoXSkin();
+    void picturesFollowTheScreenRatio();
 
 private:
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
@@ -76,8 +78,7 @@ private:
 
 void HiDpiTest::initTestCase()
 {
-    QVERIFY(QFontDatabase::addApplicationFont(
-                QStringLiteral(":/fonts/LiberationMono-Regular.ttf")) >= 0);
+    QVERIFY(useBuiltInFont());
     QCOMPARE(qApp->devicePixelRatio(), 2.0);
 }
 
@@ -161,6 +162,25 @@ void HiDpiTest::aboutWindowIsTheTwoXSkin()
     const QString problem = differences(shown, sharp, {});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     Form2->hide();
+}
+
+// On a move to a screen of another ratio, every picture changes to the drawing for it, and
+// back; a move between screens of one ratio changes nothing.
+void HiDpiTest::picturesFollowTheScreenRatio()
+{
+    const auto drawnAt = [this](qreal ratio, const QString& size) {
+        for (const QLabel* label : mForm->findChildren<QLabel*>()) {
+            const QString path =
+                QStringLiteral(":/skin/main/%1%2.gif").arg(label->objectName(), size);
+            QCOMPARE(label->pixmap().devicePixelRatio(), ratio);
+            QVERIFY2(rgb(label->pixmap()) == resource(path), qPrintable(path));
+        }
+    };
+    QVERIFY(useSkinPicturesFor(mForm.get(), QStringLiteral("main"), 1));
+    drawnAt(1, QString());
+    QVERIFY(!useSkinPicturesFor(mForm.get(), QStringLiteral("main"), 1.25));
+    QVERIFY(useSkinPicturesFor(mForm.get(), QStringLiteral("main"), 2));
+    drawnAt(2, QStringLiteral("@2x"));
 }
 
 int main(int argc, char** argv)

@@ -2,6 +2,7 @@
 // clicks, keys and the mouse wheel do to the entry list.
 
 #include "Unit1.h"
+#include "built_in_font.h"
 #include "application.h"
 #include "entry_list_view.h"
 #include "entry_text.h"
@@ -11,7 +12,6 @@
 #include "store/entry_line.h"
 
 #include <QAccessible>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QPainter>
 #include <QScrollBar>
@@ -75,7 +75,7 @@ private:
 
 void ListViewTest::initTestCase()
 {
-    QVERIFY(QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationMono-Regular.ttf")) >= 0);
+    QVERIFY(useBuiltInFont());
 }
 
 // A main window in an empty working folder (so with an empty list), shown and active: the view

@@ -1,0 +1,49 @@
+#include "built_in_font.h"
+
+#include <QFontDatabase>
+#include <QString>
+#include <fontconfig/fontconfig.h>
+
+namespace {
+
+// No font folders and no caches: the one font comes from the resource file. The rendering
+// settings are those Debian's own configuration gives, spelled out, so that the text looks
+// alike whatever the machine's configuration says.
+constexpr char kFontConfiguration[] = R"(<?xml version="1.0"?>
+<fontconfig>
+  <match target="font">
+    <edit name="antialias" mode="assign"><bool>true</bool></edit>
+    <edit name="hinting" mode="assign"><bool>true</bool></edit>
+    <edit name="hintstyle" mode="assign"><const>hintslight</const></edit>
+    <edit name="lcdfilter" mode="assign"><const>lcddefault</const></edit>
+  </match>
+</fontconfig>
+)";
+
+void useOwnFontConfiguration()
+{
+    FcConfig* configuration = FcConfigCreate();
+    if (!configuration)
+        return; // the system's configuration then serves, only more slowly
+    if (FcConfigParseAndLoadFromMemory(configuration,
+                                       reinterpret_cast<const FcChar8*>(kFontConfiguration),
+                                       FcTrue))
+        FcConfigSetCurrent(configuration); // which holds a reference of its own
+    FcConfigDestroy(configuration);
+}
+
+} // namespace
+
+bool useBuiltInFont()
+{
+    useOwnFontConfiguration();
+    return QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationMono-Regular.ttf"))
+           >= 0;
+}
+
+QFont fixedPitchFont()
+{
+    QFont font(QStringLiteral("Liberation Mono"));
+    font.setPixelSize(13);
+    return font;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QFont>
+
+// The program writes every text in one font of its own, built in: Liberation Mono, which has
+// the metrics of Courier New, so that the list and the fields look the same on every machine.
+//
+// Makes the built-in font the only one the font system knows and registers it. Call it once,
+// after the application object is made and before any text is laid out. The font system is
+// given a configuration of its own, held in memory, so it never reads the system's font
+// configuration and font caches: that work took a quarter of the program's start, for fonts the
+// program never draws with. Text without a family of its own (the message box) falls back to
+// the built-in font as well. Returns false if the font could not be registered.
+bool useBuiltInFont();
+
+// The font of the list and the edit fields: the built-in font at 13 pixels.
+QFont fixedPitchFont();

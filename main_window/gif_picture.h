@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QImage>
+#include <QSize>
+
+// Reads the skin's pictures: the first picture of a GIF file, as an 8-bit image with the file's
+// colour table. It is a small decoder of our own because the pictures are decoded at every
+// start, before the first frame: Qt's GIF plugin spends about a hundred instructions on a pixel
+// and must be looked up and loaded among the image plugins first, while this one spends a tenth
+// of that. Transparency and animation are ignored, as the skin uses neither.
+//
+// Returns a null image for data that is not a whole GIF picture: a damaged file shows as a
+// missing picture rather than as a partly drawn one.
+QImage decodeGifPicture(QByteArrayView gif);
+
+// The size of the GIF's logical screen, read from its header alone; empty if it is no GIF.
+QSize gifPictureSize(QByteArrayView gif);
