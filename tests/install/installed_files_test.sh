@@ -2,7 +2,8 @@
 # Installs the built program the two ways people do (straight into a prefix, and staged under
 # DESTDIR as a package build does) and checks what lands there: the program, its desktop entry
 # (valid, and naming the installed program and icon) and the icon in every hicolor size, with
-# nothing else beside them.
+# nothing else beside them. Neither the installed nor the built program has a run path: the
+# libraries all come from the system, and an empty run path entry means the current folder.
 #
 #   installed_files_test.sh BUILD_DIR [CMAKE]
 set -eu
@@ -24,12 +25,18 @@ png_size() {
     echo "$(( ($1 << 24) + ($2 << 16) + ($3 << 8) + $4 ))x$(( ($5 << 24) + ($6 << 16) + ($7 << 8) + $8 ))"
 }
 
+# A run path in the program's dynamic section, if it has one, is an error.
+no_run_path() {
+    ! LC_ALL=C readelf -d "$1" | grep -E 'R(UN)?PATH' || fail "$1 has a library run path"
+}
+
 check_tree() {
     root=$1
     [ -f "$root/bin/lendlist" ] && [ -x "$root/bin/lendlist" ] || fail "no program $root/bin/lendlist"
     [ "$(od -An -c -N4 "$root/bin/lendlist" | tr -d ' ')" = '177ELF' ] ||
         fail "$root/bin/lendlist is no program"
     ! ldd "$root/bin/lendlist" | grep 'not found' || fail "$root/bin/lendlist misses libraries"
+    no_run_path "$root/bin/lendlist"
 
     entry=$root/share/applications/lendlist.desktop
     [ -f "$entry" ] || fail "no desktop entry $entry"
@@ -53,6 +60,8 @@ $icon"
         fail "installed files differ from the expected ones:
 $installed"
 }
+
+no_run_path "$build/lendlist"
 
 "$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
 check_tree "$work/prefix"
