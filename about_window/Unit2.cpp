@@ -1,6 +1,6 @@
 #include "Unit2.h"
 
-#include "skin_pictures.h"
+#include "skin_picture.h"
 #include "skin/brand.h"
 
 #include <QDesktopServices>
@@ -24,7 +24,7 @@ TForm2::TForm2(QWidget* mainWindow)
     , mMainWindow(mainWindow)
 {
     setupUi(this);
-    keepSkinPicturesSharp(this, QStringLiteral("about"));
+    keepSkinPicturesSharp(this);
     FormCreate(this);
 }
 
@@ -47,12 +47,12 @@ void TForm2::showEvent(QShowEvent* event)
 
 void TForm2::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }
 
-void TForm2::okMouseMove() { ok->setPicture(Image9->pixmap()); }
+void TForm2::okMouseMove() { ok->setPicture(Image9->picture()); }
 void TForm2::okMouseLeave() { ok->clearPicture(); }
 void TForm2::okClick() { reject(); }
-void TForm2::tolvarMouseMove() { tolvar->setPicture(Image2->pixmap()); }
+void TForm2::tolvarMouseMove() { tolvar->setPicture(Image2->picture()); }
 void TForm2::tolvarMouseLeave() { tolvar->clearPicture(); }
 void TForm2::tolvarClick() { openAddress(lendlist::brand::kFirstAddress); }
-void TForm2::brenmoorMouseMove() { brenmoor->setPicture(Image3->pixmap()); }
+void TForm2::brenmoorMouseMove() { brenmoor->setPicture(Image3->picture()); }
 void TForm2::brenmoorMouseLeave() { brenmoor->clearPicture(); }
 void TForm2::brenmoorClick() { openAddress(lendlist::brand::kSecondAddress); }

@@ -5,7 +5,7 @@
 #include "built_in_font.h"
 #include "entry_text.h"
 #include "skin_colours.h"
-#include "skin_pictures.h"
+#include "skin_picture.h"
 
 #include "store/entry_line.h"
 
@@ -66,16 +66,16 @@ TForm1::TForm1(QWidget* parent)
     // The colour key: lime pixels of the skin are neither shown nor hit. MaskInColor, despite
     // its name, is the mode whose bitmap leaves the lime pixels out of the widget's mask. It is
     // cut in window pixels, so from the 1x skin whatever the screen.
-    const QImage skin = Image1->pixmap().devicePixelRatio() == 1
-                            ? Image1->pixmap().toImage()
-                            : skinImage(QStringLiteral(":/skin/main/Image1.gif"));
+    const QPixmap background = Image1->picture();
+    const QImage skin = background.devicePixelRatio() == 1 ? background.toImage()
+                                                           : skinImage(Image1->pictureFile());
     if (!skin.isNull())
         setMask(QBitmap::fromImage(
             skin.createMaskFromColor(kColourKeyLime.rgb(), Qt::MaskInColor)));
     const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
     if (wayland)
         cutOutLimeByTransparency();
-    keepSkinPicturesSharp(this, QStringLiteral("main"), [this, wayland] {
+    keepSkinPicturesSharp(this, [this, wayland] {
         if (wayland)
             cutOutLimeByTransparency();
     });
@@ -105,7 +105,7 @@ void TForm1::cutOutLimeByTransparency()
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setAutoFillBackground(false);
-    const QPixmap skin = Image1->pixmap();
+    const QPixmap skin = Image1->picture();
     QImage cutOut = skin.toImage().convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < cutOut.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(cutOut.scanLine(y));
@@ -239,19 +239,19 @@ void TForm1::ListBox1DrawItem(QPainter& canvas, int index, const QRect& rect)
 }
 
 // The hover pictures: each button shows its holder's picture while the pointer moves over it.
-void TForm1::infoMouseMove() { info->setPicture(Image5->pixmap()); }
+void TForm1::infoMouseMove() { info->setPicture(Image5->picture()); }
 void TForm1::infoMouseLeave() { info->clearPicture(); }
-void TForm1::exitMouseMove() { exit->setPicture(Image4->pixmap()); }
+void TForm1::exitMouseMove() { exit->setPicture(Image4->picture()); }
 void TForm1::exitMouseLeave() { exit->clearPicture(); }
-void TForm1::newMouseMove() { new_->setPicture(Image6->pixmap()); }
+void TForm1::newMouseMove() { new_->setPicture(Image6->picture()); }
 void TForm1::newMouseLeave() { new_->clearPicture(); }
-void TForm1::delMouseMove() { del->setPicture(Image7->pixmap()); }
+void TForm1::delMouseMove() { del->setPicture(Image7->picture()); }
 void TForm1::delMouseLeave() { del->clearPicture(); }
-void TForm1::editMouseMove() { edit->setPicture(Image11->pixmap()); }
+void TForm1::editMouseMove() { edit->setPicture(Image11->picture()); }
 void TForm1::editMouseLeave() { edit->clearPicture(); }
-void TForm1::okMouseMove() { ok->setPicture(Image9->pixmap()); }
+void TForm1::okMouseMove() { ok->setPicture(Image9->picture()); }
 void TForm1::okMouseLeave() { ok->clearPicture(); }
-void TForm1::backMouseMove() { back->setPicture(Image10->pixmap()); }
+void TForm1::backMouseMove() { back->setPicture(Image10->picture()); }
 void TForm1::backMouseLeave() { back->clearPicture(); }
 
 void TForm1::exitClick() { close(); }

@@ -51,9 +51,10 @@ public:
         return signature && skip(6);
     }
 
-    QList<QRgb> colourTable(int colours)
+    std::array<QRgb, 256> colourTable(int colours)
     {
-        QList<QRgb> table(256, qRgb(0, 0, 0)); // indices past the file's table show black
+        std::array<QRgb, 256> table;
+        table.fill(qRgb(0, 0, 0)); // indices past the file's table show black
         for (int index = 0; index < colours; ++index) {
             const int red = byte();
             const int green = byte();
@@ -192,7 +193,8 @@ QImage decodeGifPicture(QByteArrayView gif)
     const int screenFlags = in.byte();
     const int background = in.byte();
     in.byte(); // pixel aspect ratio
-    QList<QRgb> colours(256, qRgb(0, 0, 0));
+    std::array<QRgb, 256> colours;
+    colours.fill(qRgb(0, 0, 0));
     if (screenFlags & 0x80)
         colours = in.colourTable(2 << (screenFlags & 7));
 
@@ -229,18 +231,21 @@ QImage decodeGifPicture(QByteArrayView gif)
     if (!expandLzw(codes, minimumCodeSize, frame.data(), frame.size()))
         return {};
 
-    QImage picture(width, height, QImage::Format_Indexed8);
+    // Straight to the format the window system draws from, so that making a pixmap of it
+    // copies and converts nothing.
+    QImage picture(width, height, QImage::Format_RGB32);
     if (picture.isNull())
         return {};
-    picture.setColorTable(colours);
-    picture.fill(background);
+    picture.fill(colours[background]);
     std::vector<int> rows;
     if (frameFlags & 0x40)
         rows = interlacedRows(frameHeight);
     for (int stored = 0; stored < frameHeight; ++stored) {
         const int y = top + (rows.empty() ? stored : rows[stored]);
-        std::memcpy(picture.scanLine(y) + left, frame.data() + std::size_t(stored) * frameWidth,
-                    frameWidth);
+        const std::uint8_t* indices = frame.data() + std::size_t(stored) * frameWidth;
+        auto* pixels = reinterpret_cast<QRgb*>(picture.scanLine(y)) + left;
+        for (int x = 0; x < frameWidth; ++x)
+            pixels[x] = colours[indices[x]];
     }
     return picture;
 }

@@ -4,8 +4,7 @@
 #include <QImage>
 #include <QSize>
 
-// Reads the skin's pictures: the first picture of a GIF file, as an 8-bit image with the file's
-// colour table. It is a small decoder of our own because the pictures are decoded at every
+// Reads the skin's pictures: the first picture of a GIF file, as a 32-bit image (RGB32). It is a small decoder of our own because the pictures are decoded at every
 // start, before the first frame: Qt's GIF plugin spends about a hundred instructions on a pixel
 // and must be looked up and loaded among the image plugins first, while this one spends a tenth
 // of that. Transparency and animation are ignored, as the skin uses neither.

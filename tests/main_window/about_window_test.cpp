@@ -175,14 +175,14 @@ void AboutWindowTest::sharedRowBelongsToTheLaterButton()
         QTest::mouseMove(Form2->windowHandle(), kSharedRow);
         QCOMPARE(tolvarMoves.count(), 0);
         QVERIFY(brenmoorMoves.count() > 0);
-        QCOMPARE(Form2->brenmoor->picture().cacheKey(), Form2->Image3->pixmap().cacheKey());
+        QCOMPARE(Form2->brenmoor->picture().cacheKey(), Form2->Image3->picture().cacheKey());
         QVERIFY(Form2->tolvar->picture().isNull());
         clickAbout(kSharedRow);
         QCOMPARE(mOpened, QList<QUrl>{kSecond});
 
         QTest::mouseMove(Form2->windowHandle(), kSharedRow - QPoint(0, 1));
         QVERIFY(tolvarMoves.count() > 0);
-        QCOMPARE(Form2->tolvar->picture().cacheKey(), Form2->Image2->pixmap().cacheKey());
+        QCOMPARE(Form2->tolvar->picture().cacheKey(), Form2->Image2->picture().cacheKey());
         QVERIFY(Form2->brenmoor->picture().isNull());
     });
     clickMain(mForm->info);

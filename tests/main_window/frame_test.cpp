@@ -78,7 +78,7 @@ void FrameTest::init()
     mForm = std::make_unique<TForm1>();
     mForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(mForm.get()));
-    QVERIFY2(!mForm->Image1->pixmap().isNull(), "the skin pictures are missing");
+    QVERIFY2(!mForm->Image1->picture().isNull(), "the skin pictures are missing");
 }
 
 void FrameTest::cleanup()
@@ -98,7 +98,7 @@ void FrameTest::pointTo(QPoint inWindow)
 // picture (the very one, not a copy of its data) is named with "?".
 QStringList FrameTest::litButtons() const
 {
-    const QList<std::pair<HoverImage*, QLabel*>> buttons{
+    const QList<std::pair<HoverImage*, SkinPicture*>> buttons{
         {mForm->info, mForm->Image5}, {mForm->exit, mForm->Image4},
         {mForm->new_, mForm->Image6}, {mForm->del, mForm->Image7},
         {mForm->edit, mForm->Image11}, {mForm->ok, mForm->Image9},
@@ -107,7 +107,7 @@ QStringList FrameTest::litButtons() const
     for (const auto& [button, holder] : buttons) {
         if (button->picture().isNull())
             continue;
-        const bool holders = button->picture().cacheKey() == holder->pixmap().cacheKey();
+        const bool holders = button->picture().cacheKey() == holder->picture().cacheKey();
         lit << button->objectName() + (holders ? QString() : QStringLiteral("?"));
     }
     return lit;
@@ -316,7 +316,7 @@ void FrameTest::windowAtRestLooksLikeTheSkin()
 {
     pointTo(kBackground);
     const QImage composed = mForm->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage skin = mForm->Image1->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage skin = mForm->Image1->picture().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(composed.size(), QSize(673, 214));
     QCOMPARE(skin.size(), QSize(673, 214));
     int differing = 0;

@@ -122,7 +122,7 @@ void GifPictureTest::readsEverySkinPictureAsQtDoes()
         const QImage expected = rgb(QImage(path));
         QVERIFY2(!expected.isNull(), qPrintable(path));
         const QImage decoded = decodeGifPicture(gif);
-        QCOMPARE(decoded.format(), QImage::Format_Indexed8);
+        QCOMPARE(decoded.format(), QImage::Format_RGB32);
         QVERIFY2(rgb(decoded) == expected, qPrintable(path));
         QCOMPARE(gifPictureSize(gif), expected.size());
         ++pictures;

@@ -7,7 +7,7 @@
 #include "Unit2.h"
 #include "application.h"
 #include "hover_image.h"
-#include "skin_pictures.h"
+#include "skin_picture.h"
 #include "working_folder.h"
 
 #include <QBitmap>
@@ -106,11 +106,11 @@ void HiDpiTest::everyPictureIsItsTwoXDrawingAtItsPlace()
                                                       {Form2, QStringLiteral("about")}};
     int labels = 0;
     for (const auto& [window, folder] : windows) {
-        for (const QLabel* label : window->findChildren<QLabel*>()) {
+        for (SkinPicture* label : window->findChildren<SkinPicture*>()) {
             if (label->window() != window)
                 continue;
             const QString name = folder + '/' + label->objectName();
-            const QPixmap picture = label->pixmap();
+            const QPixmap picture = label->picture();
             const QImage sharp = resource(QStringLiteral(":/skin/%1@2x.gif").arg(name));
             QVERIFY2(!sharp.isNull(), qPrintable(name));
             QCOMPARE(picture.devicePixelRatio(), 2.0);
@@ -169,17 +169,19 @@ void HiDpiTest::aboutWindowIsTheTwoXSkin()
 void HiDpiTest::picturesFollowTheScreenRatio()
 {
     const auto drawnAt = [this](qreal ratio, const QString& size) {
-        for (const QLabel* label : mForm->findChildren<QLabel*>()) {
+        for (SkinPicture* label : mForm->findChildren<SkinPicture*>()) {
+            if (label->window() != mForm.get())
+                continue;
             const QString path =
                 QStringLiteral(":/skin/main/%1%2.gif").arg(label->objectName(), size);
-            QCOMPARE(label->pixmap().devicePixelRatio(), ratio);
-            QVERIFY2(rgb(label->pixmap()) == resource(path), qPrintable(path));
+            QCOMPARE(label->picture().devicePixelRatio(), ratio);
+            QVERIFY2(rgb(label->picture()) == resource(path), qPrintable(path));
         }
     };
-    QVERIFY(useSkinPicturesFor(mForm.get(), QStringLiteral("main"), 1));
+    QVERIFY(useSkinPicturesFor(mForm.get(), 1));
     drawnAt(1, QString());
-    QVERIFY(!useSkinPicturesFor(mForm.get(), QStringLiteral("main"), 1.25));
-    QVERIFY(useSkinPicturesFor(mForm.get(), QStringLiteral("main"), 2));
+    QVERIFY(!useSkinPicturesFor(mForm.get(), 1.25));
+    QVERIFY(useSkinPicturesFor(mForm.get(), 2));
     drawnAt(2, QStringLiteral("@2x"));
 }
 

@@ -1,16 +1,11 @@
-#include "skin_pictures.h"
+#include "skin_picture.h"
 
 #include "gif_picture.h"
 
 #include <QEvent>
-#include <QApplication>
 #include <QImage>
-#include <QLabel>
-#include <QPixmap>
 #include <QPointer>
 #include <QResource>
-#include <QString>
-#include <QWidget>
 #include <QScreen>
 #include <QWindow>
 
@@ -49,13 +44,12 @@ QPixmap pictureAt(const QString& path, qreal devicePixelRatio)
     return QPixmap::fromImage(decodeGifPicture(oneX));
 }
 
-// Follows the window's screen once the window exists on one.
+// Follows the window's screen once the window is on one.
 class ScreenRatioFollower : public QObject {
 public:
-    ScreenRatioFollower(QWidget* window, const QString& skinFolder, std::function<void()> switched)
+    ScreenRatioFollower(QWidget* window, std::function<void()> switched)
         : QObject(window)
         , mWindow(window)
-        , mSkinFolder(skinFolder)
         , mSwitched(std::move(switched))
     {
         window->installEventFilter(this);
@@ -77,21 +71,65 @@ public:
 private:
     void follow()
     {
-        if (useSkinPicturesFor(mWindow, mSkinFolder, mWindow->devicePixelRatio()) && mSwitched)
+        if (useSkinPicturesFor(mWindow, mWindow->devicePixelRatio()) && mSwitched)
             mSwitched();
     }
 
     QWidget* mWindow;
-    QString mSkinFolder;
     std::function<void()> mSwitched;
     QPointer<QWindow> mFollowed;
 };
 
 } // namespace
 
-QPixmap skinPicture(const char* resourcePath)
+SkinPicture::SkinPicture(QWidget* parent)
+    : QLabel(parent)
 {
-    return pictureAt(QString::fromLatin1(resourcePath), qApp->devicePixelRatio());
+}
+
+void SkinPicture::setPictureFile(const QString& resourcePath)
+{
+    mFile = resourcePath;
+    mRead = false;
+    clear();
+    if (isVisible())
+        read();
+}
+
+QPixmap SkinPicture::picture()
+{
+    if (!mRead)
+        read();
+    return pixmap();
+}
+
+bool SkinPicture::useDevicePixelRatio(qreal devicePixelRatio)
+{
+    mDevicePixelRatio = devicePixelRatio;
+    if (!mRead)
+        return false; // read at this ratio when it is needed
+    const QPixmap shown = pixmap();
+    if (shown.isNull() || (shown.devicePixelRatio() >= 1.5) == wantsTwoX(devicePixelRatio))
+        return false;
+    const QPixmap picture = pictureAt(mFile, devicePixelRatio);
+    if (picture.isNull() || picture.devicePixelRatio() == shown.devicePixelRatio())
+        return false; // no drawing for that ratio: the picture stays as it is
+    setPixmap(picture);
+    return true;
+}
+
+void SkinPicture::showEvent(QShowEvent* event)
+{
+    if (!mRead)
+        read();
+    QLabel::showEvent(event);
+}
+
+void SkinPicture::read()
+{
+    mRead = true;
+    const qreal ratio = mDevicePixelRatio > 0 ? mDevicePixelRatio : devicePixelRatio();
+    setPixmap(pictureAt(mFile, ratio));
 }
 
 QImage skinImage(const QString& resourcePath)
@@ -99,29 +137,16 @@ QImage skinImage(const QString& resourcePath)
     return decodeGifPicture(resourceBytes(resourcePath));
 }
 
-bool useSkinPicturesFor(QWidget* window, const QString& skinFolder, qreal devicePixelRatio)
+bool useSkinPicturesFor(QWidget* window, qreal devicePixelRatio)
 {
     bool changed = false;
-    for (QLabel* label : window->findChildren<QLabel*>()) {
-        const QPixmap current = label->pixmap();
-        if (current.isNull())
-            continue;
-        const qreal wanted = wantsTwoX(devicePixelRatio) ? 2 : 1;
-        if (current.devicePixelRatio() == wanted)
-            continue;
-        const QPixmap picture = pictureAt(
-            QStringLiteral(":/skin/%1/%2.gif").arg(skinFolder, label->objectName()),
-            devicePixelRatio);
-        if (picture.isNull() || picture.devicePixelRatio() == current.devicePixelRatio())
-            continue; // no drawing at that ratio: the picture stays as it is
-        label->setPixmap(picture);
-        changed = true;
-    }
+    for (SkinPicture* picture : window->findChildren<SkinPicture*>())
+        if (picture->window() == window)
+            changed = picture->useDevicePixelRatio(devicePixelRatio) || changed;
     return changed;
 }
 
-void keepSkinPicturesSharp(QWidget* window, const QString& skinFolder,
-                           std::function<void()> switched)
+void keepSkinPicturesSharp(QWidget* window, std::function<void()> switched)
 {
-    new ScreenRatioFollower(window, skinFolder, std::move(switched));
+    new ScreenRatioFollower(window, std::move(switched));
 }
