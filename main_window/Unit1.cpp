@@ -75,9 +75,14 @@ TForm1::TForm1(QWidget* parent)
     const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
     if (wayland)
         cutOutLimeByTransparency();
-    keepSkinPicturesSharp(this, [this, wayland] {
-        if (wayland)
+    keepSkinPicturesSharp(this, [this, wayland](bool picturesChanged) {
+        if (picturesChanged && wayland)
             cutOutLimeByTransparency();
+        // The window system takes the mask in device pixels, converted when it is given: on a
+        // screen of another ratio it must be given again. An equal mask would be ignored.
+        const QRegion kept = mask();
+        clearMask();
+        setMask(kept);
     });
 
     // Presses on the panels belong to them, never to the window beneath that drags.

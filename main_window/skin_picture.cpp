@@ -47,10 +47,10 @@ QPixmap pictureAt(const QString& path, qreal devicePixelRatio)
 // Follows the window's screen once the window is on one.
 class ScreenRatioFollower : public QObject {
 public:
-    ScreenRatioFollower(QWidget* window, std::function<void()> switched)
+    ScreenRatioFollower(QWidget* window, std::function<void(bool)> screenChanged)
         : QObject(window)
         , mWindow(window)
-        , mSwitched(std::move(switched))
+        , mScreenChanged(std::move(screenChanged))
     {
         window->installEventFilter(this);
     }
@@ -61,22 +61,23 @@ public:
             QWindow* handle = mWindow->windowHandle();
             if (handle && handle != mFollowed) {
                 mFollowed = handle;
-                connect(handle, &QWindow::screenChanged, this, &ScreenRatioFollower::follow);
+                connect(handle, &QWindow::screenChanged, this, [this] { follow(true); });
             }
-            follow();
+            follow(false);
         }
         return false;
     }
 
 private:
-    void follow()
+    void follow(bool moved)
     {
-        if (useSkinPicturesFor(mWindow, mWindow->devicePixelRatio()) && mSwitched)
-            mSwitched();
+        const bool changed = useSkinPicturesFor(mWindow, mWindow->devicePixelRatio());
+        if ((changed || moved) && mScreenChanged)
+            mScreenChanged(changed);
     }
 
     QWidget* mWindow;
-    std::function<void()> mSwitched;
+    std::function<void(bool)> mScreenChanged;
     QPointer<QWindow> mFollowed;
 };
 
@@ -146,7 +147,7 @@ bool useSkinPicturesFor(QWidget* window, qreal devicePixelRatio)
     return changed;
 }
 
-void keepSkinPicturesSharp(QWidget* window, std::function<void()> switched)
+void keepSkinPicturesSharp(QWidget* window, std::function<void(bool)> screenChanged)
 {
-    new ScreenRatioFollower(window, std::move(switched));
+    new ScreenRatioFollower(window, std::move(screenChanged));
 }

@@ -54,5 +54,7 @@ QImage skinImage(const QString& resourcePath);
 bool useSkinPicturesFor(QWidget* window, qreal devicePixelRatio);
 
 // Keeps the window's pictures drawn for the window's own screen: when it is shown, and
-// whenever it moves to a screen with another ratio. `switched` runs after pictures changed.
-void keepSkinPicturesSharp(QWidget* window, std::function<void()> switched = {});
+// whenever it moves to another screen. `screenChanged` runs after each move to another screen,
+// and after a showing that changed pictures, told whether pictures changed.
+void keepSkinPicturesSharp(QWidget* window,
+                           std::function<void(bool picturesChanged)> screenChanged = {});

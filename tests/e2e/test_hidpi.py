@@ -1,17 +1,21 @@
 """The program at a device pixel ratio of 2 (QT_SCALE_FACTOR=2): the window is twice the size
 and drawn from the 2x skin, so it is as sharp as at 1x. Every pixel on the screen must be the
-2x drawing's own, where a blown-up 1x skin would show blurred or doubled pixels."""
+2x drawing's own, where a blown-up 1x skin would show blurred or doubled pixels. With screens of
+two ratios side by side, the window is drawn for the one it is on."""
 
 import os
+import subprocess
 import unittest
 
 from gif_reader import read_gif
 from harness import BLACK, EMBLEM, EndToEndTest, wait_for
 
-SKIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "skin", "scale-2")
+SKINS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "skin")
+SKIN = os.path.join(SKINS, "scale-2")
 LIME = (0, 255, 0)
 SIZE = (1346, 428)
 LIST_AREA = (432, 112, 866, 210)  # device pixels: left, top, width, height
+LIST_AREA_1X = (216, 56, 433, 105)
 INFO = (1192, 30)  # the info button's top-left corner, in device pixels
 
 
@@ -19,16 +23,8 @@ def skin(name):
     return read_gif(os.path.join(SKIN, name))
 
 
-class HiDpi(EndToEndTest):
-    screen_size = (1600, 1000)
-
-    def main_window(self):
-        self.x.move((0, 0))
-        program = self.start(environment={"QT_SCALE_FACTOR": "2"})
-        return program.wait_for_window(
-            lambda window: window.size() == SIZE
-            and window.pixel(2 * EMBLEM[0], 2 * EMBLEM[1]) != BLACK,
-            "the main window at twice the size")
+class SkinTest(EndToEndTest):
+    """Compares what a window shows with the skin's pictures."""
 
     def assert_shows(self, window, picture, at=(0, 0), skipped=(0, 0, 0, 0)):
         """Waits until the window shows the picture at a point (device pixels), pixel for
@@ -55,11 +51,23 @@ class HiDpi(EndToEndTest):
             return not differences
 
         try:
-            wait_for(shown, "the window to show the 2x picture")
+            wait_for(shown, "the window to show the picture")
         except AssertionError:
             point, actual, expected = differences[0]
-            self.fail(f"{len(differences)} pixels differ from the 2x skin, "
+            self.fail(f"{len(differences)} pixels differ from the skin, "
                       f"first at {point}: {actual} instead of {expected}")
+
+
+class HiDpi(SkinTest):
+    screen_size = (1600, 1000)
+
+    def main_window(self):
+        self.x.move((0, 0))
+        program = self.start(environment={"QT_SCALE_FACTOR": "2"})
+        return program.wait_for_window(
+            lambda window: window.size() == SIZE
+            and window.pixel(2 * EMBLEM[0], 2 * EMBLEM[1]) != BLACK,
+            "the main window at twice the size")
 
     def test_the_window_at_rest_is_the_2x_skin_cut_out_by_its_colour_key(self):
         window = self.main_window()
@@ -70,6 +78,37 @@ class HiDpi(EndToEndTest):
         window = self.main_window()
         self.x.move(window.at(INFO[0] + 27, INFO[1] + 27))
         self.assert_shows(window, skin("main/Image5.gif"), at=INFO)
+
+
+class MixedScreens(SkinTest):
+    """Two monitors side by side on one X screen, the left at a ratio of 1 and the right at 2:
+    the window drawn for the screen it is on, switching when dragged from one to the other."""
+
+    screen_size = (2700, 900)
+
+    def setUp(self):
+        super().setUp()
+        # RandR monitors carve the one X screen in two; Qt takes each for a screen.
+        for monitor, output, geometry in (("LEFT", "screen", "1000/264x900/238+0+0"),
+                                          ("RIGHT", "none", "1700/450x900/238+1000+0")):
+            subprocess.run(["xrandr", "--setmonitor", monitor, geometry, output],
+                           env=self.x.environment(), check=True, stdout=subprocess.DEVNULL)
+
+    def test_the_window_is_redrawn_for_the_ratio_of_the_screen_it_is_dragged_to(self):
+        program = self.start(environment={"QT_SCREEN_SCALE_FACTORS": "LEFT=1;RIGHT=2"})
+        window = program.wait_for_window(lambda window: window.size() == (673, 214),
+                                         "the main window at 1x on the left screen")
+        one_x = read_gif(os.path.join(SKINS, "main", "Image1.gif"))
+        self.assert_shows(window, one_x, skipped=LIST_AREA_1X)
+
+        self.x.drag(window.at(*EMBLEM), (1300, 300))
+        wait_for(lambda: window.size() == SIZE, "the window at twice the size on the right")
+        self.assertGreaterEqual(window.position()[0], 1000)  # wholly on the right screen
+        self.assert_shows(window, skin("main/Image1.gif"), skipped=LIST_AREA)
+
+        self.x.drag(window.at(2 * EMBLEM[0], 2 * EMBLEM[1]), (300, 300))
+        wait_for(lambda: window.size() == (673, 214), "the window at 1x again on the left")
+        self.assert_shows(window, one_x, skipped=LIST_AREA_1X)
 
 
 if __name__ == "__main__":
