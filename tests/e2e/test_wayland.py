@@ -1,4 +1,4 @@
-"""The program under a Wayland compositor: weston, started per test.
+"""The program under a Wayland compositor: weston or sway, started per test.
 
 With its headless back end the compositor has no screen to read back and no input devices, so
 what is checked is what the program says to the compositor (its Wayland protocol log): a
@@ -8,6 +8,9 @@ committed. Closing is by SIGTERM, which saves like every close.
 Nested in a private Xvfb (weston's X11 back end), the compositor gets real pointer input through
 xdotool and its screen can be read: a drag on the window's background moves it, through the
 compositor, by exactly the pointer's way.
+
+Closing through the compositor (its close request, as a title bar's close button or a window
+switcher's sends it) is checked under sway, whose command interface can send that request.
 """
 
 import os
@@ -33,8 +36,37 @@ locking=false
 CURSOR_MARGIN = 40  # weston draws the pointer: it is parked in the corner this keeps clear
 
 
-class Weston:
+class Compositor:
+    """A compositor process with its own runtime folder and log."""
+
+    def environment(self, **extra):
+        env = {key: value for key, value in os.environ.items()
+               if key not in ("DISPLAY", "WAYLAND_DISPLAY", "SESSION_MANAGER", "XAUTHORITY")}
+        env["XDG_RUNTIME_DIR"] = self.runtime_folder
+        env.update(extra)
+        return env
+
+    def check_running(self, name):
+        if self.process.poll() is not None:
+            self.log.seek(0)
+            raise AssertionError(f"{name} ended:\n" + self.log.read().decode(errors="replace"))
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.runtime_folder, ignore_errors=True)
+
+
+class Weston(Compositor):
     """A private weston with its own runtime folder: headless, or shown in the X server x."""
+
+    socket = SOCKET
 
     def __init__(self, x=None):
         if not shutil.which("weston"):
@@ -56,35 +88,55 @@ class Weston:
         wait_for(self._ready, "weston to listen")
 
     def _ready(self):
-        if self.process.poll() is not None:
-            self.log.seek(0)
-            raise AssertionError("weston ended:\n" + self.log.read().decode(errors="replace"))
+        self.check_running("weston")
         return os.path.exists(os.path.join(self.runtime_folder, SOCKET))
 
-    def environment(self, **extra):
-        env = {key: value for key, value in os.environ.items()
-               if key not in ("DISPLAY", "WAYLAND_DISPLAY", "SESSION_MANAGER", "XAUTHORITY")}
-        env["XDG_RUNTIME_DIR"] = self.runtime_folder
-        env.update(extra)
-        return env
 
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.log.close()
-        shutil.rmtree(self.runtime_folder, ignore_errors=True)
+class Sway(Compositor):
+    """A private headless sway with its own runtime folder. sway refuses to run as root, so as
+    root it runs as the user nobody; the program, run as root, may still use its socket."""
+
+    NOBODY = 65534
+
+    def __init__(self, _x=None):
+        if not shutil.which("sway"):
+            raise AssertionError("sway is not installed (tools/debian-packages.txt lists it)")
+        self.runtime_folder = tempfile.mkdtemp(prefix="lendlist-e2e-sway-")
+        config = os.path.join(self.runtime_folder, "config")
+        with open(config, "w") as out:
+            out.write("output HEADLESS-1 resolution 1024x768\n")
+        command = ["sway", "--config", config]
+        if os.geteuid() == 0:
+            os.chown(self.runtime_folder, self.NOBODY, self.NOBODY)
+            command = ["setpriv", f"--reuid={self.NOBODY}", f"--regid={self.NOBODY}",
+                       "--clear-groups", "--", *command]
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(
+            command, env=self.environment(HOME=self.runtime_folder, WLR_BACKENDS="headless",
+                                          WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman"),
+            stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+        self.socket = wait_for(lambda: self._file(r"wayland-\d+"), "sway to listen")
+        self.command_socket = os.path.join(self.runtime_folder, wait_for(
+            lambda: self._file(r"sway-ipc\..*\.sock"), "sway to take commands"))
+
+    def _file(self, pattern):
+        self.check_running("sway")
+        names = [name for name in os.listdir(self.runtime_folder) if re.fullmatch(pattern, name)]
+        return names[0] if names else None
+
+    def command(self, *arguments):
+        """What swaymsg prints for the command or query."""
+        return subprocess.run(["swaymsg", "--socket", self.command_socket, *arguments],
+                              check=True, capture_output=True, text=True).stdout
 
 
 class WaylandCase(unittest.TestCase):
-    """Weston per test (nested in a private Xvfb when nested is set), the program started in a
-    fresh working folder with its Wayland protocol log kept."""
+    """A compositor per test (weston, nested in a private Xvfb when nested is set, unless
+    compositor names another), the program started in a fresh working folder with its Wayland
+    protocol log kept."""
 
     nested = False
+    compositor = Weston
 
     def setUp(self):
         if not PROGRAM:
@@ -94,8 +146,8 @@ class WaylandCase(unittest.TestCase):
             self.x = XServer()
             self.x.__enter__()
             self.addCleanup(self.x.stop)
-        self.weston = Weston(self.x)
-        self.addCleanup(self.weston.stop)
+        self.server = self.compositor(self.x)
+        self.addCleanup(self.server.stop)
         self.folder = tempfile.mkdtemp(prefix="lendlist-e2e-")
         self.addCleanup(shutil.rmtree, self.folder, True)
 
@@ -104,8 +156,9 @@ class WaylandCase(unittest.TestCase):
             out.write(data)
         self.protocol = tempfile.TemporaryFile()
         self.addCleanup(self.protocol.close)
-        env = self.weston.environment(WAYLAND_DISPLAY=SOCKET, QT_QPA_PLATFORM="wayland",
-                                      WAYLAND_DEBUG="client", LC_ALL="C.UTF-8")
+        env = self.server.environment(WAYLAND_DISPLAY=self.server.socket,
+                                      QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client",
+                                      LC_ALL="C.UTF-8")
         process = subprocess.Popen([PROGRAM], cwd=self.folder, env=env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=self.protocol)
@@ -152,6 +205,24 @@ class Headless(WaylandCase):
             self.assertEqual(process.wait(TIMEOUT), 0, self.console_output())
         except subprocess.TimeoutExpired:
             self.fail("the program did not end")
+        with open(os.path.join(self.folder, DATA_FILE), "rb") as saved:
+            self.assertEqual(saved.read(), b"hammer\r\nsaw\r\n")
+
+
+class ClosedBySway(WaylandCase):
+    compositor = Sway
+
+    def test_the_compositors_close_request_saves_and_ends_the_program(self):
+        process = self.start(b"saw\r\nhammer\r\n")
+        self.assertEqual(wait_for(self.shown, "the main window on the compositor"), "Lendlist")
+        self.assertIn('"app_id": "lendlist"', self.server.command("--type", "get_tree"))
+
+        self.server.command('[app_id="lendlist"]', "kill")
+        try:
+            self.assertEqual(process.wait(TIMEOUT), 0, self.console_output())
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end")
+        self.assertRegex(self.log(), r"xdg_toplevel@\d+\.close\(\)")
         with open(os.path.join(self.folder, DATA_FILE), "rb") as saved:
             self.assertEqual(saved.read(), b"hammer\r\nsaw\r\n")
 
