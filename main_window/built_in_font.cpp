@@ -37,13 +37,13 @@ void useOwnFontConfiguration()
 bool useBuiltInFont()
 {
     useOwnFontConfiguration();
-    return QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LiberationMono-Regular.ttf"))
+    return QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LendlistMono-Regular.ttf"))
            >= 0;
 }
 
 QFont fixedPitchFont()
 {
-    QFont font(QStringLiteral("Liberation Mono"));
+    QFont font(QStringLiteral("Lendlist Mono"));
     font.setPixelSize(13);
     return font;
 }

@@ -2,8 +2,10 @@
 
 #include <QFont>
 
-// The program writes every text in one font of its own, built in: Liberation Mono, which has
-// the metrics of Courier New, so that the list and the fields look the same on every machine.
+// The program writes every text in one font of its own, built in: "Lendlist Mono", which is
+// Liberation Mono (with the metrics of Courier New) cut down to the characters of the code page
+// by fonts/make_built_in_font.py, so that the list and the fields look the same on every
+// machine.
 //
 // Makes the built-in font the only one the font system knows and registers it. Call it once,
 // after the application object is made and before any text is laid out. The font system is

@@ -434,7 +434,7 @@ void EditorTest::fieldsShowSkinRedOnBlackInTheFixedPitchFont()
                                                     {mForm->Edit2, QRect(512, 60, 137, 20)}};
     for (const auto& [field, place] : places) {
         QCOMPARE(QRect(field->mapTo(mForm.get(), QPoint(0, 0)), field->size()), place);
-        QCOMPARE(QFontInfo(field->font()).family(), QStringLiteral("Liberation Mono"));
+        QCOMPARE(QFontInfo(field->font()).family(), QStringLiteral("Lendlist Mono"));
         QCOMPARE(QFontInfo(field->font()).pixelSize(), 13);
         const QImage image = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
         int red = 0;

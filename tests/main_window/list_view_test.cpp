@@ -166,7 +166,7 @@ void ListViewTest::paintsRowsThroughTheDrawHandler()
     QFETCH(bool, selected);
     QFETCH(QColor, fill);
     QFETCH(QColor, ink);
-    QCOMPARE(QFontInfo(mView->font()).family(), QStringLiteral("Liberation Mono"));
+    QCOMPARE(QFontInfo(mView->font()).family(), QStringLiteral("Lendlist Mono"));
     // Bytes 0x80-0xFF stand for their Windows-1252 characters: € and é here.
     const std::string line = lendlist::buildEntryLine("Caf\xe9 \x80 Wagner", "Ann");
     mForm->entries().addLine("aaa");

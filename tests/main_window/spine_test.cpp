@@ -1,13 +1,17 @@
 // The program's spine on real widgets: the application title, the error box and the way an
-// error reaches it, loading at creation and the close path with its save.
+// error reaches it, loading at creation and the close path with its save, and the one font.
 
 #include "Unit1.h"
 #include "application.h"
+#include "built_in_font.h"
 #include "skin_colours.h"
 #include "working_folder.h"
 
+#include "store/code_page.h"
 #include "store/entry_line.h"
 
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -96,6 +100,7 @@ class SpineTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void titleComesFromTheProgramFileName_data();
     void titleComesFromTheProgramFileName();
     void errorBoxTextEndsInAFullStop_data();
@@ -103,7 +108,14 @@ private slots:
     void errorEscapingAHandlerIsShownOnceAndTheProgramGoesOn();
     void unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty();
     void failedSaveKeepsTheWindowOpenUntilACloseSucceeds();
+    void builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage();
 };
+
+// As the program does, before any text is laid out.
+void SpineTest::initTestCase()
+{
+    QVERIFY(useBuiltInFont());
+}
 
 void SpineTest::titleComesFromTheProgramFileName_data()
 {
@@ -216,6 +228,29 @@ void SpineTest::failedSaveKeepsTheWindowOpenUntilACloseSucceeds()
     QVERIFY(!form.isVisible());
     QCOMPARE(confirmer.boxes.size(), 2);
     QCOMPARE(readBytes("Data.bvk"), lendlist::buildEntryLine("lamp", "Ann") + "\r\n");
+}
+
+// The system's fonts stay unread: every text, the message box's too, is in the built-in font,
+// which has a drawing for every character the code page holds.
+void SpineTest::builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage()
+{
+    QStringList asked = QFontDatabase::families(); // with Qt's generic names, "Sans Serif"...
+    QVERIFY(asked.contains(QStringLiteral("Lendlist Mono")));
+    asked << QStringLiteral("DejaVu Sans") << QStringLiteral("Liberation Mono");
+    for (const QString& family : asked)
+        QCOMPARE(QFontInfo(QFont(family)).family(), QStringLiteral("Lendlist Mono"));
+    const QFontInfo fixedPitch(fixedPitchFont());
+    QVERIFY(fixedPitch.fixedPitch());
+    QCOMPARE(fixedPitch.pixelSize(), 13);
+
+    const QFontMetrics metrics(fixedPitchFont());
+    for (int byte = 0x20; byte < 0x100; ++byte) {
+        const char16_t character = lendlist::cp1252::toUnicode(static_cast<unsigned char>(byte));
+        if (character == 0x7f || (character >= 0x80 && character < 0xa0))
+            continue; // control characters, which no font draws
+        QVERIFY2(metrics.inFont(QChar(character)), qPrintable(QString::number(byte, 16)));
+        QCOMPARE(metrics.horizontalAdvance(QChar(character)), metrics.horizontalAdvance(u'M'));
+    }
 }
 
 int main(int argc, char** argv)
