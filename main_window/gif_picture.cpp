@@ -1,9 +1,12 @@
 #include "gif_picture.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -83,8 +86,26 @@ private:
     bool mFailed = false;
 };
 
-// Expands a picture's LZW code stream into exactly `pixels` colour indices. Returns false if the
-// stream is damaged or ends before the picture is whole.
+constexpr int kMaxCodes = 4096;
+
+// Room the output needs past the picture's last pixel: a code's whole string is copied, in
+// steps of 8 bytes, even where the picture ends inside it.
+constexpr std::size_t kOutputSlack = kMaxCodes + 8;
+// Room the code stream needs past its end, for reading it 4 bytes at a time.
+constexpr std::size_t kCodeSlack = 4;
+
+// Copies a string of earlier output that ends at or before `to`, 8 bytes at a time. Bytes
+// copied past the string's length are left for later codes to overwrite: they are read from
+// past the string's end only, never from its part that is still to be copied.
+void copyString(std::uint8_t* out, std::size_t from, std::size_t to, std::size_t length)
+{
+    for (std::size_t done = 0; done < length; done += 8)
+        std::memcpy(out + to + done, out + from + done, 8);
+}
+
+// Expands a picture's LZW code stream into `pixels` colour indices, in an output with
+// kOutputSlack bytes of room past them, from a code stream followed by kCodeSlack bytes of
+// padding. Returns false if the stream is damaged or ends before the picture is whole.
 //
 // Every code's string already stands in the output, from where it was first written: a code
 // defined after `previous` is the previous code's string and the next byte, which is just where
@@ -93,31 +114,28 @@ private:
 bool expandLzw(const std::vector<std::uint8_t>& codes, int minimumCodeSize, std::uint8_t* out,
                std::size_t pixels)
 {
-    constexpr int kMaxCodes = 4096;
     const int clear = 1 << minimumCodeSize;
     const int end = clear + 1;
-    std::array<std::size_t, kMaxCodes> start{};
-    std::array<std::size_t, kMaxCodes> length{};
+    std::array<std::uint32_t, kMaxCodes> start;
+    std::array<std::uint32_t, kMaxCodes> length;
+    std::fill_n(length.begin(), clear, 1);
 
     int codeSize = minimumCodeSize + 1;
     int nextCode = clear + 2;
     int previous = -1;
     std::size_t previousStart = 0;
-    std::uint32_t bits = 0;
-    int bitCount = 0;
     std::size_t written = 0;
-    std::size_t position = 0;
+    std::size_t bit = 0;
+    const std::size_t bits = (codes.size() - kCodeSlack) * 8;
 
     while (written < pixels) {
-        while (bitCount < codeSize) {
-            if (position == codes.size())
-                return false;
-            bits |= std::uint32_t{codes[position++]} << bitCount;
-            bitCount += 8;
-        }
-        const int code = static_cast<int>(bits & ((1u << codeSize) - 1));
-        bits >>= codeSize;
-        bitCount -= codeSize;
+        if (bit + codeSize > bits)
+            return false;
+        std::uint32_t word;
+        std::memcpy(&word, codes.data() + bit / 8, 4);
+        const int code = static_cast<int>((qFromLittleEndian(word) >> (bit % 8))
+                                          & ((1u << codeSize) - 1));
+        bit += codeSize;
 
         if (code == clear) {
             codeSize = minimumCodeSize + 1;
@@ -131,28 +149,25 @@ bool expandLzw(const std::vector<std::uint8_t>& codes, int minimumCodeSize, std:
         const std::size_t at = written;
         if (code < clear) {
             out[written++] = static_cast<std::uint8_t>(code);
+        } else if (code < nextCode) {
+            copyString(out, start[code], written, length[code]);
+            written += length[code];
         } else {
-            // A code defined now (code == nextCode) is the previous string and its own first
-            // byte; the previous string ends right here, so it is copied from just before.
-            const std::size_t from = code < nextCode ? start[code] : previousStart;
-            const std::size_t copied = code < nextCode ? length[code] : length[previous];
-            const std::size_t room = pixels - written;
-            std::memcpy(out + written, out + from, std::min(copied, room));
-            written += std::min(copied, room);
-            if (code == nextCode && written < pixels)
-                out[written++] = out[from];
+            // The code being defined: the previous string and its own first byte. The previous
+            // string ends right here, so it is copied from just before.
+            copyString(out, previousStart, written, length[previous]);
+            written += length[previous];
+            out[written++] = out[previousStart];
         }
 
         if (previous >= 0 && nextCode < kMaxCodes) {
-            start[nextCode] = previousStart;
+            start[nextCode] = static_cast<std::uint32_t>(previousStart);
             length[nextCode] = length[previous] + 1;
             ++nextCode;
             if (nextCode == 1 << codeSize && codeSize < 12)
                 ++codeSize;
         }
-        if (code < clear)
-            length[code] = 1;
-        start[code] = at;
+        start[code] = static_cast<std::uint32_t>(at);
         previous = code;
         previousStart = at;
     }
@@ -220,15 +235,17 @@ QImage decodeGifPicture(QByteArrayView gif)
     if (frameFlags & 0x80)
         colours = in.colourTable(2 << (frameFlags & 7));
     const int minimumCodeSize = in.byte();
-    const std::vector<std::uint8_t> codes = in.subBlocks();
+    std::vector<std::uint8_t> codes = in.subBlocks();
     if (in.failed() || width <= 0 || height <= 0 || minimumCodeSize < 2 || minimumCodeSize > 8)
         return {};
     if (left + frameWidth > width || top + frameHeight > height)
         return {}; // a picture must lie on its screen
 
 
-    std::vector<std::uint8_t> frame(std::size_t(frameWidth) * std::size_t(frameHeight));
-    if (!expandLzw(codes, minimumCodeSize, frame.data(), frame.size()))
+    codes.resize(codes.size() + kCodeSlack);
+    const std::size_t pixels = std::size_t(frameWidth) * std::size_t(frameHeight);
+    const std::unique_ptr<std::uint8_t[]> frame(new std::uint8_t[pixels + kOutputSlack]);
+    if (!expandLzw(codes, minimumCodeSize, frame.get(), pixels))
         return {};
 
     // Straight to the format the window system draws from, so that making a pixmap of it
@@ -242,7 +259,7 @@ QImage decodeGifPicture(QByteArrayView gif)
         rows = interlacedRows(frameHeight);
     for (int stored = 0; stored < frameHeight; ++stored) {
         const int y = top + (rows.empty() ? stored : rows[stored]);
-        const std::uint8_t* indices = frame.data() + std::size_t(stored) * frameWidth;
+        const std::uint8_t* indices = frame.get() + std::size_t(stored) * frameWidth;
         auto* pixels = reinterpret_cast<QRgb*>(picture.scanLine(y)) + left;
         for (int x = 0; x < frameWidth; ++x)
             pixels[x] = colours[indices[x]];
