@@ -204,13 +204,29 @@ void DataFile::save(const EntryList& list)
     if (::stat(mFileName.c_str(), &status) == 0 && (S_ISDIR(status.st_mode) || isReadOnly(mFileName)))
         throw cannotCreate(mFileName);
 
-    const std::string text = joined([&list](const auto& visit) { list.forEachLine(visit); });
     QSaveFile file(QString::fromLocal8Bit(mFileName.data(), qsizetype(mFileName.size())));
     // Unbuffered, so that a short write shows in the result of write(): QSaveFile::commit does
     // not look at the result of flushing its own buffer and would rename a cut-off file into place.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw cannotCreate(mFileName);
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+    // The text goes out in pieces of about a megabyte as it is built, in one pass over the
+    // list: a million lines need no second copy of themselves in memory.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::string piece;
+    piece.reserve(kPiece + 256);
+    bool written = true;
+    const auto writePiece = [&] {
+        written = written && file.write(piece.data(), qint64(piece.size())) == qint64(piece.size());
+        piece.clear();
+    };
+    list.forEachLine([&](std::string_view line) {
+        piece += line;
+        piece += "\r\n";
+        if (piece.size() >= kPiece)
+            writePiece();
+    });
+    writePiece();
+    if (!written) {
         file.cancelWriting();
         file.commit(); // discards the temporary file
         throw streamWriteError();
