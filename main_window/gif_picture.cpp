@@ -186,11 +186,10 @@ std::vector<int> interlacedRows(int height)
     return rows;
 }
 
-} // namespace
-
-QSize gifPictureSize(QByteArrayView gif)
+// The signature and the size of the logical screen, with which every GIF file begins; an empty
+// size if the data is no GIF.
+QSize readScreenSize(GifReader& in)
 {
-    GifReader in(gif);
     if (!in.startsWithSignature())
         return {};
     const int width = in.word();
@@ -198,13 +197,22 @@ QSize gifPictureSize(QByteArrayView gif)
     return in.failed() ? QSize() : QSize(width, height);
 }
 
+} // namespace
+
+QSize gifPictureSize(QByteArrayView gif)
+{
+    GifReader in(gif);
+    return readScreenSize(in);
+}
+
 QImage decodeGifPicture(QByteArrayView gif)
 {
     GifReader in(gif);
-    if (!in.startsWithSignature())
+    const QSize screen = readScreenSize(in);
+    if (screen.isEmpty())
         return {};
-    const int width = in.word();
-    const int height = in.word();
+    const int width = screen.width();
+    const int height = screen.height();
     const int screenFlags = in.byte();
     const int background = in.byte();
     in.byte(); // pixel aspect ratio
@@ -236,7 +244,7 @@ QImage decodeGifPicture(QByteArrayView gif)
         colours = in.colourTable(2 << (frameFlags & 7));
     const int minimumCodeSize = in.byte();
     std::vector<std::uint8_t> codes = in.subBlocks();
-    if (in.failed() || width <= 0 || height <= 0 || minimumCodeSize < 2 || minimumCodeSize > 8)
+    if (in.failed() || minimumCodeSize < 2 || minimumCodeSize > 8)
         return {};
     if (left + frameWidth > width || top + frameHeight > height)
         return {}; // a picture must lie on its screen
