@@ -6,6 +6,7 @@
 #include "entry_text.h"
 #include "skin_colours.h"
 #include "skin_picture.h"
+#include "window_drag.h"
 
 #include "store/entry_line.h"
 
@@ -200,6 +201,7 @@ void TForm1::changeEvent(QEvent* event)
 // QWindow::startSystemMove(): on X11, Qt 6.4 hands the window manager the press point in window
 // coordinates instead of screen coordinates, and the window jumps away by its own position.
 // Wayland lets no program place its own window, so there the compositor moves it.
+// The move is worked out in device pixels, so that it holds across screens of different ratios.
 void TForm1::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
@@ -208,13 +210,14 @@ void TForm1::mousePressEvent(QMouseEvent* event)
         windowHandle()->startSystemMove())
         return;
     mDraggingByHand = true;
-    mDragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    mGrabPoint = event->position().toPoint();
 }
 
 void TForm1::mouseMoveEvent(QMouseEvent* event)
 {
     if (mDraggingByHand && (event->buttons() & Qt::LeftButton))
-        move(event->globalPosition().toPoint() - mDragOffset);
+        move(draggedWindowPosition(screenSpaces(screen()), event->globalPosition(), mGrabPoint,
+                                   size()));
 }
 
 void TForm1::mouseReleaseEvent(QMouseEvent* event)

@@ -79,7 +79,7 @@ private:
     EditorMode mEditorMode = AddMode;
     bool mPlaced = false;
     bool mDraggingByHand = false;
-    QPoint mDragOffset;
+    QPoint mGrabPoint;
 };
 
 // The program's main window, from start-up until the program ends.

@@ -94,6 +94,27 @@ class MixedScreens(SkinTest):
             subprocess.run(["xrandr", "--setmonitor", monitor, geometry, output],
                            env=self.x.environment(), check=True, stdout=subprocess.DEVNULL)
 
+    def drag_emblem(self, window, end, steps=8):
+        """Drags the window by its emblem in steps; after each the emblem must settle under the
+        pointer, at the window's ratio then, without the window jumping off across the seam."""
+        def emblem():
+            ratio = window.size()[0] // 673
+            return window.at(EMBLEM[0] * ratio, EMBLEM[1] * ratio)
+
+        def under_pointer(pointer):
+            # Half a window pixel at a ratio of 2 rounds to one device pixel.
+            return all(abs(a - b) <= 1 for a, b in zip(emblem(), pointer))
+
+        start = emblem()
+        self.x.press(start)
+        for step in range(1, steps + 1):
+            pointer = (start[0] + (end[0] - start[0]) * step // steps,
+                       start[1] + (end[1] - start[1]) * step // steps)
+            self.x.move(pointer)
+            wait_for(lambda: under_pointer(pointer),
+                     f"the emblem under the pointer at {pointer}")
+        self.x.release()
+
     def test_the_window_is_redrawn_for_the_ratio_of_the_screen_it_is_dragged_to(self):
         program = self.start(environment={"QT_SCREEN_SCALE_FACTORS": "LEFT=1;RIGHT=2"})
         window = program.wait_for_window(lambda window: window.size() == (673, 214),
@@ -101,15 +122,13 @@ class MixedScreens(SkinTest):
         one_x = read_gif(os.path.join(SKINS, "main", "Image1.gif"))
         self.assert_shows(window, one_x, skipped=LIST_AREA_1X)
 
-        self.x.drag(window.at(*EMBLEM), (1300, 300))
-        wait_for(lambda: window.size() == SIZE, "the window at twice the size on the right")
-        self.assertGreaterEqual(window.position()[0], 1000)  # wholly on the right screen
+        self.drag_emblem(window, (1300, 300))
+        self.assertEqual(window.geometry(), (1180, 86) + SIZE)  # wholly on the right screen
         self.assert_shows(window, skin("main/Image1.gif"), skipped=LIST_AREA)
 
-        self.x.drag(window.at(2 * EMBLEM[0], 2 * EMBLEM[1]), (300, 300))
-        wait_for(lambda: window.size() == (673, 214), "the window at 1x again on the left")
+        self.drag_emblem(window, (300, 300))
+        self.assertEqual(window.geometry(), (240, 193, 673, 214))
         self.assert_shows(window, one_x, skipped=LIST_AREA_1X)
-
 
 if __name__ == "__main__":
     unittest.main()
