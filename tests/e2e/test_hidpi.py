@@ -98,8 +98,9 @@ class MixedScreens(SkinTest):
         """Drags the window by its emblem in steps; after each the emblem must settle under the
         pointer, at the window's ratio then, without the window jumping off across the seam."""
         def emblem():
-            ratio = window.size()[0] // 673
-            return window.at(EMBLEM[0] * ratio, EMBLEM[1] * ratio)
+            left, top, width, _ = window.geometry()  # one read: position and size of one state
+            ratio = width // 673
+            return left + EMBLEM[0] * ratio, top + EMBLEM[1] * ratio
 
         def under_pointer(pointer):
             # Half a window pixel at a ratio of 2 rounds to one device pixel.
@@ -129,6 +130,7 @@ class MixedScreens(SkinTest):
         self.drag_emblem(window, (300, 300))
         self.assertEqual(window.geometry(), (240, 193, 673, 214))
         self.assert_shows(window, one_x, skipped=LIST_AREA_1X)
+
 
 if __name__ == "__main__":
     unittest.main()
