@@ -12,8 +12,11 @@
 #include "store/entry_line.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontInfo>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -63,6 +66,8 @@ private slots:
     void fieldLimits_data();
     void fieldLimits();
     void keyPressSeesEachTypedByteAndCanSwallowIt();
+    void everyWayInPassesTheOneFilter_data();
+    void everyWayInPassesTheOneFilter();
 
 private:
     void click(QWidget* control);
@@ -70,6 +75,7 @@ private:
     void press(Qt::Key key);
     void acceptNextMessageBox();
     void addLines(const std::vector<std::string>& lines);
+    void enterFromOutside(EntryField* field, const QString& way, const QString& text);
 
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
     std::unique_ptr<TForm1> mForm;
@@ -495,9 +501,9 @@ void EditorTest::fieldLimits_data()
     QTest::newRow("object: paste of nothing holdable keeps the selection")
         << false << "ab"
         << "paste over" << cyrillic << "ab";
-    QTest::newRow("object: paste takes the first line only") << false << QString() << "paste"
+    QTest::newRow("object: a pasted line end is one space") << false << QString() << "paste"
                                                              << "first\r\nsecond"
-                                                             << "first";
+                                                             << "first second";
 }
 
 void EditorTest::fieldLimits()
@@ -539,6 +545,94 @@ void EditorTest::keyPressSeesEachTypedByteAndCanSwallowIt()
     type(QStringLiteral("\u00e9x\u20ac\u0414a"));
     QCOMPARE(offered, std::string("\xe9" "x" "\x80" "a"));
     QCOMPARE(mForm->Edit1->text(), QStringLiteral("\u00e9\u20aca"));
+}
+
+// Text from outside the keyboard, in each way the field can take it.
+void EditorTest::enterFromOutside(EntryField* field, const QString& way, const QString& text)
+{
+    if (way.contains(u"Paste") || way.contains(u'+'))
+        QGuiApplication::clipboard()->setText(text);
+    if (way == u"Ctrl+V") {
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    } else if (way == u"Shift+Insert") {
+        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (way == u"menu Paste") {
+        const QPoint at = field->rect().center();
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+        QApplication::sendEvent(field, &request);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("&Paste")))
+                paste = action;
+        QVERIFY(paste && paste->isEnabled());
+        paste->trigger();
+        menu->close();
+    } else if (way == u"drop") {
+        // Through the window, which hands it to the control under the point that takes drops.
+        QMimeData data;
+        data.setText(text);
+        const QPoint at = field->mapTo(mForm.get(), QPoint(field->width() - 2, field->height() / 2));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(mForm->windowHandle(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(mForm->windowHandle(), &drop);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(field, &commit);
+    }
+}
+
+void EditorTest::everyWayInPassesTheOneFilter_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("nameField");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("after");
+
+    struct Case {
+        const char* what;
+        bool nameField;
+        QString before;
+        QString input;
+        QString after;
+    };
+    const QString n12(12, u'n');
+    const Case cases[] = {
+        {"a line end", false, {}, QStringLiteral("Ladder\nLena"), QStringLiteral("Ladder Lena")},
+        {"every control character", false, {},
+         QStringLiteral("a\r\nb\tc\u0001d\u007fe\u0085f\r"), QStringLiteral("a b c d e f ")},
+        {"outside the code page", true, {}, QStringLiteral("\u0414\u00e9\u2028\u20ac"),
+         QStringLiteral("\u00e9 \u20ac")},
+        {"cut to what fits after the filter", true, n12, QStringLiteral("\u0414x\ny\tz"),
+         n12 + QStringLiteral("x y")},
+    };
+    for (const char* way : {"Ctrl+V", "Shift+Insert", "menu Paste", "drop", "input method"})
+        for (const Case& one : cases)
+            QTest::addRow("%s: %s", way, one.what)
+                << QString::fromLatin1(way) << one.nameField << one.before << one.input
+                << one.after;
+}
+
+// Whichever way text comes in, what reaches the field is the filter's: characters of the code
+// page only, each control character (a CR LF pair as one line end) one space, cut to fit.
+void EditorTest::everyWayInPassesTheOneFilter()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, nameField);
+    QFETCH(QString, before);
+    QFETCH(QString, input);
+    QFETCH(QString, after);
+
+    click(mForm->new_);
+    EntryField* field = nameField ? mForm->Edit2 : mForm->Edit1;
+    field->setFocus();
+    field->setText(before);
+    enterFromOutside(field, way, input);
+    QCOMPARE(field->text(), after);
 }
 
 int main(int argc, char** argv)
