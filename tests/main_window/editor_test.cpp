@@ -52,16 +52,17 @@ private slots:
     void newOpensEmptyFieldsInAddModeWithTheFocusInTheObjectField();
     void typicalRoadAddsOneFilledUpLine();
     void enterNeverReachesAFieldAndEscapeMeansNothing();
-    void editLoadsTheFocusEntryAndLeavesTheFocusWhereItWas_data();
-    void editLoadsTheFocusEntryAndLeavesTheFocusWhereItWas();
+    void editLoadsTheFocusEntryIntoTheFocusedObjectField_data();
+    void editLoadsTheFocusEntryIntoTheFocusedObjectField();
     void editOnAnEmptyListKeepsWhatWasDoneBeforeTheError();
+    void coveredListTakesNoKeysAndNoFocus();
     void confirmReplacesTheFocusEntryOfThatMoment();
     void unchangedConfirmKeepsOtherSelectionsAndEndsUnselected();
     void replacingEndsAsDeleteThenAdd();
     void backLeavesListFieldsAndModeAsTheyWere();
     void delRemovesEverySelectedEntry();
     void hidingThePanelLeavesTheFocusWithNoControl();
-    void tabGoesRoundAndSelectsUnlessClicked();
+    void tabGoesBetweenTheFieldsAndSelectsUnlessClicked();
     void fieldsShowSkinRedOnBlackInTheFixedPitchFont();
     void fieldLimits_data();
     void fieldLimits();
@@ -214,14 +215,14 @@ void EditorTest::enterNeverReachesAFieldAndEscapeMeansNothing()
     QCOMPARE(mForm->entries().count(), 1);
 }
 
-void EditorTest::editLoadsTheFocusEntryAndLeavesTheFocusWhereItWas_data()
+void EditorTest::editLoadsTheFocusEntryIntoTheFocusedObjectField_data()
 {
     QTest::addColumn<bool>("byDoubleClick");
     QTest::newRow("edit button") << false;
     QTest::newRow("double click on the list") << true;
 }
 
-void EditorTest::editLoadsTheFocusEntryAndLeavesTheFocusWhereItWas()
+void EditorTest::editLoadsTheFocusEntryIntoTheFocusedObjectField()
 {
     QFETCH(bool, byDoubleClick);
     // In order: "  Drill", Anvil, Saw, Short line.
@@ -239,7 +240,8 @@ void EditorTest::editLoadsTheFocusEntryAndLeavesTheFocusWhereItWas()
     QVERIFY(mForm->Panel3->isVisible());
     QCOMPARE(mForm->Edit1->text(), QStringLiteral("  Drill")); // leading spaces stay
     QCOMPARE(mForm->Edit2->text(), QStringLiteral("Anna"));
-    QVERIFY(mForm->ListBox1->hasFocus());
+    QVERIFY(mForm->Edit1->hasFocus());
+    QCOMPARE(mForm->Edit1->selectedText(), QStringLiteral("  Drill")); // typing replaces it
     QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, true, false, true}));
 
     // A line shorter than the layout loads whole as the object, and goes back in full layout.
@@ -264,6 +266,7 @@ void EditorTest::editOnAnEmptyListKeepsWhatWasDoneBeforeTheError()
     click(mForm->edit);
     QCOMPARE(mBoxText, QStringLiteral("List index out of bounds (-1)"));
     QVERIFY(mForm->Panel3->isVisible());
+    QVERIFY(mForm->Edit1->hasFocus());
     QCOMPARE(mForm->editorMode(), TForm1::ReplaceMode);
     QCOMPARE(mForm->Edit1->text(), QStringLiteral("Axe"));
     QCOMPARE(mForm->Edit2->text(), QString());
@@ -274,15 +277,45 @@ void EditorTest::editOnAnEmptyListKeepsWhatWasDoneBeforeTheError()
     QVERIFY(!mForm->Panel3->isVisible());
 }
 
+// While the panel covers the list, keys sent to the list move nothing, and nothing can give it
+// the focus: not a call, not Tab, not the window's activation. It takes both again once the panel
+// has gone.
+void EditorTest::coveredListTakesNoKeysAndNoFocus()
+{
+    addLines({line("apple", ""), line("banana", ""), line("cherry", "")});
+    mForm->entries().moveFocus(1);
+    emit mForm->ListBox1->doubleClicked();
+    for (const auto key : {Qt::Key_Down, Qt::Key_Home, Qt::Key_Space, Qt::Key_C})
+        QTest::keyClick(mForm->ListBox1, key);
+    mForm->ListBox1->setFocus(Qt::OtherFocusReason);
+    QVERIFY(mForm->Edit1->hasFocus());
+    QCOMPARE(mForm->entries().focusIndex(), 1);
+    QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, false, false}));
+
+    mForm->setFocus(Qt::OtherFocusReason); // no control holds it
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    mForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
+    QTRY_VERIFY(mForm->Edit1->hasFocus());
+
+    click(mForm->back);
+    mForm->ListBox1->setFocus(Qt::OtherFocusReason);
+    QVERIFY(mForm->ListBox1->hasFocus());
+    QTest::keyClick(mForm->ListBox1, Qt::Key_Down);
+    QCOMPARE(mForm->entries().focusIndex(), 2);
+}
+
 void EditorTest::confirmReplacesTheFocusEntryOfThatMoment()
 {
     addLines({line("Anvil", "Bo"), line("Drill", "Anna"), line("Saw", "Cy")});
     mForm->entries().moveFocus(0);
     click(mForm->edit);
     QCOMPARE(mForm->Edit1->text(), QStringLiteral("Anvil"));
-    // The list view under the panel still has the keyboard focus and moves the focus entry.
-    QTest::keyClick(mForm->ListBox1, Qt::Key_Down);
-    QCOMPARE(mForm->entries().focusIndex(), 1);
+    // The entry list itself moves its focus entry; the editor does not keep the one it loaded.
+    mForm->entries().moveFocus(1);
     click(mForm->ok);
     // Drill went, not the Anvil that was loaded.
     const std::vector<std::string> expected{line("Anvil", "Bo"), line("Anvil", "Bo"),
@@ -380,12 +413,15 @@ void EditorTest::delRemovesEverySelectedEntry()
     QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, false}));
 }
 
-// With a field holding the focus, hiding the panel leaves it with no control until the window is
-// next activated; with the focus on the list view, it stays there.
+// Both commands that open the panel give a field the focus, so hiding the panel leaves it with no
+// control until the window is next activated.
 void EditorTest::hidingThePanelLeavesTheFocusWithNoControl()
 {
-    for (QWidget* button : {static_cast<QWidget*>(mForm->ok), static_cast<QWidget*>(mForm->back)}) {
-        click(mForm->new_);
+    mForm->entries().addLine(line("Anvil", "Bo"));
+    const std::pair<QWidget*, QWidget*> openAndClose[] = {
+        {mForm->new_, mForm->ok}, {mForm->new_, mForm->back}, {mForm->edit, mForm->back}};
+    for (const auto& [opener, button] : openAndClose) {
+        click(opener);
         QVERIFY(mForm->Edit1->hasFocus());
         click(button);
         QVERIFY(!mForm->Panel3->isVisible());
@@ -400,27 +436,23 @@ void EditorTest::hidingThePanelLeavesTheFocusWithNoControl()
         QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
         QTRY_VERIFY(mForm->ListBox1->hasFocus());
     }
-
-    mForm->entries().addLine(line("Anvil", "Bo"));
-    click(mForm->edit);
-    QVERIFY(mForm->ListBox1->hasFocus());
-    click(mForm->back);
-    QVERIFY(mForm->ListBox1->hasFocus());
 }
 
-void EditorTest::tabGoesRoundAndSelectsUnlessClicked()
+// Forwards and backwards, Tab goes from one field to the other, past the covered list.
+void EditorTest::tabGoesBetweenTheFieldsAndSelectsUnlessClicked()
 {
     addLines({line("Anvil", "Bo")});
     click(mForm->edit);
-    QVERIFY(mForm->ListBox1->hasFocus());
-    press(Qt::Key_Tab);
-    QVERIFY(mForm->Edit1->hasFocus());
-    QCOMPARE(mForm->Edit1->selectedText(), QStringLiteral("Anvil"));
-    press(Qt::Key_Tab);
-    QVERIFY(mForm->Edit2->hasFocus());
-    QCOMPARE(mForm->Edit2->selectedText(), QStringLiteral("Bo"));
-    press(Qt::Key_Tab);
-    QVERIFY(mForm->ListBox1->hasFocus());
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (EntryField* field : {mForm->Edit2, mForm->Edit1, mForm->Edit2}) {
+            mForm->Edit1->deselect();
+            mForm->Edit2->deselect();
+            press(key);
+            QVERIFY(field->hasFocus());
+            QCOMPARE(field->selectedText(), field->text());
+        }
+        mForm->Edit1->setFocus();
+    }
 
     // A click puts the cursor where it points and selects nothing.
     click(mForm->Edit1);
