@@ -189,10 +189,15 @@ void TForm1::closeEvent(QCloseEvent* event)
 
 void TForm1::changeEvent(QEvent* event)
 {
-    // A window that becomes active with no control holding the focus gives it to the list.
+    // A window that becomes active with no control holding the focus gives it to the first
+    // control that can take it: the list, or the object field while the editor covers the list.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
-        (focusWidget() == nullptr || focusWidget() == this))
-        ListBox1->setFocus(Qt::ActiveWindowFocusReason);
+        (focusWidget() == nullptr || focusWidget() == this)) {
+        if (Panel3->isVisible())
+            Edit1->setFocus(Qt::ActiveWindowFocusReason);
+        else
+            ListBox1->setFocus(Qt::ActiveWindowFocusReason);
+    }
     QWidget::changeEvent(event);
 }
 
@@ -275,21 +280,24 @@ void TForm1::infoClick()
 void TForm1::newClick()
 {
     mEditorMode = AddMode;
-    Panel3->show();
+    showEditorPanel();
     Edit1->clear();
     Edit2->clear();
     Edit1->setFocus(Qt::OtherFocusReason); // selects the whole text
 }
 
-// On an empty list the read fails with the index error; the panel and the mode stay as set.
+// The keyboard goes to the object field before the read, so that it is there also when the read
+// fails with the index error on an empty list; the panel and the mode stay as set then.
 void TForm1::editClick()
 {
     mEditorMode = ReplaceMode;
-    Panel3->show();
+    showEditorPanel();
+    Edit1->setFocus(Qt::OtherFocusReason);
     const lendlist::EntryFields fields =
         lendlist::splitEntryLine(mEntries.lineAt(mEntries.focusIndex()));
     Edit1->setText(entryTextToQString(fields.object));
     Edit2->setText(entryTextToQString(fields.name));
+    Edit1->selectAll(); // as when it takes the focus: typing replaces it
 }
 
 void TForm1::ListBox1DblClick() { editClick(); }
@@ -311,6 +319,15 @@ void TForm1::okClick()
 
 void TForm1::backClick() { hideEditorPanel(); }
 
+// While the panel covers the list, the list takes neither keys nor the focus (a disabled widget
+// gets no key events, and Tab and setFocus() pass it by): keys it took would move the focus
+// entry unseen, and confirming would replace that entry instead of the one loaded.
+void TForm1::showEditorPanel()
+{
+    Panel3->show();
+    ListBox1->setEnabled(false);
+}
+
 // A field that loses the focus by hiding leaves it with the window itself, not with another
 // control; the list view gets it when the window is next activated.
 void TForm1::hideEditorPanel()
@@ -318,6 +335,7 @@ void TForm1::hideEditorPanel()
     if (focusWidget() == Edit1 || focusWidget() == Edit2)
         setFocus(Qt::OtherFocusReason);
     Panel3->hide();
+    ListBox1->setEnabled(true);
 }
 
 void TForm1::Edit1KeyPress(char& Key)

@@ -71,6 +71,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void showEditorPanel();
     void hideEditorPanel();
     void cutOutLimeByTransparency();
 

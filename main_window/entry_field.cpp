@@ -1,6 +1,7 @@
 #include "entry_field.h"
 
 #include "application.h"
+#include "entry_text.h"
 
 #include "store/code_page.h"
 
@@ -8,45 +9,24 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
-
-namespace {
-
-// The characters of the text that the code page can hold.
-QString codePageOnly(QStringView text)
-{
-    QString kept;
-    kept.reserve(text.size());
-    for (const char32_t character : text.toUcs4())
-        if (lendlist::cp1252::fromUnicode(character))
-            kept += QChar(static_cast<char16_t>(character)); // all of them lie in the BMP
-    return kept;
-}
-
-QStringView firstLine(const QString& text)
-{
-    qsizetype end = 0;
-    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
-        ++end;
-    return QStringView(text).left(end);
-}
-
-} // namespace
+#include <QMimeData>
 
 EntryField::EntryField(QWidget* parent)
     : QLineEdit(parent)
 {
-    // Dropped text would get past the paste rules; nothing is dropped here.
-    setAcceptDrops(false);
+    setAcceptDrops(true); // dropped text passes the filter in dropEvent()
 }
 
 void EntryField::pasteText(const QString& text)
 {
     if (isReadOnly())
         return;
-    const QString kept = codePageOnly(firstLine(text));
+    const QString kept = enteredFieldText(text);
     if (!kept.isEmpty())
         insert(kept); // replaces the selection and cuts at the maximum length
 }
+
+void EntryField::paste() { pasteText(QGuiApplication::clipboard()->text()); }
 
 void EntryField::keyPressEvent(QKeyEvent* event)
 {
@@ -68,7 +48,12 @@ void EntryField::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->matches(QKeySequence::Paste)) {
-        pasteText(QGuiApplication::clipboard()->text());
+        // As QLineEdit has it on X11: Ctrl+Shift+Insert pastes the selection.
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const bool selection = event->key() == Qt::Key_Insert &&
+                               event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) &&
+                               clipboard->supportsSelection();
+        pasteText(clipboard->text(selection ? QClipboard::Selection : QClipboard::Clipboard));
         event->accept();
         return;
     }
@@ -86,7 +71,7 @@ void EntryField::keyPressEvent(QKeyEvent* event)
 
 void EntryField::inputMethodEvent(QInputMethodEvent* event)
 {
-    const QString kept = codePageOnly(event->commitString());
+    const QString kept = enteredFieldText(event->commitString());
     if (kept == event->commitString()) {
         QLineEdit::inputMethodEvent(event);
         return;
@@ -110,13 +95,32 @@ void EntryField::mouseReleaseEvent(QMouseEvent* event)
     event->accept();
 }
 
+// QLineEdit drops the text where the pointer is; it gets the filtered text to drop.
+void EntryField::dropEvent(QDropEvent* event)
+{
+    if (!event->mimeData()->hasText()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    QMimeData kept;
+    kept.setText(enteredFieldText(event->mimeData()->text()));
+    QDropEvent filtered(event->position(), event->possibleActions(), &kept, event->buttons(),
+                        event->modifiers(), event->type());
+    filtered.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&filtered);
+    event->setDropAction(filtered.dropAction());
+    event->setAccepted(filtered.isAccepted());
+}
+
+// The standard menu; its Paste comes to paste() above.
 void EntryField::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu();
+    // Where right-to-left input is on, the menu also offers a submenu of Unicode direction marks
+    // to insert; the code page holds none of them.
     for (QAction* action : menu->actions())
-        if (disconnect(action, &QAction::triggered, this, &QLineEdit::paste))
-            connect(action, &QAction::triggered, this,
-                    [this] { pasteText(QGuiApplication::clipboard()->text()); });
+        if (action->menu())
+            menu->removeAction(action);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

@@ -4,8 +4,10 @@
 
 // A single-line field for Windows-1252 text. Each typed character is first offered to the
 // keyPress handlers by reference; a handler that sets it to '\0' swallows it. A character the
-// code page cannot hold never gets in, whether typed, pasted or committed by an input method,
-// and the maximum length counts bytes of that code page, one per character.
+// code page cannot hold never gets in, and the maximum length counts bytes of that code page,
+// one per character. Typing enters printable characters only; every other way in (each paste:
+// keys, the context menu, the middle button; a drop; an input method's commit) passes the one
+// filter enteredFieldText(), which also turns control characters into spaces.
 //
 // The field selects its whole text when it receives the focus in any way but a mouse click or
 // the return of its window's activation.
@@ -14,9 +16,15 @@ class EntryField : public QLineEdit {
 public:
     explicit EntryField(QWidget* parent = nullptr);
 
-    // Inserts text as a paste does: only its first line, without the characters the code page
-    // cannot hold, and cut to what still fits in place of the selection.
+    // Inserts text as a paste does: through the filter, in place of the selection, cut to what
+    // still fits.
     void pasteText(const QString& text);
+
+public slots:
+    // Pastes the clipboard through the filter. It hides QLineEdit::paste() also from connections
+    // made by name, as Qt makes the one of its context menu's Paste: such a connection takes the
+    // slot of that name in the most derived class.
+    void paste();
 
 signals:
     void keyPress(char& key);
@@ -25,6 +33,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 };

@@ -19,3 +19,27 @@ std::string entryTextFromQString(const QString& text)
             bytes += static_cast<char>(*byte);
     return bytes;
 }
+
+QString enteredFieldText(QStringView text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        const QChar character = text[at];
+        if (character.isHighSurrogate() || character.isLowSurrogate())
+            continue; // beyond the BMP, where the code page holds nothing
+        switch (character.category()) {
+        case QChar::Other_Control:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            if (character == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n')
+                ++at;
+            kept += u' ';
+            break;
+        default:
+            if (lendlist::cp1252::fromUnicode(character.unicode()))
+                kept += character;
+        }
+    }
+    return kept;
+}

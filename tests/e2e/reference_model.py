@@ -165,14 +165,16 @@ class Model:
         self.keyboard = "edit1"
 
     def edit(self):
-        """The edit command; False when it stops at the index error of an empty list."""
+        """The edit command; False when it stops at the index error of an empty list. Either way
+        the object field has the keyboard focus and its whole text selected."""
         self.mode, self.panel = 1, True
-        if not self.lines:
-            return False
-        object_text, name = split_entry_line(self.lines[self.focus][0])
-        self.fields[0].set(object_text)
-        self.fields[1].set(name)
-        return True
+        self.keyboard = "edit1"
+        if self.lines:
+            object_text, name = split_entry_line(self.lines[self.focus][0])
+            self.fields[0].set(object_text)
+            self.fields[1].set(name)
+        self.fields[0].select_all()
+        return bool(self.lines)
 
     def pending_line(self):
         return entry_line(self.fields[0].text, self.fields[1].text)

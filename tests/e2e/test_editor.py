@@ -75,6 +75,32 @@ class Editor(EndToEndTest):
 
         self.assertEqual(self.run_to_exit(data, steps), data)
 
+    def test_keys_typed_while_the_editor_is_open_never_reach_the_list_under_it(self):
+        # The c goes to the object field over "banana", not to the covered list's search, which
+        # would move the focus entry to cherry and have it replaced instead.
+        def steps(window):
+            self.x.click(window.at(*row(1)), repeat=2)
+            self.x.type("c")
+            self.x.click(window.at(*OBJECT_FIELD))
+            self.x.type(" split")
+            self.x.key("Return")
+            self.x.key("Return")
+
+        saved = self.run_to_exit(entries(("apple", ""), ("banana", ""), ("cherry", "")), steps)
+        self.assertEqual(saved, entries(("apple", ""), ("c split", ""), ("cherry", "")))
+
+    def test_tab_goes_between_the_two_fields_only_while_the_editor_is_open(self):
+        def steps(window):
+            self.x.click(window.at(*row(0)), repeat=2)
+            self.x.key("Tab", "Tab")  # name, then object again: never the list under them
+            self.x.type("Axe")
+            self.x.key("shift+Tab")
+            self.x.type("Cy")
+            self.x.key("shift+Tab", "shift+Tab", "Down", "Return")  # Down moves no focus entry
+
+        saved = self.run_to_exit(entries(("Anvil", "Bo"), ("Saw", "Dan")), steps)
+        self.assertEqual(saved, entries(("Axe", "Cy"), ("Saw", "Dan")))
+
     def test_two_rows_selected_by_clicks_go_with_one_del(self):
         def steps(window):
             self.x.click(window.at(*row(0)))

@@ -178,8 +178,6 @@ class Session:
         if m.keyboard == "list":
             options += [(self._navigate, 2), (self._search, 1.5), (self._space, 1),
                         (self._search_special, 0.5)]
-            if m.panel:
-                options += [(self._tab, 0.5)]
         actions, weights = zip(*options)
         return self.rng.choices(actions, weights)[0]
 
@@ -257,10 +255,9 @@ class Session:
 
     def _tab(self):
         self.x.key("Tab")
-        following = {"edit1": "edit2", "edit2": "list", "list": "edit1"}[self.model.keyboard]
+        following = {"edit1": "edit2", "edit2": "edit1"}[self.model.keyboard]  # never the list
         self.model.keyboard = following
-        if following != "list":
-            self.model.fields[int(following[-1]) - 1].select_all()
+        self.model.fields[int(following[-1]) - 1].select_all()
 
     def _ok(self):
         if not self.model.can_confirm():

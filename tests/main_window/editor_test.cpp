@@ -12,8 +12,11 @@
 #include "store/entry_line.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontInfo>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -49,20 +52,23 @@ private slots:
     void newOpensEmptyFieldsInAddModeWithTheFocusInTheObjectField();
     void typicalRoadAddsOneFilledUpLine();
     void enterNeverReachesAFieldAndEscapeMeansNothing();
-    void editLoadsTheFocusEntryAndLeavesTheFocusWhereItWas_data();
-    void editLoadsTheFocusEntryAndLeavesTheFocusWhereItWas();
+    void editLoadsTheFocusEntryIntoTheFocusedObjectField_data();
+    void editLoadsTheFocusEntryIntoTheFocusedObjectField();
     void editOnAnEmptyListKeepsWhatWasDoneBeforeTheError();
+    void coveredListTakesNoKeysAndNoFocus();
     void confirmReplacesTheFocusEntryOfThatMoment();
     void unchangedConfirmKeepsOtherSelectionsAndEndsUnselected();
     void replacingEndsAsDeleteThenAdd();
     void backLeavesListFieldsAndModeAsTheyWere();
     void delRemovesEverySelectedEntry();
     void hidingThePanelLeavesTheFocusWithNoControl();
-    void tabGoesRoundAndSelectsUnlessClicked();
+    void tabGoesBetweenTheFieldsAndSelectsUnlessClicked();
     void fieldsShowSkinRedOnBlackInTheFixedPitchFont();
     void fieldLimits_data();
     void fieldLimits();
     void keyPressSeesEachTypedByteAndCanSwallowIt();
+    void everyWayInPassesTheOneFilter_data();
+    void everyWayInPassesTheOneFilter();
 
 private:
     void click(QWidget* control);
@@ -70,6 +76,7 @@ private:
     void press(Qt::Key key);
     void acceptNextMessageBox();
     void addLines(const std::vector<std::string>& lines);
+    void enterFromOutside(EntryField* field, const QString& way, const QString& text);
 
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
     std::unique_ptr<TForm1> mForm;
@@ -208,14 +215,14 @@ void EditorTest::enterNeverReachesAFieldAndEscapeMeansNothing()
     QCOMPARE(mForm->entries().count(), 1);
 }
 
-void EditorTest::editLoadsTheFocusEntryAndLeavesTheFocusWhereItWas_data()
+void EditorTest::editLoadsTheFocusEntryIntoTheFocusedObjectField_data()
 {
     QTest::addColumn<bool>("byDoubleClick");
     QTest::newRow("edit button") << false;
     QTest::newRow("double click on the list") << true;
 }
 
-void EditorTest::editLoadsTheFocusEntryAndLeavesTheFocusWhereItWas()
+void EditorTest::editLoadsTheFocusEntryIntoTheFocusedObjectField()
 {
     QFETCH(bool, byDoubleClick);
     // In order: "  Drill", Anvil, Saw, Short line.
@@ -233,7 +240,8 @@ void EditorTest::editLoadsTheFocusEntryAndLeavesTheFocusWhereItWas()
     QVERIFY(mForm->Panel3->isVisible());
     QCOMPARE(mForm->Edit1->text(), QStringLiteral("  Drill")); // leading spaces stay
     QCOMPARE(mForm->Edit2->text(), QStringLiteral("Anna"));
-    QVERIFY(mForm->ListBox1->hasFocus());
+    QVERIFY(mForm->Edit1->hasFocus());
+    QCOMPARE(mForm->Edit1->selectedText(), QStringLiteral("  Drill")); // typing replaces it
     QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, true, false, true}));
 
     // A line shorter than the layout loads whole as the object, and goes back in full layout.
@@ -258,6 +266,7 @@ void EditorTest::editOnAnEmptyListKeepsWhatWasDoneBeforeTheError()
     click(mForm->edit);
     QCOMPARE(mBoxText, QStringLiteral("List index out of bounds (-1)"));
     QVERIFY(mForm->Panel3->isVisible());
+    QVERIFY(mForm->Edit1->hasFocus());
     QCOMPARE(mForm->editorMode(), TForm1::ReplaceMode);
     QCOMPARE(mForm->Edit1->text(), QStringLiteral("Axe"));
     QCOMPARE(mForm->Edit2->text(), QString());
@@ -268,15 +277,45 @@ void EditorTest::editOnAnEmptyListKeepsWhatWasDoneBeforeTheError()
     QVERIFY(!mForm->Panel3->isVisible());
 }
 
+// While the panel covers the list, keys sent to the list move nothing, and nothing can give it
+// the focus: not a call, not Tab, not the window's activation. It takes both again once the panel
+// has gone.
+void EditorTest::coveredListTakesNoKeysAndNoFocus()
+{
+    addLines({line("apple", ""), line("banana", ""), line("cherry", "")});
+    mForm->entries().moveFocus(1);
+    emit mForm->ListBox1->doubleClicked();
+    for (const auto key : {Qt::Key_Down, Qt::Key_Home, Qt::Key_Space, Qt::Key_C})
+        QTest::keyClick(mForm->ListBox1, key);
+    mForm->ListBox1->setFocus(Qt::OtherFocusReason);
+    QVERIFY(mForm->Edit1->hasFocus());
+    QCOMPARE(mForm->entries().focusIndex(), 1);
+    QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, false, false}));
+
+    mForm->setFocus(Qt::OtherFocusReason); // no control holds it
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    mForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
+    QTRY_VERIFY(mForm->Edit1->hasFocus());
+
+    click(mForm->back);
+    mForm->ListBox1->setFocus(Qt::OtherFocusReason);
+    QVERIFY(mForm->ListBox1->hasFocus());
+    QTest::keyClick(mForm->ListBox1, Qt::Key_Down);
+    QCOMPARE(mForm->entries().focusIndex(), 2);
+}
+
 void EditorTest::confirmReplacesTheFocusEntryOfThatMoment()
 {
     addLines({line("Anvil", "Bo"), line("Drill", "Anna"), line("Saw", "Cy")});
     mForm->entries().moveFocus(0);
     click(mForm->edit);
     QCOMPARE(mForm->Edit1->text(), QStringLiteral("Anvil"));
-    // The list view under the panel still has the keyboard focus and moves the focus entry.
-    QTest::keyClick(mForm->ListBox1, Qt::Key_Down);
-    QCOMPARE(mForm->entries().focusIndex(), 1);
+    // The entry list itself moves its focus entry; the editor does not keep the one it loaded.
+    mForm->entries().moveFocus(1);
     click(mForm->ok);
     // Drill went, not the Anvil that was loaded.
     const std::vector<std::string> expected{line("Anvil", "Bo"), line("Anvil", "Bo"),
@@ -374,12 +413,15 @@ void EditorTest::delRemovesEverySelectedEntry()
     QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, false}));
 }
 
-// With a field holding the focus, hiding the panel leaves it with no control until the window is
-// next activated; with the focus on the list view, it stays there.
+// Both commands that open the panel give a field the focus, so hiding the panel leaves it with no
+// control until the window is next activated.
 void EditorTest::hidingThePanelLeavesTheFocusWithNoControl()
 {
-    for (QWidget* button : {static_cast<QWidget*>(mForm->ok), static_cast<QWidget*>(mForm->back)}) {
-        click(mForm->new_);
+    mForm->entries().addLine(line("Anvil", "Bo"));
+    const std::pair<QWidget*, QWidget*> openAndClose[] = {
+        {mForm->new_, mForm->ok}, {mForm->new_, mForm->back}, {mForm->edit, mForm->back}};
+    for (const auto& [opener, button] : openAndClose) {
+        click(opener);
         QVERIFY(mForm->Edit1->hasFocus());
         click(button);
         QVERIFY(!mForm->Panel3->isVisible());
@@ -394,27 +436,23 @@ void EditorTest::hidingThePanelLeavesTheFocusWithNoControl()
         QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
         QTRY_VERIFY(mForm->ListBox1->hasFocus());
     }
-
-    mForm->entries().addLine(line("Anvil", "Bo"));
-    click(mForm->edit);
-    QVERIFY(mForm->ListBox1->hasFocus());
-    click(mForm->back);
-    QVERIFY(mForm->ListBox1->hasFocus());
 }
 
-void EditorTest::tabGoesRoundAndSelectsUnlessClicked()
+// Forwards and backwards, Tab goes from one field to the other, past the covered list.
+void EditorTest::tabGoesBetweenTheFieldsAndSelectsUnlessClicked()
 {
     addLines({line("Anvil", "Bo")});
     click(mForm->edit);
-    QVERIFY(mForm->ListBox1->hasFocus());
-    press(Qt::Key_Tab);
-    QVERIFY(mForm->Edit1->hasFocus());
-    QCOMPARE(mForm->Edit1->selectedText(), QStringLiteral("Anvil"));
-    press(Qt::Key_Tab);
-    QVERIFY(mForm->Edit2->hasFocus());
-    QCOMPARE(mForm->Edit2->selectedText(), QStringLiteral("Bo"));
-    press(Qt::Key_Tab);
-    QVERIFY(mForm->ListBox1->hasFocus());
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (EntryField* field : {mForm->Edit2, mForm->Edit1, mForm->Edit2}) {
+            mForm->Edit1->deselect();
+            mForm->Edit2->deselect();
+            press(key);
+            QVERIFY(field->hasFocus());
+            QCOMPARE(field->selectedText(), field->text());
+        }
+        mForm->Edit1->setFocus();
+    }
 
     // A click puts the cursor where it points and selects nothing.
     click(mForm->Edit1);
@@ -495,9 +533,9 @@ void EditorTest::fieldLimits_data()
     QTest::newRow("object: paste of nothing holdable keeps the selection")
         << false << "ab"
         << "paste over" << cyrillic << "ab";
-    QTest::newRow("object: paste takes the first line only") << false << QString() << "paste"
+    QTest::newRow("object: a pasted line end is one space") << false << QString() << "paste"
                                                              << "first\r\nsecond"
-                                                             << "first";
+                                                             << "first second";
 }
 
 void EditorTest::fieldLimits()
@@ -539,6 +577,94 @@ void EditorTest::keyPressSeesEachTypedByteAndCanSwallowIt()
     type(QStringLiteral("\u00e9x\u20ac\u0414a"));
     QCOMPARE(offered, std::string("\xe9" "x" "\x80" "a"));
     QCOMPARE(mForm->Edit1->text(), QStringLiteral("\u00e9\u20aca"));
+}
+
+// Text from outside the keyboard, in each way the field can take it.
+void EditorTest::enterFromOutside(EntryField* field, const QString& way, const QString& text)
+{
+    if (way.contains(u"Paste") || way.contains(u'+'))
+        QGuiApplication::clipboard()->setText(text);
+    if (way == u"Ctrl+V") {
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    } else if (way == u"Shift+Insert") {
+        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+    } else if (way == u"menu Paste") {
+        const QPoint at = field->rect().center();
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, field->mapToGlobal(at));
+        QApplication::sendEvent(field, &request);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction* paste = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith(QStringLiteral("&Paste")))
+                paste = action;
+        QVERIFY(paste && paste->isEnabled());
+        paste->trigger();
+        menu->close();
+    } else if (way == u"drop") {
+        // Through the window, which hands it to the control under the point that takes drops.
+        QMimeData data;
+        data.setText(text);
+        const QPoint at = field->mapTo(mForm.get(), QPoint(field->width() - 2, field->height() / 2));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(mForm->windowHandle(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(mForm->windowHandle(), &drop);
+    } else {
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(field, &commit);
+    }
+}
+
+void EditorTest::everyWayInPassesTheOneFilter_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("nameField");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("after");
+
+    struct Case {
+        const char* what;
+        bool nameField;
+        QString before;
+        QString input;
+        QString after;
+    };
+    const QString n12(12, u'n');
+    const Case cases[] = {
+        {"a line end", false, {}, QStringLiteral("Ladder\nLena"), QStringLiteral("Ladder Lena")},
+        {"every control character", false, {},
+         QStringLiteral("a\r\nb\tc\u0001d\u007fe\u0085f\r"), QStringLiteral("a b c d e f ")},
+        {"outside the code page", true, {}, QStringLiteral("\u0414\u00e9\u2028\u20ac"),
+         QStringLiteral("\u00e9 \u20ac")},
+        {"cut to what fits after the filter", true, n12, QStringLiteral("\u0414x\ny\tz"),
+         n12 + QStringLiteral("x y")},
+    };
+    for (const char* way : {"Ctrl+V", "Shift+Insert", "menu Paste", "drop", "input method"})
+        for (const Case& one : cases)
+            QTest::addRow("%s: %s", way, one.what)
+                << QString::fromLatin1(way) << one.nameField << one.before << one.input
+                << one.after;
+}
+
+// Whichever way text comes in, what reaches the field is the filter's: characters of the code
+// page only, each control character (a CR LF pair as one line end) one space, cut to fit.
+void EditorTest::everyWayInPassesTheOneFilter()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, nameField);
+    QFETCH(QString, before);
+    QFETCH(QString, input);
+    QFETCH(QString, after);
+
+    click(mForm->new_);
+    EntryField* field = nameField ? mForm->Edit2 : mForm->Edit1;
+    field->setFocus();
+    field->setText(before);
+    enterFromOutside(field, way, input);
+    QCOMPARE(field->text(), after);
 }
 
 int main(int argc, char** argv)
