@@ -291,6 +291,7 @@ void TForm1::newClick()
 void TForm1::editClick()
 {
     mEditorMode = ReplaceMode;
+    mListLendsFocus = ListBox1->hasFocus();
     showEditorPanel();
     Edit1->setFocus(Qt::OtherFocusReason);
     const lendlist::EntryFields fields =
@@ -329,13 +330,18 @@ void TForm1::showEditorPanel()
 }
 
 // A field that loses the focus by hiding leaves it with the window itself, not with another
-// control; the list view gets it when the window is next activated.
+// control; the list view gets it when the window is next activated. The edit command only
+// borrowed the keyboard from the list, so the list takes it back then.
 void TForm1::hideEditorPanel()
 {
-    if (focusWidget() == Edit1 || focusWidget() == Edit2)
+    const bool fieldHadFocus = focusWidget() == Edit1 || focusWidget() == Edit2;
+    if (fieldHadFocus)
         setFocus(Qt::OtherFocusReason);
     Panel3->hide();
     ListBox1->setEnabled(true);
+    if (fieldHadFocus && mListLendsFocus)
+        ListBox1->setFocus(Qt::OtherFocusReason);
+    mListLendsFocus = false;
 }
 
 void TForm1::Edit1KeyPress(char& Key)

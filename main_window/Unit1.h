@@ -78,6 +78,7 @@ private:
     lendlist::EntryList mEntries;
     lendlist::DataFile mDataFile;
     EditorMode mEditorMode = AddMode;
+    bool mListLendsFocus = false; // the list had the keyboard when the edit command took it
     bool mPlaced = false;
     bool mDraggingByHand = false;
     QPoint mGrabPoint;

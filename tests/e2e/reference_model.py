@@ -102,6 +102,7 @@ class Model:
         self.mode = 0
         self.fields = [Field(OBJECT_WIDTH), Field(NAME_WIDTH)]
         self.keyboard = None  # "list", "edit1", "edit2", "window" (no control) or None (unknown)
+        self.list_lends_keyboard = False
 
     # --- the entry list --------------------------------------------------------------------
 
@@ -168,6 +169,7 @@ class Model:
         """The edit command; False when it stops at the index error of an empty list. Either way
         the object field has the keyboard focus and its whole text selected."""
         self.mode, self.panel = 1, True
+        self.list_lends_keyboard = self.keyboard == "list"
         self.keyboard = "edit1"
         if self.lines:
             object_text, name = split_entry_line(self.lines[self.focus][0])
@@ -201,7 +203,9 @@ class Model:
     def hide_panel(self):
         self.panel = False
         if self.keyboard in ("edit1", "edit2"):
-            self.keyboard = "window"
+            # The edit command only borrowed the keyboard from the list: it goes back there.
+            self.keyboard = "list" if self.list_lends_keyboard else "window"
+        self.list_lends_keyboard = False
 
     def delete_command(self):
         self.delete_selected()

@@ -418,14 +418,24 @@ void EditorTest::delRemovesEverySelectedEntry()
 void EditorTest::hidingThePanelLeavesTheFocusWithNoControl()
 {
     mForm->entries().addLine(line("Anvil", "Bo"));
-    const std::pair<QWidget*, QWidget*> openAndClose[] = {
-        {mForm->new_, mForm->ok}, {mForm->new_, mForm->back}, {mForm->edit, mForm->back}};
-    for (const auto& [opener, button] : openAndClose) {
+    // The edit command borrows the keyboard from the list and gives it back when the editor
+    // closes; the new command leaves it with the window.
+    struct Case {
+        QWidget* opener;
+        QWidget* closer;
+        QWidget* focusAfter;
+    };
+    const Case cases[] = {{mForm->new_, mForm->ok, mForm.get()},
+                          {mForm->new_, mForm->back, mForm.get()},
+                          {mForm->edit, mForm->back, mForm->ListBox1},
+                          {mForm->edit, mForm->ok, mForm->ListBox1}};
+    for (const auto& [opener, button, focusAfter] : cases) {
+        mForm->ListBox1->setFocus(Qt::OtherFocusReason);
         click(opener);
         QVERIFY(mForm->Edit1->hasFocus());
         click(button);
         QVERIFY(!mForm->Panel3->isVisible());
-        QCOMPARE(QApplication::focusWidget(), mForm.get());
+        QCOMPARE(QApplication::focusWidget(), focusAfter);
         QVERIFY(mForm->isActiveWindow());
 
         QWidget other;
