@@ -2,6 +2,7 @@
 
 #include "store/data_file.h"
 #include "store/entry_list.h"
+#include "store/list_text.h"
 #include "store/store_error.h"
 
 #include <cerrno>
@@ -15,7 +16,8 @@
 namespace lendlist {
 namespace {
 
-std::string homeFolder() {
+std::string homeFolder()
+{
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
         return home;
     if (const passwd* user = ::getpwuid(::geteuid()); user != nullptr && user->pw_dir != nullptr)
@@ -24,7 +26,8 @@ std::string homeFolder() {
 }
 
 // Creates the folder and any missing parents, each new one private to the user.
-bool makeFolders(const std::string& path) {
+bool makeFolders(const std::string& path)
+{
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
@@ -36,7 +39,8 @@ bool makeFolders(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-std::string utcNow() {
+std::string utcNow()
+{
     const std::time_t now = std::time(nullptr);
     std::tm parts{};
     ::gmtime_r(&now, &parts);
@@ -45,49 +49,23 @@ std::string utcNow() {
     return text;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(done));
-    }
-    return true;
-}
-
-// The list's text, written in pieces of about a megabyte as it is built.
-bool writeList(int fd, const EntryList& list) {
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    std::string piece;
-    piece.reserve(kPiece + 256);
-    bool written = true;
-    list.forEachLine([&](std::string_view line) {
-        piece += line;
-        piece += "\r\n";
-        if (piece.size() >= kPiece) {
-            written = written && writeAll(fd, piece);
-            piece.clear();
-        }
-    });
-    return writeAll(fd, piece) && written;
-}
-
-StoreError cannotRescue(const std::string& where) {
+StoreError cannotRescue(const std::string& where)
+{
     return StoreError("Cannot create file " + where);
 }
 
 } // namespace
 
-std::string rescueFolder() {
+std::string rescueFolder()
+{
     const char* state = std::getenv("XDG_STATE_HOME");
     const std::string base =
         state != nullptr && state[0] == '/' ? std::string(state) : homeFolder() + "/.local/state";
     return base + "/lendlist";
 }
 
-std::string writeRescueCopy(const EntryList& list) {
+std::string writeRescueCopy(const EntryList& list)
+{
     const std::string folder = rescueFolder();
     if (!makeFolders(folder))
         throw cannotRescue(folder);
@@ -111,7 +89,7 @@ std::string writeRescueCopy(const EntryList& list) {
     }
     // The mode asked for at creation is narrowed by the umask only, never widened; set it exactly.
     ::fchmod(fd, 0600);
-    const bool written = writeList(fd, list) && ::fsync(fd) == 0;
+    const bool written = writeListText(fd, list) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written) {
         ::unlinkat(folderFd, name.c_str(), 0);

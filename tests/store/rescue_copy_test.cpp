@@ -22,7 +22,8 @@ namespace {
 class ScopedEnvironment {
 public:
     ScopedEnvironment(const char* name, const std::optional<std::string>& value)
-        : mName(name) {
+        : mName(name)
+    {
         if (const char* old = std::getenv(name))
             mOld = old;
         value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
@@ -36,7 +37,8 @@ private:
     std::optional<std::string> mOld;
 };
 
-unsigned modeOf(const fs::path& path) {
+unsigned modeOf(const fs::path& path)
+{
     struct stat status {};
     return ::lstat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
@@ -50,7 +52,8 @@ protected:
 
 } // namespace
 
-TEST_F(RescueCopy, HoldsTheListInPrivateFilesThatNeverReplaceEachOther) {
+TEST_F(RescueCopy, HoldsTheListInPrivateFilesThatNeverReplaceEachOther)
+{
     list.addLine("b");
     list.addLine("a");
     const fs::path first = writeRescueCopy(list);
@@ -68,7 +71,8 @@ TEST_F(RescueCopy, HoldsTheListInPrivateFilesThatNeverReplaceEachOther) {
     EXPECT_EQ(modeOf(folder.path() / "state" / "lendlist"), 0700u);
 }
 
-TEST_F(RescueCopy, ARelativeStateFolderIsIgnoredForTheHomeFolder) {
+TEST_F(RescueCopy, ARelativeStateFolderIsIgnoredForTheHomeFolder)
+{
     const ScopedEnvironment relative{"XDG_STATE_HOME", "relative/state"};
     const ScopedEnvironment home{"HOME", (folder.path() / "home").string()};
     const fs::path copy = writeRescueCopy(list);
@@ -77,7 +81,8 @@ TEST_F(RescueCopy, ARelativeStateFolderIsIgnoredForTheHomeFolder) {
     EXPECT_FALSE(fs::exists("relative"));
 }
 
-TEST_F(RescueCopy, AFolderThatCannotBeMadeIsAnError) {
+TEST_F(RescueCopy, AFolderThatCannotBeMadeIsAnError)
+{
     writeBytes("state", "a file where the folder should be");
     EXPECT_THROW(writeRescueCopy(list), StoreError);
 }
