@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <climits>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -108,6 +109,34 @@ std::string underFreeName(const std::string& base,
             return {};
     }
     return {};
+}
+
+// The file a symbolic link leads to, through every link on the way, even when that file does not
+// exist (yet); empty when its folder cannot be found.
+std::string whereLinkLeads(const std::string& link)
+{
+    if (char* real = ::realpath(link.c_str(), nullptr)) {
+        std::string path = real;
+        std::free(real);
+        return path;
+    }
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= text.size())
+        return {};
+    text.resize(static_cast<std::size_t>(length));
+    if (text[0] != '/')
+        text = folderOf(link) + "/" + text;
+    struct stat status {};
+    if (::lstat(text.c_str(), &status) == 0)
+        return {}; // something is there, yet it cannot be resolved: a loop, or a link to a link to nowhere
+    const auto slash = text.rfind('/');
+    char* folder = ::realpath(text.substr(0, slash == 0 ? 1 : slash).c_str(), nullptr);
+    if (folder == nullptr)
+        return {};
+    std::string path = folder;
+    std::free(folder);
+    return (path == "/" ? "" : path) + text.substr(slash);
 }
 
 bool moveNoReplace(const std::string& from, const std::string& to)
@@ -213,14 +242,10 @@ DataFile::Target DataFile::resolve() const
         target.status = status;
         return target;
     }
-    target.path.clear();
     target.link = true;
-    if (char* real = ::realpath(mFileName.c_str(), nullptr)) {
-        target.path = real;
-        std::free(real);
-        if (::stat(target.path.c_str(), &status) == 0)
-            target.status = status;
-    }
+    target.path = whereLinkLeads(mFileName);
+    if (!target.path.empty() && ::stat(target.path.c_str(), &status) == 0)
+        target.status = status;
     return target;
 }
 
@@ -277,7 +302,7 @@ void DataFile::load(EntryList& list)
 
 void DataFile::keepAside(const Target& target, const char* kind, std::string& keptName) const
 {
-    const bool leadsNowhere = target.link && target.path.empty();
+    const bool leadsNowhere = target.link && !target.status;
     // A hard link never replaces an existing name and leaves the original in place; through a
     // symbolic link it is a link to the file the link leads to, whose bytes are what matters.
     // A link that leads nowhere is moved aside itself.
@@ -311,7 +336,7 @@ void DataFile::save(const EntryList& list)
         const bool owned =
             !target.status || (user == 0 ? !mKnown || target.status->st_uid == mKnown->owner
                                          : target.status->st_uid == user);
-        if (!sameLink || !owned || (target.path.empty() && !mFileAtRisk))
+        if (!sameLink || !owned)
             throw cannotCreate(mFileName);
     }
     if (target.status && !S_ISREG(target.status->st_mode))

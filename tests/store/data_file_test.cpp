@@ -174,6 +174,18 @@ TEST_F(DataFileTest, ASymbolicLinkKeepsPointingAtTheReplacedFile)
     EXPECT_EQ(readBytes("real/list.txt"), "a\r\nb\r\n");
 }
 
+TEST_F(DataFileTest, AFileRemovedBehindTheLoadedLinkIsWrittenAgainWhereTheLinkLeads)
+{
+    fs::create_directory("real");
+    writeBytes("real/list.txt", "a\r\n");
+    fs::create_symlink("real/list.txt", "Data.bvk");
+    file.load(list);
+    fs::remove("real/list.txt");
+    file.save(list);
+    EXPECT_TRUE(fs::is_symlink("Data.bvk"));
+    EXPECT_EQ(readBytes("real/list.txt"), "a\r\n");
+}
+
 TEST_F(DataFileTest, AnUnreadableFileIsKeptBeforeTheFirstSave)
 {
     // A link that leads nowhere exists but cannot be opened, for root too.
