@@ -377,9 +377,10 @@ void DataFile::replaceFile(const Target& target, const EntryList& list,
         throw cannotCreate(mFileName);
     }
     // Owner and group first, since changing them clears set-id bits. A user without privileges
-    // can give the file only to a group of theirs; otherwise it stays theirs, as it was.
-    if (meta && (meta->owner != ::geteuid() || meta->group != ::getegid())) [[maybe_unused]]
-        const int ignored = ::fchown(temporary.get(), meta->owner, meta->group);
+    // can give the file only to a group of theirs; where that fails it stays theirs, as it was.
+    if (meta && (meta->owner != ::geteuid() || meta->group != ::getegid()) &&
+        ::fchown(temporary.get(), meta->owner, meta->group) != 0) {
+    }
     ::fchmod(temporary.get(), meta ? meta->mode & 0777 : newFileMode());
 
     // The rename must not put a file in place whose bytes never reached the disk.

@@ -25,7 +25,8 @@ std::string joinDataText(const std::vector<std::string>& lines);
 //
 // Saving never damages the previous file: the text goes to a temporary file beside it, is
 // synced and then renamed over it, keeping its mode, owner and group. Where the folder cannot
-// be written, the file is rewritten in place after a rescue copy of the list was written.
+// be written, the file is rewritten in place after a rescue copy of the list was written. A
+// temporary that a killed save left behind is removed at the next load or save.
 //
 // A save replaces only what the load read (or the last save wrote): a regular file, reached
 // the same way. A link that now leads elsewhere, to another owner's file, or to anything but a
@@ -45,7 +46,8 @@ public:
     void load(EntryList& list);
 
     // Writes the whole list. Throws StoreError "Cannot create file ..." or "Stream write error";
-    // the file on disk then stays as it was.
+    // the file on disk then stays as it was (or, rewritten in place, a rescue copy holds the
+    // list).
     void save(const EntryList& list);
 
     // False after a load that could not read the whole file (the list then holds what could be
