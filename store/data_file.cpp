@@ -1,52 +1,46 @@
 #include "store/data_file.h"
 
 #include "store/entry_list.h"
+#include "store/list_text.h"
+#include "store/rescue_copy.h"
+#include "store/save_temporary.h"
 #include "store/store_error.h"
-
-#include <QSaveFile>
-#include <QString>
+#include "store/unique_fd.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <climits>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace lendlist {
 namespace {
 
-StoreError cannotOpen(const std::string& name) { return StoreError("Cannot open file " + name); }
-StoreError cannotCreate(const std::string& name) { return StoreError("Cannot create file " + name); }
-StoreError streamWriteError() { return StoreError("Stream write error"); }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : mFd(fd)
-    {
-    }
-    ~FileDescriptor()
-    {
-        if (mFd >= 0)
-            ::close(mFd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return mFd; }
-
-private:
-    int mFd;
-};
-
-// Reads up to the length the file had when opened. Returns false on a read error, with the
-// bytes delivered before it in `bytes`.
-bool readWhole(int fd, std::string& bytes)
+StoreError cannotOpen(const std::string& name)
 {
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-        return false;
-    bytes.resize(static_cast<std::size_t>(status.st_size));
+    return StoreError("Cannot open file " + name);
+}
+StoreError cannotCreate(const std::string& name)
+{
+    return StoreError("Cannot create file " + name);
+}
+StoreError streamWriteError()
+{
+    return StoreError("Stream write error");
+}
+
+enum class ReadResult { Whole, Short, Failed };
+
+// Reads the length the file had when opened. Short when it ended early (it shrank) or has
+// more to give (it grew); what was read is in `bytes` in every case.
+ReadResult readWhole(int fd, off_t size, std::string& bytes)
+{
+    bytes.resize(static_cast<std::size_t>(size));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
@@ -54,39 +48,129 @@ bool readWhole(int fd, std::string& bytes)
             continue;
         if (got <= 0) {
             bytes.resize(done);
-            return got == 0; // end of file early: the file shrank, no device error
+            return got == 0 ? ReadResult::Short : ReadResult::Failed;
         }
         done += static_cast<std::size_t>(got);
     }
-    return true;
+    char more = 0;
+    ssize_t got = 0;
+    do
+        got = ::read(fd, &more, 1);
+    while (got < 0 && errno == EINTR);
+    return got == 0 ? ReadResult::Whole : got > 0 ? ReadResult::Short : ReadResult::Failed;
 }
 
-// The folder that really holds the file, through any symbolic links.
+// Text after a NUL is not read as lines; unless it is only more NULs, it is text we would drop.
+bool hasDataAfterNul(std::string_view bytes)
+{
+    const auto nul = bytes.find('\0');
+    return nul != std::string_view::npos &&
+           bytes.find_first_not_of('\0', nul) != std::string_view::npos;
+}
+
 std::string folderOf(const std::string& path)
 {
-    std::string resolved = path;
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-        resolved = real;
-        std::free(real);
-    }
-    const auto slash = resolved.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : resolved.substr(0, slash);
-}
-
-// A file without any write permission bit is read-only for everybody, root included.
-bool isReadOnly(const std::string& path)
-{
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode) &&
-           (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // A rename is durable only once its folder is synced.
 void syncFolder(const std::string& folder)
 {
-    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0)
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd)
         ::fsync(fd.get());
+}
+
+// A file without any write permission bit is read-only for everybody, root included.
+bool isReadOnly(const struct stat& status)
+{
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The mode a new file gets from the umask, as any program creating it would give it.
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Tries `attempt` with base, base-2, base-3, ... while the name is taken. Returns the name that
+// worked, or an empty one with errno set.
+std::string underFreeName(const std::string& base,
+                          const std::function<bool(const std::string&)>& attempt)
+{
+    for (int number = 1; number < 1000; ++number) {
+        const std::string name = number == 1 ? base : base + "-" + std::to_string(number);
+        if (attempt(name))
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
+}
+
+// The file a symbolic link leads to, through every link on the way, even when that file does not
+// exist (yet); empty when its folder cannot be found.
+std::string whereLinkLeads(const std::string& link)
+{
+    if (char* real = ::realpath(link.c_str(), nullptr)) {
+        std::string path = real;
+        std::free(real);
+        return path;
+    }
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= text.size())
+        return {};
+    text.resize(static_cast<std::size_t>(length));
+    if (text[0] != '/')
+        text = folderOf(link) + "/" + text;
+    struct stat status {};
+    if (::lstat(text.c_str(), &status) == 0)
+        return {}; // something is there, yet it cannot be resolved: a loop, or a link to a link to nowhere
+    const auto slash = text.rfind('/');
+    char* folder = ::realpath(text.substr(0, slash == 0 ? 1 : slash).c_str(), nullptr);
+    if (folder == nullptr)
+        return {};
+    std::string path = folder;
+    std::free(folder);
+    return (path == "/" ? "" : path) + text.substr(slash);
+}
+
+bool moveNoReplace(const std::string& from, const std::string& to)
+{
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+} // namespace
+
+// What stands at the file's name at the moment.
+struct DataFile::Target {
+    bool link = false; // the name is a symbolic link
+    std::string path;  // the file to replace: the name, or where its link leads (empty: nowhere)
+    std::optional<struct stat> status; // of that file, when there is one
+};
+
+namespace {
+
+DataFile::Identity identityOf(const struct stat& status)
+{
+    return {status.st_dev, status.st_ino, status.st_size, status.st_mtim,
+            status.st_uid, status.st_gid, status.st_mode};
+}
+
+bool sameFile(const DataFile::Identity& known, const struct stat& status)
+{
+    return known.device == status.st_dev && known.inode == status.st_ino;
+}
+
+bool sameVersion(const DataFile::Identity& known, const struct stat& status)
+{
+    return sameFile(known, status) && known.size == status.st_size &&
+           known.modified.tv_sec == status.st_mtim.tv_sec &&
+           known.modified.tv_nsec == status.st_mtim.tv_nsec;
 }
 
 } // namespace
@@ -96,8 +180,8 @@ std::vector<std::string> splitDataText(std::string_view bytes)
     std::vector<std::string> lines;
     std::size_t at = 0;
     while (at < bytes.size() && bytes[at] != '\0') {
-        const std::size_t end = std::min(bytes.find_first_of(std::string_view("\r\n\0", 3), at),
-                                         bytes.size());
+        const std::size_t end =
+            std::min(bytes.find_first_of(std::string_view("\r\n\0", 3), at), bytes.size());
         lines.emplace_back(bytes.substr(at, end - at));
         at = end;
         if (at < bytes.size() && bytes[at] == '\r')
@@ -111,8 +195,7 @@ std::vector<std::string> splitDataText(std::string_view bytes)
 namespace {
 
 // Every line followed by CR LF, in one string of exactly the right size.
-template <typename ForEachLine>
-std::string joined(const ForEachLine& forEachLine)
+template <typename ForEachLine> std::string joined(const ForEachLine& forEachLine)
 {
     std::size_t size = 0;
     forEachLine([&size](std::string_view line) { size += line.size() + 2; });
@@ -148,98 +231,199 @@ bool DataFile::exists() const
     return ::stat(mFileName.c_str(), &status) != 0 || !S_ISDIR(status.st_mode);
 }
 
+DataFile::Target DataFile::resolve() const
+{
+    Target target;
+    struct stat status {};
+    target.path = mFileName;
+    if (::lstat(mFileName.c_str(), &status) != 0)
+        return target;
+    if (!S_ISLNK(status.st_mode)) {
+        target.status = status;
+        return target;
+    }
+    target.link = true;
+    target.path = whereLinkLeads(mFileName);
+    if (!target.path.empty() && ::stat(target.path.c_str(), &status) == 0)
+        target.status = status;
+    return target;
+}
+
 void DataFile::load(EntryList& list)
 {
     if (!exists())
         return;
-    std::string bytes;
-    bool complete = false;
-    {
-        FileDescriptor fd(::open(mFileName.c_str(), O_RDONLY | O_CLOEXEC));
-        if (fd.get() < 0) {
-            mUnreadFileAtRisk = true;
-            throw cannotOpen(mFileName);
-        }
-        complete = readWhole(fd.get(), bytes);
-    }
-    try {
-        list.replaceAllLines(splitDataText(bytes));
-    } catch (...) {
-        mUnreadFileAtRisk = true;
-        throw;
-    }
-    if (!complete) {
-        mUnreadFileAtRisk = true;
+    const Target target = resolve();
+    removeStrayTemporaries(target.path.empty() ? mFileName : target.path);
+    mKnown.reset();
+    mKnownThroughLink = target.link;
+    mKnownPath = target.link ? target.path : std::string();
+
+    // A FIFO would block the open and a device may act on being opened: neither is opened.
+    if (target.status && !S_ISREG(target.status->st_mode))
+        throw cannotOpen(mFileName);
+    UniqueFd fd(::open(mFileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
+        mFileAtRisk = true;
         throw cannotOpen(mFileName);
     }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        throw cannotOpen(mFileName);
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    mKnown = identityOf(status);
+
+    ReadResult read = ReadResult::Whole;
+    try {
+        std::vector<std::string> lines;
+        {
+            std::string bytes;
+            read = readWhole(fd.get(), status.st_size, bytes);
+            lines = splitDataText(bytes);
+            if (hasDataAfterNul(bytes) && read == ReadResult::Whole)
+                read = ReadResult::Short;
+        }
+        list.replaceAllLines(lines);
+    } catch (const std::bad_alloc&) {
+        mFileAtRisk = true;
+        throw insertError();
+    } catch (const std::length_error&) {
+        mFileAtRisk = true;
+        throw insertError();
+    } catch (...) {
+        mFileAtRisk = true;
+        throw;
+    }
+    if (read != ReadResult::Whole)
+        mFileAtRisk = true;
+    if (read == ReadResult::Failed)
+        throw cannotOpen(mFileName);
 }
 
-void DataFile::keepUnreadFile()
+void DataFile::keepAside(const Target& target, const char* kind, std::string& keptName) const
 {
-    const std::string base = mFileName + ".unread";
-    for (int number = 1; number < 1000; ++number) {
-        const std::string name = number == 1 ? base : base + "-" + std::to_string(number);
-        // A hard link never replaces an existing name and leaves the original in place. Where
-        // links are refused (another user's file under protected hard links), the file moves
-        // to the backup name instead, again never over an existing one; a read-only file stays.
-        if (::link(mFileName.c_str(), name.c_str()) == 0 ||
-            (errno != EEXIST && !isReadOnly(mFileName) &&
-             ::renameat2(AT_FDCWD, mFileName.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0)) {
-            mKeptUnreadFile = name;
-            return;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    throw cannotCreate(mFileName);
+    const bool leadsNowhere = target.link && !target.status;
+    // A hard link never replaces an existing name and leaves the original in place; through a
+    // symbolic link it is a link to the file the link leads to, whose bytes are what matters.
+    // A link that leads nowhere is moved aside itself.
+    std::string kept = underFreeName(mFileName + "." + kind, [&](const std::string& name) {
+        return leadsNowhere ? moveNoReplace(mFileName, name)
+                            : ::linkat(AT_FDCWD, mFileName.c_str(), AT_FDCWD, name.c_str(),
+                                       AT_SYMLINK_FOLLOW) == 0;
+    });
+    // Where links are refused (another user's file under protected hard links, a link's target
+    // on another file system), the file moves to the backup name beside itself instead, again
+    // never over an existing one; a read-only file stays.
+    if (kept.empty() && target.status && !isReadOnly(*target.status))
+        kept = underFreeName(target.path + "." + kind, [&](const std::string& name) {
+            return moveNoReplace(target.path, name);
+        });
+    if (kept.empty())
+        throw cannotCreate(mFileName);
+    keptName = kept;
 }
 
 void DataFile::save(const EntryList& list)
 {
-    if (mUnreadFileAtRisk && exists())
-        keepUnreadFile();
-    mUnreadFileAtRisk = false;
+    Target target = resolve();
+    removeStrayTemporaries(target.path.empty() ? mFileName : target.path);
 
-    struct stat status {};
-    if (::stat(mFileName.c_str(), &status) == 0 && (S_ISDIR(status.st_mode) || isReadOnly(mFileName)))
-        throw cannotCreate(mFileName);
-
-    QSaveFile file(QString::fromLocal8Bit(mFileName.data(), qsizetype(mFileName.size())));
-    // Unbuffered, so that a short write shows in the result of write(): QSaveFile::commit does
-    // not look at the result of flushing its own buffer and would rename a cut-off file into place.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw cannotCreate(mFileName);
-    // The text goes out in pieces of about a megabyte as it is built, in one pass over the
-    // list: a million lines need no second copy of themselves in memory.
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    std::string piece;
-    piece.reserve(kPiece + 256);
-    bool written = true;
-    const auto writePiece = [&] {
-        written = written && file.write(piece.data(), qint64(piece.size())) == qint64(piece.size());
-        piece.clear();
-    };
-    list.forEachLine([&](std::string_view line) {
-        piece += line;
-        piece += "\r\n";
-        if (piece.size() >= kPiece)
-            writePiece();
-    });
-    writePiece();
-    if (!written) {
-        file.cancelWriting();
-        file.commit(); // discards the temporary file
-        throw streamWriteError();
+    // Only the link the load went through, to the same place and to a file of the same owner
+    // (the user's own, or for root the loaded file's owner's): never a link planted since.
+    if (target.link) {
+        const uid_t user = ::geteuid();
+        const bool sameLink = mKnownThroughLink && target.path == mKnownPath;
+        const bool owned =
+            !target.status || (user == 0 ? !mKnown || target.status->st_uid == mKnown->owner
+                                         : target.status->st_uid == user);
+        if (!sameLink || !owned)
+            throw cannotCreate(mFileName);
     }
+    if (target.status && !S_ISREG(target.status->st_mode))
+        throw cannotCreate(mFileName);
+
+    // The new file takes the mode and owner of the one it replaces; of the loaded one when
+    // another program put a file of its own in its place.
+    std::optional<Identity> meta = mKnown;
+    if (target.status && (!mKnown || sameFile(*mKnown, *target.status)))
+        meta = identityOf(*target.status);
+
+    if (mFileAtRisk && (target.status || target.link)) {
+        keepAside(target, "unread", mKeptUnreadFile);
+        // Unreadable for its owner once, it would be again at the next start.
+        if (meta)
+            meta->mode |= S_IRUSR | S_IWUSR;
+        target = resolve();
+    } else if (target.status && (!mKnown || !sameVersion(*mKnown, *target.status))) {
+        keepAside(target, "changed", mKeptChangedFile);
+        target = resolve();
+    }
+    mFileAtRisk = false;
+
+    if (target.status &&
+        (isReadOnly(*target.status) ||
+         (::geteuid() != 0 && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)))
+        throw cannotCreate(mFileName);
+    replaceFile(target, list, meta);
+}
+
+void DataFile::replaceFile(const Target& target, const EntryList& list,
+                           std::optional<Identity> meta)
+{
+    SaveTemporary temporary(target.path);
+    if (temporary.get() < 0) {
+        if ((errno == EACCES || errno == EPERM) && target.status)
+            return rewriteInPlace(target, list);
+        throw cannotCreate(mFileName);
+    }
+    // Owner and group first, since changing them clears set-id bits. A user without privileges
+    // can give the file only to a group of theirs; where that fails it stays theirs, as it was.
+    if (meta && (meta->owner != ::geteuid() || meta->group != ::getegid()) &&
+        ::fchown(temporary.get(), meta->owner, meta->group) != 0) {
+    }
+    ::fchmod(temporary.get(), meta ? meta->mode & 0777 : newFileMode());
+
     // The rename must not put a file in place whose bytes never reached the disk.
-    if (::fsync(file.handle()) != 0) {
-        file.cancelWriting();
-        file.commit();
+    if (!writeListText(temporary.get(), list) || ::fsync(temporary.get()) != 0)
         throw streamWriteError();
+    struct stat written {};
+    ::fstat(temporary.get(), &written);
+    if (!temporary.replace(target.path))
+        throw cannotCreate(mFileName);
+    syncFolder(folderOf(target.path));
+    remember(written, target);
+}
+
+// The folder cannot take a temporary file, but the file itself can be written: it is emptied
+// and written again, as the file's own format allows. A rescue copy of the list comes first,
+// so that a failure halfway loses nothing; it is removed once the file is whole on disk.
+void DataFile::rewriteInPlace(const Target& target, const EntryList& list)
+{
+    UniqueFd fd(
+        ::open(target.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_dev != target.status->st_dev || status.st_ino != target.status->st_ino)
+        throw cannotCreate(mFileName);
+    std::string rescue;
+    try {
+        rescue = writeRescueCopy(list);
+    } catch (const StoreError&) {
+        throw cannotCreate(mFileName);
     }
-    if (!file.commit())
-        throw file.error() == QFileDevice::WriteError ? streamWriteError() : cannotCreate(mFileName);
-    syncFolder(folderOf(mFileName));
+    if (!writeListText(fd.get(), list) ||
+        ::ftruncate(fd.get(), ::lseek(fd.get(), 0, SEEK_CUR)) != 0 || ::fsync(fd.get()) != 0)
+        throw streamWriteError(); // the rescue copy stays: it holds the list
+    ::unlink(rescue.c_str());
+    ::fstat(fd.get(), &status);
+    remember(status, target);
+}
+
+void DataFile::remember(const struct stat& status, const Target& target)
+{
+    mKnown = identityOf(status);
+    mKnownThroughLink = target.link;
+    mKnownPath = target.link ? target.path : std::string();
 }
 
 } // namespace lendlist

@@ -8,6 +8,8 @@ bind mount in a mount namespace of the program's own, since root passes every pe
 """
 
 import os
+import shutil
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -39,10 +41,23 @@ class FaultProgram(Program):
     def __init__(self, x, user, namespace=False, **options):
         super().__init__(x, **options)
         self.user, self.namespace = user, namespace
+        # Rescue copies go to a folder of the test's own, not to the home folder of its user.
+        self.state_folder = tempfile.mkdtemp(prefix="lendlist-e2e-state-")
+
+    def rescue_copies(self):
+        folder = os.path.join(self.state_folder, "lendlist")
+        return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+    def stop(self):
+        try:
+            super().stop()
+        finally:
+            shutil.rmtree(self.state_folder, ignore_errors=True)
 
     def start(self):
         if self.user is not None:
-            for path in (self.folder, self.runtime_folder, self.path(DATA_FILE)):
+            for path in (self.folder, self.runtime_folder, self.state_folder,
+                         self.path(DATA_FILE)):
                 if os.path.lexists(path):
                     os.chown(path, self.user, self.user)
         command = [self.program]
@@ -55,7 +70,8 @@ class FaultProgram(Program):
                        "--clear-groups"] + command
         self.output = tempfile.TemporaryFile()
         env = self._x.environment(XDG_RUNTIME_DIR=self.runtime_folder, QT_QPA_PLATFORM="xcb",
-                                  LC_ALL="C.UTF-8", **self._environment)
+                                  XDG_STATE_HOME=self.state_folder, LC_ALL="C.UTF-8",
+                                  **self._environment)
         self.process = subprocess.Popen(command, cwd=self.folder, env=env, stdin=subprocess.DEVNULL,
                                         stdout=self.output, stderr=subprocess.STDOUT)
 
@@ -150,9 +166,19 @@ class Faults:
                 "working folder mounted read-only",
                 lambda p: p.remount_folder("ro"), lambda p: p.remount_folder("rw"), namespace=True)
         else:
-            self.save_fails_until_mended(
-                "working folder without write permission",
-                lambda p: os.chmod(p.folder, 0o555), lambda p: os.chmod(p.folder, 0o700))
+            # No temporary file can be made beside Data.bvk, but Data.bvk itself can be written:
+            # it is rewritten in place, after a rescue copy that goes once the file is whole.
+            program = self.launch()
+            window = program.main_window()
+            self.delete_first_entry(window)
+            before = os.stat(program.path(DATA_FILE)).st_ino
+            os.chmod(program.folder, 0o555)
+            self.addCleanup(os.chmod, program.folder, 0o700)
+            self.close_saves(program, window, NEW_LIST, "working folder without write permission",
+                             failed_first=False)
+            self.assertEqual(os.stat(program.path(DATA_FILE)).st_ino, before)
+            self.assertEqual(sorted(os.listdir(program.folder)), [DATA_FILE])
+            self.assertEqual(program.rescue_copies(), [])
 
     def test_disk_full_in_the_middle_of_the_write(self):
         def limit(program, size):
@@ -166,9 +192,10 @@ class Faults:
             "file size limit in the middle of the write",
             lambda p: limit(p, len(NEW_LIST) // 2), lambda p: limit(p, "unlimited"))
 
-    def test_file_changed_by_another_program_is_replaced_whole(self):
+    def test_file_changed_by_another_program_is_kept_beside_the_list(self):
         longer = entry("Zither", "Zoe") * 40
-        for how in ("rewritten in place", "replaced by a new file", "cut short"):
+        for how, theirs in (("rewritten in place", longer), ("replaced by a new file", longer),
+                            ("cut short", OLD[:7])):
             with self.subTest(how=how):
                 program = self.launch()
                 window = program.main_window()
@@ -186,7 +213,24 @@ class Faults:
                     os.truncate(program.path(DATA_FILE), 7)
                 self.close_saves(program, window, NEW_LIST, f"Data.bvk {how} while it ran",
                                  failed_first=False)
+                with open(program.path(DATA_FILE + ".changed"), "rb") as kept:
+                    self.assertEqual(kept.read(), theirs, how)
                 program.stop()
+
+    def test_fifo_named_like_the_data_file_is_neither_read_nor_replaced(self):
+        program = FaultProgram(self.x, self.user, data=None)
+        self.addCleanup(program.stop)
+        os.mkfifo(program.path(DATA_FILE))
+        program.start()
+        program.confirm_error_box(program.error_box())  # "Cannot open file Data.bvk"
+        window = program.main_window()
+        window.request_close()
+        program.confirm_error_box(program.error_box())  # "Cannot create file Data.bvk"
+        self.assertTrue(window.is_viewable())
+        self.assertTrue(stat.S_ISFIFO(os.lstat(program.path(DATA_FILE)).st_mode))
+        self.assertEqual(sorted(os.listdir(program.folder)), [DATA_FILE])
+        print(f"\n{self.who()}: a FIFO named Data.bvk: the start shows the error box and the "
+              f"window; the close refuses to replace it")
 
 
 class FaultsAsRoot(Faults, EndToEndTest):

@@ -13,13 +13,17 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -268,6 +272,18 @@ protected:
         fs::permissions(probePath, fs::perms(0755));
         fs::create_directory(data);
         fs::permissions(data, fs::perms(0777));
+        // Rescue copies go where the unprivileged user can write.
+        fs::create_directory(state);
+        fs::permissions(state, fs::perms(0777));
+        if (const char* old = std::getenv("XDG_STATE_HOME"))
+            mOldState = old;
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        mOldState ? ::setenv("XDG_STATE_HOME", mOldState->c_str(), 1)
+                  : ::unsetenv("XDG_STATE_HOME");
     }
 
     // Loads and saves in `data` as the unprivileged user; its output is one line per load and
@@ -299,73 +315,141 @@ protected:
     lendlist::testing::WorkingFolder folder;
     fs::path probePath = folder.path() / "bin" / "store_probe";
     fs::path data = folder.path() / "data";
+    fs::path state = folder.path() / "state";
+    std::optional<std::string> mOldState;
+};
+
+struct LockedFolder {
+    const char* name;
+    bool fileExists;
+    bool rescueFolder;  // one that the user can make
+    std::string output; // of load, add, save
+    std::string afterSave;
+    friend void PrintTo(const LockedFolder& c, std::ostream* out) { *out << c.name; }
 };
 
 class FolderWithoutWritePermission : public Unprivileged,
-                                     public ::testing::WithParamInterface<bool> {};
+                                     public ::testing::WithParamInterface<LockedFolder> {};
 
-TEST_P(FolderWithoutWritePermission, SavingFailsAndChangesNothing)
+// No temporary file can be made beside a file that can still be written: the file is rewritten
+// in place, once a rescue copy holds the list, and the rescue copy goes once the file is whole.
+TEST_P(FolderWithoutWritePermission, RewritesAWritableFileInPlaceAfterARescueCopy)
 {
-    const bool fileExists = GetParam();
-    if (fileExists) {
+    if (GetParam().fileExists) {
         writeBytes(data / "Data.bvk", "a\r\n");
         handToProbeUser(data / "Data.bvk"); // the file itself is writable, only the folder is not
     }
+    if (!GetParam().rescueFolder) {
+        fs::remove(state);
+        writeBytes(state, "a file where the rescue folder should be");
+    }
     fs::permissions(data, fs::perms(0555));
 
-    EXPECT_EQ(probe({"load", "add=b", "save"}), "ok\nCannot create file Data.bvk\n");
+    EXPECT_EQ(probe({"load", "add=b", "save"}), GetParam().output);
     fs::permissions(data, fs::perms(0777));
-    EXPECT_EQ(namesIn(data), fileExists ? Names{"Data.bvk"} : Names{});
-    if (fileExists) {
-        EXPECT_EQ(readBytes(data / "Data.bvk"), "a\r\n");
+    EXPECT_EQ(namesIn(data), GetParam().fileExists ? Names{"Data.bvk"} : Names{});
+    if (GetParam().fileExists) {
+        EXPECT_EQ(readBytes(data / "Data.bvk"), GetParam().afterSave);
+    }
+    if (fs::is_directory(state / "lendlist")) {
+        EXPECT_EQ(namesIn(state / "lendlist"), Names{});
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Folder, FolderWithoutWritePermission, ::testing::Bool(),
-                         [](const auto& info) {
-                             return std::string(info.param ? "with_data_file"
-                                                           : "without_data_file");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Folder, FolderWithoutWritePermission,
+    ::testing::Values(
+        LockedFolder{"without_data_file", false, true, "ok\nCannot create file Data.bvk\n", ""},
+        LockedFolder{"with_data_file", true, true, "ok\nok\n", "a\r\nb\r\n"},
+        LockedFolder{"with_data_file_and_no_rescue_folder", true, false,
+                     "ok\nCannot create file Data.bvk\n", "a\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct UnreadableFile {
     const char* name;
     fs::perms mode;
     std::string output; // of load, add, save
     std::string afterSave;
+    fs::perms modeAfterSave;
     friend void PrintTo(const UnreadableFile& c, std::ostream* out) { *out << c.name; }
 };
 
-class UnreadableDataFile : public Unprivileged,
-                           public ::testing::WithParamInterface<UnreadableFile> {};
+class UnreadableDataFile
+    : public Unprivileged,
+      public ::testing::WithParamInterface<std::tuple<UnreadableFile, bool>> {};
 
 // The list that the save writes never held the file's lines, so they are kept under another name
-// first, whether or not the save can then replace the file.
+// first, whether or not the save can then replace the file. Through a symbolic link, the backup
+// holds the file the link leads to, not the link. The new file is one its owner can read, so
+// that the next start loads it.
 TEST_P(UnreadableDataFile, IsKeptUnderABackupNameBeforeTheSave)
 {
-    const fs::path file = data / "Data.bvk";
+    const auto& [kind, throughLink] = GetParam();
+    fs::path file = data / "Data.bvk";
+    if (throughLink) {
+        fs::create_directory(data / "real");
+        fs::permissions(data / "real", fs::perms(0777));
+        fs::create_symlink("real/list.txt", file);
+        file = data / "real" / "list.txt";
+    }
     writeBytes(file, "kept\r\nlines\r\n");
     handToProbeUser(file);
-    fs::permissions(file, GetParam().mode);
+    fs::permissions(file, kind.mode);
     const ino_t unreadFile = inodeOf(file);
 
-    EXPECT_EQ(probe({"load", "add=new", "save"}), GetParam().output);
-    EXPECT_EQ(namesIn(data), (Names{"Data.bvk", "Data.bvk.unread"}));
+    EXPECT_EQ(probe({"load", "add=new", "save"}), kind.output);
+    EXPECT_EQ(namesIn(data), throughLink ? (Names{"Data.bvk", "Data.bvk.unread", "real"})
+                                         : (Names{"Data.bvk", "Data.bvk.unread"}));
     EXPECT_EQ(inodeOf(data / "Data.bvk.unread"), unreadFile);
+    EXPECT_EQ(fs::status(file).permissions(), kind.modeAfterSave);
+    EXPECT_EQ(fs::is_symlink(data / "Data.bvk"), throughLink);
     fs::permissions(data / "Data.bvk.unread", fs::perms::owner_read, fs::perm_options::add);
     EXPECT_EQ(readBytes(data / "Data.bvk.unread"), "kept\r\nlines\r\n");
-    fs::permissions(file, fs::perms::owner_read,
-                    fs::perm_options::add); // a new file keeps the mode
-    EXPECT_EQ(readBytes(file), GetParam().afterSave);
+    fs::permissions(file, fs::perms::owner_read, fs::perm_options::add);
+    EXPECT_EQ(readBytes(file), kind.afterSave);
+}
+
+TEST_F(Unprivileged, AFileSetAsideAsUnreadableIsNotSetAsideAgainAtTheNextStart)
+{
+    writeBytes(data / "Data.bvk", "kept\r\n");
+    handToProbeUser(data / "Data.bvk");
+    fs::permissions(data / "Data.bvk", fs::perms::owner_write);
+
+    EXPECT_EQ(probe({"load", "add=new", "save"}), "Cannot open file Data.bvk\nok\n");
+    EXPECT_EQ(probe({"load", "save"}), "ok\nok\n");
+    EXPECT_EQ(namesIn(data), (Names{"Data.bvk", "Data.bvk.unread"}));
+    EXPECT_EQ(readBytes(data / "Data.bvk"), "new\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnreadableDataFile,
-    ::testing::Values(UnreadableFile{"write_only", fs::perms::owner_write,
-                                     "Cannot open file Data.bvk\nok\n", "new\r\n"},
-                      UnreadableFile{"neither_readable_nor_writable", fs::perms::none,
-                                     "Cannot open file Data.bvk\nCannot create file Data.bvk\n",
-                                     "kept\r\nlines\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(UnreadableFile{"write_only", fs::perms::owner_write,
+                                         "Cannot open file Data.bvk\nok\n", "new\r\n",
+                                         fs::perms(0600)},
+                          UnreadableFile{"neither_readable_nor_writable", fs::perms::none,
+                                         "Cannot open file Data.bvk\nCannot create file Data.bvk\n",
+                                         "kept\r\nlines\r\n", fs::perms::none}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "_through_a_link" : "");
+    });
+
+// A link to a file that is not the user's own is never followed by a save, even where that file
+// can be written: in a folder that others can write, anyone could have placed the link.
+TEST_F(Unprivileged, ALinkToAnotherUsersFileIsNeverFollowedBySaving)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "NOT RUN: making a file that belongs to another user needs root";
+    writeBytes(data / "shared", "root's\r\n");
+    fs::permissions(data / "shared", fs::perms(0666));
+    fs::create_symlink("shared", data / "Data.bvk");
+
+    EXPECT_EQ(probe({"load", "add=new", "save"}), "ok\nCannot create file Data.bvk\n");
+    EXPECT_EQ(readBytes(data / "shared"), "root's\r\n");
+    EXPECT_EQ(namesIn(data), (Names{"Data.bvk", "shared"}));
+}
 
 struct ReadOnlyFile {
     const char* name;
@@ -417,16 +501,24 @@ protected:
     DataFile file;
 };
 
-TEST_P(ChangedMeanwhile, TheNextSaveReplacesTheFileWhole)
+// The other program's version is kept beside ours, never dropped; the user merges by hand.
+TEST_P(ChangedMeanwhile, TheOtherVersionIsKeptBeforeTheSave)
 {
     writeBytes("Data.bvk", "b\r\na\r\n");
     file.load(list);
     list.addLine("c");
 
     GetParam().change();
+    const bool removed = !fs::exists("Data.bvk");
+    const std::string theirs = removed ? "" : readBytes("Data.bvk");
     file.save(list);
     EXPECT_EQ(readBytes("Data.bvk"), "a\r\nb\r\nc\r\n");
-    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+    if (removed) {
+        EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+    } else {
+        EXPECT_EQ(namesIn("."), (Names{"Data.bvk", "Data.bvk.changed"}));
+        EXPECT_EQ(readBytes("Data.bvk.changed"), theirs);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -445,6 +537,89 @@ INSTANTIATE_TEST_SUITE_P(
                                         fs::rename("other", "Data.bvk");
                                     }},
                       OutsideChange{"removed", [] { fs::remove("Data.bvk"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// A save that never finished
+
+TEST(KilledSave, LeavesARecognisableTemporaryThatTheNextLoadRemoves)
+{
+    lendlist::testing::WorkingFolder folder;
+    writeBytes("Data.bvk", "old line\r\n");
+    EntryList list{Collation("")};
+    DataFile file;
+    file.load(list);
+    for (int n = 0; n < 1000; ++n)
+        list.addLine(buildEntryLine("object " + std::to_string(n), "name"));
+
+    // The first write beyond the limit kills the saving process, as a power cut or SIGKILL
+    // would: the temporary file stays behind.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        const rlimit fileSize{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+        try {
+            file.save(list);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << describeStatus(status);
+    Names left = namesIn(".");
+    ASSERT_EQ(left.size(), 2u);
+    const std::string temporary = *std::next(left.begin());
+    EXPECT_TRUE(temporary.starts_with("Data.bvk.saving-" + std::to_string(child) + "-"))
+        << temporary;
+
+    EntryList again{Collation("")};
+    DataFile().load(again);
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+    EXPECT_EQ(readBytes("Data.bvk"), "old line\r\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Memory running out during the load
+
+struct BigFile {
+    const char* name;
+    void (*make)();
+    friend void PrintTo(const BigFile& c, std::ostream* out) { *out << c.name; }
+};
+
+class OutOfMemory : public ::testing::TestWithParam<BigFile> {
+protected:
+    lendlist::testing::WorkingFolder folder;
+};
+
+// The list then never held the whole file: it is kept before the save writes the list.
+TEST_P(OutOfMemory, ShowsTheListsMessageAndKeepsTheFile)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "NOT RUN under AddressSanitizer, which cannot run under an address-space "
+                    "limit";
+#endif
+    GetParam().make();
+    const ino_t original = inodeOf("Data.bvk");
+    const Outcome outcome = run({STORE_PROBE, "memory=128", "load", "add=new", "save"}, ".");
+    EXPECT_EQ(outcome.output, "Unable to insert a line\nok\n") << describeStatus(outcome.status);
+    EXPECT_EQ(namesIn("."), (Names{"Data.bvk", "Data.bvk.unread"}));
+    EXPECT_EQ(inodeOf("Data.bvk.unread"), original);
+    EXPECT_EQ(readBytes("Data.bvk"), "new\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OutOfMemory,
+    ::testing::Values(BigFile{"read_buffer_of_a_sparse_64_gib_file",
+                              [] {
+                                  writeBytes("Data.bvk", "");
+                                  fs::resize_file("Data.bvk", std::uintmax_t{64} << 30);
+                              }},
+                      BigFile{"lines_of_a_16_mib_file", [] {
+                                  writeBytes("Data.bvk", std::string(16 << 20, '\n'));
+                              }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

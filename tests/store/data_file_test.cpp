@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <set>
+#include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace lendlist;
@@ -18,6 +24,30 @@ namespace fs = std::filesystem;
 namespace {
 
 using Lines = std::vector<std::string>;
+using Names = std::set<std::string>;
+
+Names namesIn(const fs::path& folder)
+{
+    Names names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct stat statusOf(const fs::path& path)
+{
+    struct stat status {};
+    ::lstat(path.c_str(), &status);
+    return status;
+}
+
+std::string entryLines(int from, int to)
+{
+    std::string text;
+    for (int n = from; n < to; ++n)
+        text += "line " + std::to_string(1000 + n) + "\r\n";
+    return text;
+}
 
 struct ReadCase {
     const char* name;
@@ -144,6 +174,18 @@ TEST_F(DataFileTest, ASymbolicLinkKeepsPointingAtTheReplacedFile)
     EXPECT_EQ(readBytes("real/list.txt"), "a\r\nb\r\n");
 }
 
+TEST_F(DataFileTest, AFileRemovedBehindTheLoadedLinkIsWrittenAgainWhereTheLinkLeads)
+{
+    fs::create_directory("real");
+    writeBytes("real/list.txt", "a\r\n");
+    fs::create_symlink("real/list.txt", "Data.bvk");
+    file.load(list);
+    fs::remove("real/list.txt");
+    file.save(list);
+    EXPECT_TRUE(fs::is_symlink("Data.bvk"));
+    EXPECT_EQ(readBytes("real/list.txt"), "a\r\n");
+}
+
 TEST_F(DataFileTest, AnUnreadableFileIsKeptBeforeTheFirstSave)
 {
     // A link that leads nowhere exists but cannot be opened, for root too.
@@ -173,4 +215,253 @@ TEST_F(DataFileTest, TheFileIsResolvedInTheWorkingDirectoryAtEachAccess)
     file.save(list);
     EXPECT_EQ(readBytes("Data.bvk"), "here\r\n");
     fs::current_path(folder.path());
+}
+
+// ---------------------------------------------------------------------------------------------
+// What stands at the file's name when the save comes
+
+namespace {
+
+struct Planted {
+    const char* name;
+    void (*plant)(); // after the load of a file "a\r\n"; the file "victim" holds "victim\r\n"
+    friend void PrintTo(const Planted& c, std::ostream* out) { *out << c.name; }
+};
+
+class PlantedSinceTheLoad : public DataFileTest, public ::testing::WithParamInterface<Planted> {};
+
+} // namespace
+
+// Whoever can write the folder must not make the program overwrite a file of their choosing.
+TEST_P(PlantedSinceTheLoad, IsNeverReplaced)
+{
+    writeBytes("victim", "victim\r\n");
+    writeBytes("other", "other\r\n");
+    if (std::string(GetParam().name) == "link_retargeted")
+        fs::create_symlink("other", "Data.bvk");
+    else
+        writeBytes("Data.bvk", "a\r\n");
+    file.load(list);
+    list.addLine("new");
+    GetParam().plant();
+    const Names before = namesIn(".");
+
+    EXPECT_EQ(messageOf([&] { file.save(list); }), "Cannot create file Data.bvk");
+    EXPECT_EQ(readBytes("victim"), "victim\r\n");
+    EXPECT_EQ(readBytes("other"), "other\r\n");
+    EXPECT_EQ(fs::read_symlink("Data.bvk"), "victim");
+    EXPECT_EQ(namesIn("."), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, PlantedSinceTheLoad,
+    ::testing::Values(Planted{"file_swapped_for_a_link",
+                              [] {
+                                  fs::remove("Data.bvk");
+                                  fs::create_symlink("victim", "Data.bvk");
+                              }},
+                      Planted{"link_retargeted",
+                              [] {
+                                  fs::remove("Data.bvk");
+                                  fs::create_symlink("victim", "Data.bvk");
+                              }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DataFileTest, ALinkPlantedWhereNoFileWasIsNeverFollowed)
+{
+    file.load(list);
+    writeBytes("victim", "victim\r\n");
+    fs::create_symlink("victim", "Data.bvk");
+    list.addLine("new");
+    EXPECT_EQ(messageOf([&] { file.save(list); }), "Cannot create file Data.bvk");
+    EXPECT_EQ(readBytes("victim"), "victim\r\n");
+    fs::create_symlink("nowhere", "Data.bvk2");
+    DataFile dangling("Data.bvk2"); // nor a link that leads nowhere: it would create its target
+    EXPECT_EQ(messageOf([&] { dangling.save(list); }), "Cannot create file Data.bvk2");
+    EXPECT_FALSE(fs::exists("nowhere"));
+}
+
+TEST_F(DataFileTest, AnotherUsersFileBehindTheLoadedLinkIsRefusedEvenToRoot)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "NOT RUN here: giving a file to another user needs root (the "
+                        "unprivileged side runs in the fault tests)";
+    writeBytes("list.txt", "a\r\n");
+    ASSERT_EQ(::chown("list.txt", 65534, 65534), 0);
+    fs::create_symlink("list.txt", "Data.bvk");
+    file.load(list);
+    // Replaced by a file of root's at the same place: the link leads to root's file now.
+    writeBytes("roots", "root's\r\n");
+    fs::rename("roots", "list.txt");
+    list.addLine("new");
+    EXPECT_EQ(messageOf([&] { file.save(list); }), "Cannot create file Data.bvk");
+    EXPECT_EQ(readBytes("list.txt"), "root's\r\n");
+}
+
+namespace {
+
+struct NonRegular {
+    const char* name;
+    bool (*make)(const char* path); // false: cannot be made here
+    mode_t type;
+    friend void PrintTo(const NonRegular& c, std::ostream* out) { *out << c.name; }
+};
+
+bool makeSocket(const char* path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path);
+    const bool made = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return made;
+}
+
+class NonRegularFile : public DataFileTest,
+                       public ::testing::WithParamInterface<std::tuple<NonRegular, bool>> {};
+
+} // namespace
+
+// Neither read (a FIFO would block the start for ever) nor replaced (as root, a device would
+// have become a text file).
+TEST_P(NonRegularFile, IsNeitherOpenedNorReplaced)
+{
+    const auto& [kind, throughLink] = GetParam();
+    const char* path = throughLink ? "node" : "Data.bvk";
+    if (!kind.make(path))
+        GTEST_SKIP() << "NOT RUN: a " << kind.name << " cannot be made here (root only)";
+    if (throughLink)
+        fs::create_symlink("node", "Data.bvk");
+
+    EXPECT_TRUE(file.exists());
+    EXPECT_EQ(messageOf([&] { file.load(list); }), "Cannot open file Data.bvk");
+    list.addLine("new");
+    EXPECT_EQ(messageOf([&] { file.save(list); }), "Cannot create file Data.bvk");
+    EXPECT_EQ(statusOf(path).st_mode & S_IFMT, kind.type);
+    EXPECT_EQ(namesIn("."), throughLink ? (Names{"Data.bvk", "node"}) : Names{"Data.bvk"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NonRegularFile,
+    ::testing::Combine(
+        ::testing::Values(NonRegular{"fifo", [](const char* p) { return ::mkfifo(p, 0666) == 0; },
+                                     S_IFIFO},
+                          NonRegular{"socket", makeSocket, S_IFSOCK},
+                          NonRegular{"device",
+                                     [](const char* p) {
+                                         return ::mknod(p, S_IFCHR | 0666, ::makedev(1, 3)) == 0;
+                                     },
+                                     S_IFCHR}),
+        ::testing::Bool()),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) ? "_through_a_link" : "");
+    });
+
+// ---------------------------------------------------------------------------------------------
+// Another writer
+
+TEST_F(DataFileTest, TwoProgramsInOneFolderKeepEachOthersEntries)
+{
+    writeBytes("Data.bvk", "shared\r\n");
+    writeBytes("Data.bvk.changed", "an earlier backup\r\n");
+    EntryList otherList{Collation("en_US")};
+    DataFile other;
+    file.load(list);
+    other.load(otherList);
+
+    otherList.addLine("theirs");
+    other.save(otherList);
+    list.addLine("ours");
+    file.save(list);
+    EXPECT_EQ(file.keptChangedFile(), "Data.bvk.changed-2");
+    EXPECT_EQ(readBytes("Data.bvk.changed-2"), "shared\r\ntheirs\r\n");
+    EXPECT_EQ(readBytes("Data.bvk.changed"), "an earlier backup\r\n");
+    EXPECT_EQ(readBytes("Data.bvk"), "ours\r\nshared\r\n");
+
+    file.save(list); // our own file is no other writer's
+    EXPECT_EQ(namesIn("."), (Names{"Data.bvk", "Data.bvk.changed", "Data.bvk.changed-2"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the load could not read
+
+TEST_F(DataFileTest, TextAfterANulIsKeptBeforeTheFirstSave)
+{
+    const std::string original =
+        entryLines(0, 10) + std::string(1, '\0') + entryLines(10, 1000);
+    writeBytes("Data.bvk", original);
+    file.load(list);
+    EXPECT_EQ(list.count(), 10);
+    EXPECT_FALSE(file.fullyRead());
+
+    list.addLine("new");
+    file.save(list);
+    EXPECT_EQ(file.keptUnreadFile(), "Data.bvk.unread");
+    EXPECT_EQ(readBytes("Data.bvk.unread"), original);
+    EXPECT_EQ(readBytes("Data.bvk"), entryLines(0, 10) + "new\r\n");
+}
+
+TEST_F(DataFileTest, NulsAloneAtTheEndLoseNothing)
+{
+    writeBytes("Data.bvk", "a\r\n" + std::string(100, '\0'));
+    file.load(list);
+    EXPECT_TRUE(file.fullyRead());
+    file.save(list);
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+}
+
+// A file of the kernel's says it is a page long and gives a few bytes: a short read that does not
+// depend on timing.
+TEST_F(DataFileTest, AShortReadLoadsWhatItGotButCountsAsNotFullyRead)
+{
+    const fs::path shortFile = "/sys/kernel/mm/transparent_hugepage/enabled";
+    struct stat status {};
+    if (::stat(shortFile.c_str(), &status) != 0 || status.st_size <= 0 ||
+        static_cast<std::uintmax_t>(status.st_size) <= readBytes(shortFile).size())
+        GTEST_SKIP() << "NOT RUN: " << shortFile << " does not read short here";
+    fs::create_symlink(shortFile, "Data.bvk");
+    file.load(list);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_FALSE(file.fullyRead());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Owner and mode
+
+TEST_F(DataFileTest, RootSavingAUsersFileLeavesItTheUsers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "NOT RUN: only root can save a file that another user owns";
+    writeBytes("Data.bvk", "a\r\n");
+    ASSERT_EQ(::chown("Data.bvk", 65534, 65534), 0);
+    ::chmod("Data.bvk", 0640);
+    file.load(list);
+    list.addLine("b");
+    file.save(list);
+    const struct stat status = statusOf("Data.bvk");
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(readBytes("Data.bvk"), "a\r\nb\r\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Temporaries that a save left behind
+
+TEST_F(DataFileTest, StrayTemporariesGoAtTheLoadUnlessAProgramHoldsThem)
+{
+    writeBytes("Data.bvk", "a\r\n");
+    writeBytes("Data.bvk.saving-1-abcdef", "a stray\r\n");
+    writeBytes("Data.bvk.saving-2-ghijkl", "held\r\n");
+    writeBytes("Data.bvk.backup", "the user's\r\n");
+    fs::create_symlink("Data.bvk", "Data.bvk.saving-3-mnopqr");
+    const int held = ::open("Data.bvk.saving-2-ghijkl", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    file.load(list);
+    EXPECT_EQ(namesIn("."), (Names{"Data.bvk", "Data.bvk.backup", "Data.bvk.saving-2-ghijkl",
+                                   "Data.bvk.saving-3-mnopqr"}));
+    ::close(held);
 }

@@ -5,6 +5,7 @@
 //   save        save the list to Data.bvk
 //   add=TEXT    add one line to the list
 //   many=N      add N entry lines
+//   memory=MB   limit the address space to what is in use now and MB megabytes more
 //
 // load and save print one line each: "ok" or the error's message.
 
@@ -15,8 +16,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <sys/resource.h>
 
 using namespace lendlist;
 
@@ -30,6 +33,18 @@ template <typename Action> void report(Action action)
     } catch (const StoreError& error) {
         std::puts(error.what());
     }
+}
+
+// The address space in use, from the kernel's account of this process.
+long long virtualBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    long long kilobytes = 0;
+    while (status >> field)
+        if (field == "VmSize:" && status >> kilobytes)
+            break;
+    return kilobytes * 1024;
 }
 
 } // namespace
@@ -50,6 +65,15 @@ int main(int argc, char** argv)
             const long count = std::strtol(argv[i] + 5, nullptr, 10);
             for (long n = 0; n < count; ++n)
                 list.addLine(buildEntryLine("object " + std::to_string(n), "name"));
+        } else if (step.starts_with("memory=")) {
+            const rlim_t limit = static_cast<rlim_t>(virtualBytes()) +
+                                 static_cast<rlim_t>(std::strtol(argv[i] + 7, nullptr, 10)) *
+                                     1024 * 1024;
+            const rlimit space{limit, limit};
+            if (::setrlimit(RLIMIT_AS, &space) != 0) {
+                std::perror("store_probe: setrlimit");
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "store_probe: unknown step %s\n", argv[i]);
             return 2;

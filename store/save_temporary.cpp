@@ -1,0 +1,87 @@
+#include "store/save_temporary.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lendlist {
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string prefixFor(const std::string& target)
+{
+    const auto slash = target.rfind('/');
+    return (slash == std::string::npos ? target : target.substr(slash + 1)) + ".saving-";
+}
+
+} // namespace
+
+SaveTemporary::SaveTemporary(const std::string& target)
+{
+    const auto slash = target.rfind('/');
+    const std::string stem =
+        (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+        prefixFor(target) + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = stem + "XXXXXX";
+        UniqueFd fd(::mkostemp(path.data(), O_CLOEXEC));
+        if (!fd)
+            return;
+        // Between the creation and the lock, another program's clean-up may take the file for
+        // a stray one and remove it; then it has no name left and we start again.
+        struct stat status {};
+        if (::flock(fd.get(), LOCK_EX) == 0 && ::fstat(fd.get(), &status) == 0 &&
+            status.st_nlink > 0) {
+            mPath = std::move(path);
+            mFd.reset(fd.release());
+            return;
+        }
+    }
+    errno = EEXIST;
+}
+
+SaveTemporary::~SaveTemporary()
+{
+    if (!mPath.empty())
+        ::unlink(mPath.c_str());
+}
+
+bool SaveTemporary::replace(const std::string& target)
+{
+    if (::rename(mPath.c_str(), target.c_str()) != 0)
+        return false;
+    mPath.clear();
+    return true;
+}
+
+void removeStrayTemporaries(const std::string& target)
+{
+    const std::string prefix = prefixFor(target);
+    DIR* folder = ::opendir(folderOf(target).c_str());
+    if (folder == nullptr)
+        return;
+    const uid_t user = ::geteuid();
+    while (const dirent* entry = ::readdir(folder)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0)
+            continue;
+        UniqueFd fd(::openat(::dirfd(folder), entry->d_name,
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat status {};
+        if (fd && ::fstat(fd.get(), &status) == 0 && S_ISREG(status.st_mode) &&
+            (status.st_uid == user || user == 0) && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
+} // namespace lendlist
