@@ -12,13 +12,18 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 
+#include <climits>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,12 +114,34 @@ private slots:
     void unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty();
     void failedSaveKeepsTheWindowOpenUntilACloseSucceeds();
     void builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage();
+    void builtInFontNeverReadsAFileOfTheWorkingFolder();
+
+private:
+    bool mPlantedFontOpened = true;
 };
 
-// As the program does, before any text is laid out.
+// As the program does, before any text is laid out; and in a working folder that holds another
+// font under a name like the built-in font's resource path, which must stay unread.
 void SpineTest::initTestCase()
 {
+    WorkingFolder folder;
+    const std::filesystem::path planted = ":/fonts/LendlistMono-Regular.ttf";
+    std::filesystem::create_directories(planted.parent_path());
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", planted);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, planted.c_str(), IN_OPEN) >= 0);
+
     QVERIFY(useBuiltInFont());
+    QImage text(100, 20, QImage::Format_ARGB32);
+    QPainter painter(&text);
+    painter.setFont(fixedPitchFont()); // the first use loads the font's face
+    painter.drawText(0, 15, QStringLiteral("Mill"));
+    painter.end();
+
+    alignas(inotify_event) char events[sizeof(inotify_event) + NAME_MAX + 1];
+    mPlantedFontOpened = ::read(watch, events, sizeof events) > 0;
+    ::close(watch);
 }
 
 void SpineTest::titleComesFromTheProgramFileName_data()
@@ -251,6 +278,11 @@ void SpineTest::builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage()
         QVERIFY2(metrics.inFont(QChar(character)), qPrintable(QString::number(byte, 16)));
         QCOMPARE(metrics.horizontalAdvance(QChar(character)), metrics.horizontalAdvance(u'M'));
     }
+}
+
+void SpineTest::builtInFontNeverReadsAFileOfTheWorkingFolder()
+{
+    QVERIFY2(!mPlantedFontOpened, "a font file in the working folder was opened");
 }
 
 int main(int argc, char** argv)
