@@ -4,6 +4,7 @@
 #include "Unit1.h"
 #include "application.h"
 #include "built_in_font.h"
+#include "session_end.h"
 #include "skin_colours.h"
 #include "working_folder.h"
 
@@ -15,14 +16,17 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
+#include <QSessionManager>
 #include <QTest>
 #include <QTimer>
 
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +119,11 @@ private slots:
     void failedSaveKeepsTheWindowOpenUntilACloseSucceeds();
     void builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage();
     void builtInFontNeverReadsAFileOfTheWorkingFolder();
+    // First of those that catch signals: the handlers stay installed once they are.
+    void signalIsTakenWithoutDescriptorsForTheSocketPair();
+    void sessionCheckpointSavesAndTheProgramGoesOn_data();
+    void sessionCheckpointSavesAndTheProgramGoesOn();
+    void endOfTheSessionSavesTheList();
 
 private:
     bool mPlantedFontOpened = true;
@@ -278,6 +287,110 @@ void SpineTest::builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage()
         QVERIFY2(metrics.inFont(QChar(character)), qPrintable(QString::number(byte, 16)));
         QCOMPARE(metrics.horizontalAdvance(QChar(character)), metrics.horizontalAdvance(u'M'));
     }
+}
+
+// The window of a running program, with one entry that is not in its file yet, and the session
+// end attached to it as main() does.
+struct RunningProgram {
+    RunningProgram()
+    {
+        form.entries().addLine(kLamp);
+        sessionEnd.attach([this] { return form.saveAtSessionEnd(); }, form.entries());
+        form.show();
+    }
+    ~RunningProgram() { sessionEnd.finish(0, false); }
+
+    static inline const std::string kLamp = lendlist::buildEntryLine("lamp", "Ann");
+    TForm1 form;
+    SessionEnd sessionEnd;
+};
+
+// Runs the event loop until the program leaves it, or until a minute has passed (code 7). What
+// the program queued meanwhile (the quit its close requests) is done before the next test.
+int runEventLoop()
+{
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    limit.start(60'000);
+    const int code = QApplication::exec();
+    QCoreApplication::sendPostedEvents();
+    return code;
+}
+
+void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn_data()
+{
+    QTest::addColumn<bool>("saveFails");
+    QTest::newRow("saved") << false;
+    QTest::newRow("save fails: a rescue copy") << true;
+}
+
+// The session manager asks for the data to be saved for a checkpoint as well as before the
+// session ends; it ends the program itself when the session ends.
+void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn()
+{
+    QFETCH(bool, saveFails);
+    WorkingFolder folder;
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(folder.path().string() + "/state"));
+    if (saveFails)
+        std::filesystem::create_directory("Data.bvk");
+    RunningProgram program;
+    auto* manager = qApp->findChild<QSessionManager*>();
+    QVERIFY(manager != nullptr);
+
+    QTimer::singleShot(0, [manager] {
+        emit qApp->commitDataRequest(*manager);
+        QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
+    });
+    QCOMPARE(runEventLoop(), 3); // still running after the checkpoint
+    QVERIFY(program.form.isVisible());
+    QVERIFY(!program.sessionEnd.ended());
+
+    const std::filesystem::path rescues = folder.path() / "state/lendlist";
+    if (saveFails) {
+        QVERIFY(std::filesystem::is_directory("Data.bvk"));
+        const std::filesystem::directory_iterator copies(rescues);
+        QVERIFY(copies != std::filesystem::directory_iterator());
+        QCOMPARE(readBytes(copies->path()), RunningProgram::kLamp + "\r\n");
+    } else {
+        QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
+        QVERIFY(!std::filesystem::exists(rescues));
+    }
+    qunsetenv("XDG_STATE_HOME");
+}
+
+// When the session ends, Qt leaves the event loop (the quit event of the session manager's
+// "die"): the program saves on its way out as main() ends.
+void SpineTest::endOfTheSessionSavesTheList()
+{
+    WorkingFolder folder;
+    RunningProgram program;
+    QTimer::singleShot(0, [] {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+    });
+    const int code = runEventLoop();
+    QCOMPARE(program.sessionEnd.finish(code, program.form.isVisible()), 0);
+    QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
+}
+
+// With no descriptors left for the socket pair, a flag polled by a timer takes the signal.
+void SpineTest::signalIsTakenWithoutDescriptorsForTheSocketPair()
+{
+    WorkingFolder folder;
+    rlimit limit{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit usual = limit;
+    limit.rlim_cur = static_cast<rlim_t>(::dup(0)); // every descriptor below the lowest free one
+    ::close(static_cast<int>(limit.rlim_cur));      // is taken
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    auto program = std::make_unique<RunningProgram>();
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QCOMPARE(runEventLoop(), 0);
+    QVERIFY(program->sessionEnd.ended());
+    QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
 }
 
 void SpineTest::builtInFontNeverReadsAFileOfTheWorkingFolder()
