@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,6 +33,10 @@ int gWakeUpRead = -1;
 bool gHandlersInstalled = false;
 
 std::atomic<SessionEnd*> gAttached{nullptr};
+// Held while the list is saved on the way out. Under Wayland more than one of Qt's threads may
+// find the connection broken, each to end the process right after its warning: they wait here
+// until the save is done.
+std::mutex gWayOut;
 QtMessageHandler gPreviousMessageHandler = nullptr;
 
 extern "C" void onTerminationSignal(int)
@@ -205,6 +210,7 @@ void SessionEnd::saveOnTheWayOut()
 
 void SessionEnd::onProcessExit()
 {
+    const std::lock_guard lock(gWayOut);
     if (SessionEnd* attached = gAttached.exchange(nullptr))
         attached->saveOnTheWayOut();
 }

@@ -9,8 +9,9 @@ import stat
 import tempfile
 import unittest
 
-from harness import PROGRAM, EndToEndTest, Program, XServer, red_pixels, wait_for
+from harness import PROGRAM, TIMEOUT, EndToEndTest, Program, XServer, red_pixels, wait_for
 from test_faults import UNPRIVILEGED, FaultProgram, root
+from test_wayland import WaylandCase
 
 NEW = (250, 188)
 EXIT = (629, 15, 27, 27)  # left, top, width, height in the window
@@ -140,6 +141,20 @@ class WaysOut(EndToEndTest):
                     self.assertIn("Cannot create file Data.bvk.", output)
                     self.assertIn(copies[0], output)
                     program.stop()
+
+
+class WaylandCompositorGone(WaylandCase):
+    """Qt ends the program at once (_exit) when the compositor goes; the list is saved before."""
+
+    def test_the_compositor_going_away_saves_the_list(self):
+        process = self.start(b"saw\r\nhammer\r\n")
+        wait_for(self.shown, "the main window on the compositor")
+        self.server.process.kill()
+        self.server.process.wait()
+        self.assertNotEqual(process.wait(TIMEOUT), 0)
+        self.assertIn("The Wayland connection broke", self.console_output())
+        with open(os.path.join(self.folder, "Data.bvk"), "rb") as saved:
+            self.assertEqual(saved.read(), b"hammer\r\nsaw\r\n")
 
 
 if __name__ == "__main__":
