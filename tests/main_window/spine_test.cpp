@@ -384,8 +384,9 @@ void SpineTest::signalIsTakenWithoutDescriptorsForTheSocketPair()
     limit.rlim_cur = static_cast<rlim_t>(::dup(0)); // every descriptor below the lowest free one
     ::close(static_cast<int>(limit.rlim_cur));      // is taken
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
-    auto program = std::make_unique<RunningProgram>();
+    SessionEnd::catchTerminationSignals(); // as main() does first
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+    auto program = std::make_unique<RunningProgram>();
 
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
     QCOMPARE(runEventLoop(), 0);
