@@ -26,14 +26,14 @@ int main(int argc, char** argv)
     SessionEnd sessionEnd;
     Form1 = new TForm1;
     Form2 = new TForm2(Form1);
-    sessionEnd.attach([] { return Form1->saveAtSessionEnd(); }, Form1->entries());
+    sessionEnd.attach([] { return Form1->saveAtSessionEnd(); }, Form1->entries(), *Form1);
 
     int code = 0;
     if (!sessionEnd.ended()) {
         Form1->show();
         code = application.exec();
     }
-    code = sessionEnd.finish(code, Form1->isVisible());
+    code = sessionEnd.finish(code);
     delete Form1; // and Form2 with it
     return code;
 }

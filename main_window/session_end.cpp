@@ -8,6 +8,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWidget>
 
 #include <array>
 #include <atomic>
@@ -117,10 +118,13 @@ SessionEnd::~SessionEnd()
     gHandlersInstalled = false;
 }
 
-void SessionEnd::attach(std::function<bool()> save, const lendlist::EntryList& list)
+void SessionEnd::attach(std::function<bool()> save, const lendlist::EntryList& list,
+                        const QWidget& mainWindow)
 {
     mSave = std::move(save);
     mList = &list;
+    mMainWindow = &mainWindow;
+    qApp->installEventFilter(this);
     mTitle = Application::title().toStdString();
     gAttached = this;
     gPreviousMessageHandler = qInstallMessageHandler(&SessionEnd::onMessage);
@@ -134,16 +138,18 @@ void SessionEnd::attach(std::function<bool()> save, const lendlist::EntryList& l
 
 void SessionEnd::detach()
 {
+    if (qApp)
+        qApp->removeEventFilter(this);
     SessionEnd* self = this;
     if (gAttached.compare_exchange_strong(self, nullptr))
         qInstallMessageHandler(gPreviousMessageHandler);
 }
 
-int SessionEnd::finish(int loopCode, bool windowStillShown)
+int SessionEnd::finish(int loopCode)
 {
     if (!mEnded) {
         mExitCode = loopCode;
-        if (windowStillShown && mSave) {
+        if (mMainWindow && mMainWindow->isVisible()) {
             mEnded = true;
             if (!saveOrRescue())
                 mExitCode = 1;
@@ -184,6 +190,15 @@ void SessionEnd::end()
     mEnded = true;
     mExitCode = saveOrRescue() ? 0 : 1;
     QCoreApplication::exit(mExitCode);
+}
+
+bool SessionEnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit && !mEnded && mMainWindow->isVisible()) {
+        end();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool SessionEnd::saveOrRescue()

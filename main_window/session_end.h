@@ -9,6 +9,7 @@ class EntryList;
 }
 class QSocketNotifier;
 class QTimer;
+class QWidget;
 
 // Every way out of the program other than the window's own close saves the list first: a
 // termination signal (SIGTERM, SIGHUP, SIGINT), the session's end, the display server going
@@ -31,20 +32,26 @@ public:
     ~SessionEnd() override;
 
     // From here on every way out saves through `save` (false when it failed) and rescues `list`
-    // when it fails; the list must live until finish(). A signal that came before, while the
-    // main window was being made, ends the program now: ended() is then true.
-    void attach(std::function<bool()> save, const lendlist::EntryList& list);
+    // when it fails; the list and the main window must live until finish(). A signal that came
+    // before, while the main window was being made, ends the program now: ended() is then true.
+    void attach(std::function<bool()> save, const lendlist::EntryList& list,
+                const QWidget& mainWindow);
     bool ended() const { return mEnded; }
 
     // Called when the event loop has returned. A loop that ended without the window's close
-    // (which hides the window once it has saved) is a way out too, such as the end of the
-    // session: the list is saved then. Returns the program's exit code.
-    int finish(int loopCode, bool windowStillShown);
+    // (which hides the window once it has saved) is a way out too: the list is saved then.
+    // Returns the program's exit code.
+    int finish(int loopCode);
 
     // The session manager's request to save, for a checkpoint or before the session ends.
     void commitData();
     // A termination signal or a way out: save (or rescue), then leave the event loop.
     void end();
+
+protected:
+    // The quit that the session manager sends when the session ends comes while the main
+    // window is still shown: it is a way out, not a close, so it saves without an error box.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void takeSignal();
@@ -58,6 +65,7 @@ private:
 
     std::function<bool()> mSave;
     const lendlist::EntryList* mList = nullptr;
+    const QWidget* mMainWindow = nullptr;
     std::string mTitle;
     QSocketNotifier* mNotifier = nullptr;
     QTimer* mPoll = nullptr;

@@ -123,6 +123,7 @@ private slots:
     void signalIsTakenWithoutDescriptorsForTheSocketPair();
     void sessionCheckpointSavesAndTheProgramGoesOn_data();
     void sessionCheckpointSavesAndTheProgramGoesOn();
+    void endOfTheSessionSavesTheList_data();
     void endOfTheSessionSavesTheList();
 
 private:
@@ -295,24 +296,28 @@ struct RunningProgram {
     RunningProgram()
     {
         form.entries().addLine(kLamp);
-        sessionEnd.attach([this] { return form.saveAtSessionEnd(); }, form.entries());
+        sessionEnd.attach([this] { return form.saveAtSessionEnd(); }, form.entries(), form);
         form.show();
     }
-    ~RunningProgram() { sessionEnd.finish(0, false); }
+    ~RunningProgram()
+    {
+        form.hide();
+        sessionEnd.finish(0);
+    }
 
     static inline const std::string kLamp = lendlist::buildEntryLine("lamp", "Ann");
     TForm1 form;
     SessionEnd sessionEnd;
 };
 
-// Runs the event loop until the program leaves it, or until a minute has passed (code 7). What
+// Runs the event loop until the program leaves it, or until 20 seconds have passed (code 7). What
 // the program queued meanwhile (the quit its close requests) is done before the next test.
 int runEventLoop()
 {
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(7); });
-    limit.start(60'000);
+    limit.start(20'000);
     const int code = QApplication::exec();
     QCoreApplication::sendPostedEvents();
     return code;
@@ -359,19 +364,41 @@ void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn()
     qunsetenv("XDG_STATE_HOME");
 }
 
-// When the session ends, Qt leaves the event loop (the quit event of the session manager's
-// "die"): the program saves on its way out as main() ends.
+void SpineTest::endOfTheSessionSavesTheList_data()
+{
+    sessionCheckpointSavesAndTheProgramGoesOn_data();
+}
+
+// When the session ends, the session manager's "die" reaches the program as a quit event: it
+// saves as on a signal, and a failed save leaves a rescue copy, never an error box that would
+// hold up the log-out.
 void SpineTest::endOfTheSessionSavesTheList()
 {
+    QFETCH(bool, saveFails);
     WorkingFolder folder;
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(folder.path().string() + "/state"));
+    if (saveFails)
+        std::filesystem::create_directory("Data.bvk");
     RunningProgram program;
+    BoxConfirmer confirmer;
     QTimer::singleShot(0, [] {
         QEvent quit(QEvent::Quit);
         QCoreApplication::sendEvent(qApp, &quit);
     });
-    const int code = runEventLoop();
-    QCOMPARE(program.sessionEnd.finish(code, program.form.isVisible()), 0);
-    QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
+
+    const int code = program.sessionEnd.finish(runEventLoop());
+    QCOMPARE(code, saveFails ? 1 : 0);
+    QVERIFY(program.sessionEnd.ended());
+    QCOMPARE(confirmer.boxes.size(), 0);
+    const std::filesystem::path rescues = folder.path() / "state/lendlist";
+    if (saveFails) {
+        const std::filesystem::directory_iterator copies(rescues);
+        QVERIFY(copies != std::filesystem::directory_iterator());
+        QCOMPARE(readBytes(copies->path()), RunningProgram::kLamp + "\r\n");
+    } else {
+        QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
+    }
+    qunsetenv("XDG_STATE_HOME");
 }
 
 // With no descriptors left for the socket pair, a flag polled by a timer takes the signal.
