@@ -1,6 +1,7 @@
 """Every way out of the program other than its close keeps the list: signals (also in bursts and
-during the start-up error box), the X server going away, and, when the save cannot succeed on
-such a way out, a rescue copy in the user's state folder whose path the program prints."""
+during the start-up error box), the X server or the Wayland compositor going away, and, when the
+save cannot succeed on such a way out, a rescue copy in the user's state folder whose path the
+program prints."""
 
 import os
 import shutil
