@@ -1,6 +1,7 @@
 #include "built_in_font.h"
 
 #include <QFontDatabase>
+#include <QResource>
 #include <QString>
 #include <fontconfig/fontconfig.h>
 
@@ -37,8 +38,10 @@ void useOwnFontConfiguration()
 bool useBuiltInFont()
 {
     useOwnFontConfiguration();
-    return QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LendlistMono-Regular.ttf"))
-           >= 0;
+    // Given as bytes, not as its resource path: a font known by a path is opened again by that
+    // path when its face is loaded, and nothing of the working folder may ever be read as a font.
+    const QResource font(QStringLiteral(":/fonts/LendlistMono-Regular.ttf"));
+    return QFontDatabase::addApplicationFontFromData(font.uncompressedData()) >= 0;
 }
 
 QFont fixedPitchFont()

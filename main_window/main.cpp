@@ -10,6 +10,8 @@ int main(int argc, char** argv)
 {
     // A file-size limit must turn into a write error, not end the program in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Before anything else: a termination signal must never find the program without them.
+    SessionEnd::catchTerminationSignals();
 
     // Whole device pixels per window pixel only: the skin is pixel art with a colour-key
     // outline, which stays crisp at 1x and 2x but blurs and frays at 1.25 or 1.5. Rounding to
@@ -19,12 +21,19 @@ int main(int argc, char** argv)
     Application application(argc, argv);
     useBuiltInFont();
 
+    // Made before the main window, whose start-up error box runs an event loop of its own in
+    // which a signal may arrive.
+    SessionEnd sessionEnd;
     Form1 = new TForm1;
     Form2 = new TForm2(Form1);
-    SessionEnd sessionEnd([] { return Form1->saveAtSessionEnd(); });
+    sessionEnd.attach([] { return Form1->saveAtSessionEnd(); }, Form1->entries(), *Form1);
 
-    Form1->show();
-    const int code = application.exec();
+    int code = 0;
+    if (!sessionEnd.ended()) {
+        Form1->show();
+        code = application.exec();
+    }
+    code = sessionEnd.finish(code);
     delete Form1; // and Form2 with it
     return code;
 }

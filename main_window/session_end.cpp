@@ -1,63 +1,241 @@
 #include "session_end.h"
 
+#include "application.h"
+
+#include "store/rescue_copy.h"
+
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <QWidget>
 
+#include <array>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
-int gSignalSockets[2] = {-1, -1};
+constexpr std::array kSignals{SIGTERM, SIGHUP, SIGINT};
+
+// What the signal handler touches: lock-free atomics and a descriptor, nothing else.
+std::atomic<bool> gSignalled{false};
+std::atomic<int> gWakeUpWrite{-1};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+int gWakeUpRead = -1;
+bool gHandlersInstalled = false;
+
+std::atomic<SessionEnd*> gAttached{nullptr};
+// Held while the list is saved on the way out. Under Wayland more than one of Qt's threads may
+// find the connection broken, each to end the process right after its warning: they wait here
+// until the save is done.
+std::mutex gWayOut;
+QtMessageHandler gPreviousMessageHandler = nullptr;
 
 extern "C" void onTerminationSignal(int)
 {
-    const char byte = 1;
-    [[maybe_unused]] const auto ignored = ::write(gSignalSockets[0], &byte, 1);
+    // One byte wakes the event loop; later signals find the flag raised and write nothing, so
+    // that a burst of them can never fill the socket. The write end does not block either.
+    const int savedErrno = errno;
+    const int wakeUp = gWakeUpWrite.load();
+    if (!gSignalled.exchange(true) && wakeUp >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const auto ignored = ::write(wakeUp, &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+// The warnings Qt prints just before it ends the process because the display server has gone:
+// after the Wayland one it calls _exit(), which runs no exit hook.
+bool isDisplayLost(QtMsgType type, const QString& text)
+{
+    return type == QtWarningMsg
+           && (text.startsWith(QLatin1String("The X11 connection broke"))
+               || text.startsWith(QLatin1String("The Wayland connection")));
 }
 
 } // namespace
 
-SessionEnd::SessionEnd(std::function<bool()> save, QObject* parent)
-    : QObject(parent)
-    , mSave(std::move(save))
+void SessionEnd::catchTerminationSignals()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalSockets) == 0) {
-        mNotifier = new QSocketNotifier(gSignalSockets[1], QSocketNotifier::Read, this);
-        connect(mNotifier, &QSocketNotifier::activated, this, [this] {
-            char byte = 0;
-            [[maybe_unused]] const auto ignored = ::read(gSignalSockets[1], &byte, 1);
-            end();
-        });
-        struct sigaction action {};
-        action.sa_handler = onTerminationSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+    if (gHandlersInstalled)
+        return;
+    gHandlersInstalled = true;
+    gSignalled = false;
+    int sockets[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets) == 0) {
+        gWakeUpRead = sockets[0];
+        gWakeUpWrite = sockets[1];
+    } // else no descriptors were left: the event loop polls the flag instead
+
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : kSignals) {
+        struct sigaction previous {};
+        ::sigaction(signal, nullptr, &previous);
+        // nohup, and a shell that starts a program in the background, ignore these on purpose.
+        if (signal == SIGTERM || previous.sa_handler != SIG_IGN)
             ::sigaction(signal, &action, nullptr);
     }
-    // The session manager asks before logging out: save then, and let the session go on.
-    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { end(); });
+}
+
+SessionEnd::SessionEnd(QObject* parent)
+    : QObject(parent)
+{
+    catchTerminationSignals();
+    if (gWakeUpRead >= 0) {
+        mNotifier = new QSocketNotifier(gWakeUpRead, QSocketNotifier::Read, this);
+        connect(mNotifier, &QSocketNotifier::activated, this, &SessionEnd::takeSignal);
+    } else {
+        mPoll = new QTimer(this);
+        connect(mPoll, &QTimer::timeout, this, &SessionEnd::takeSignal);
+        mPoll->start(100);
+    }
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager&) { commitData(); });
 }
 
 SessionEnd::~SessionEnd()
 {
-    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
-        std::signal(signal, SIG_DFL);
-    for (int& fd : gSignalSockets) {
+    detach();
+    // The handlers stay: a signal in the program's last moments, after the list was saved, must
+    // not end it with a code that says it failed. From here on they only raise the flag.
+    const int wakeUpWrite = gWakeUpWrite.exchange(-1);
+    for (const int fd : {gWakeUpRead, wakeUpWrite})
         if (fd >= 0)
             ::close(fd);
-        fd = -1;
+    gWakeUpRead = -1;
+    gHandlersInstalled = false;
+}
+
+void SessionEnd::attach(std::function<bool()> save, const lendlist::EntryList& list,
+                        const QWidget& mainWindow)
+{
+    mSave = std::move(save);
+    mList = &list;
+    mMainWindow = &mainWindow;
+    qApp->installEventFilter(this);
+    mTitle = Application::title().toStdString();
+    gAttached = this;
+    gPreviousMessageHandler = qInstallMessageHandler(&SessionEnd::onMessage);
+    static const bool exitHookRegistered = std::atexit(&SessionEnd::onProcessExit) == 0;
+    Q_UNUSED(exitHookRegistered);
+    if (mEndAsked) {
+        mEnded = true;
+        mExitCode = saveOrRescue() ? 0 : 1;
     }
+}
+
+void SessionEnd::detach()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+    SessionEnd* self = this;
+    if (gAttached.compare_exchange_strong(self, nullptr))
+        qInstallMessageHandler(gPreviousMessageHandler);
+}
+
+int SessionEnd::finish(int loopCode)
+{
+    if (!mEnded) {
+        mExitCode = loopCode;
+        if (mMainWindow && mMainWindow->isVisible()) {
+            mEnded = true;
+            if (!saveOrRescue())
+                mExitCode = 1;
+        }
+    }
+    detach();
+    return mExitCode;
+}
+
+void SessionEnd::takeSignal()
+{
+    char bytes[64];
+    if (gWakeUpRead >= 0)
+        while (::read(gWakeUpRead, bytes, sizeof bytes) > 0) {
+        }
+    if (gSignalled)
+        end();
+}
+
+void SessionEnd::commitData()
+{
+    // Also sent for a checkpoint, after which the session goes on: save, and keep running.
+    if (mSave && !mEnded)
+        saveOrRescue();
 }
 
 void SessionEnd::end()
 {
     if (mEnded)
         return;
+    if (!mSave) {
+        // The main window is still being made, and its start-up error box is open: leave the
+        // box's loop; attach() saves once the window is there.
+        mEndAsked = true;
+        QCoreApplication::exit(0);
+        return;
+    }
     mEnded = true;
-    const bool saved = mSave();
-    QCoreApplication::exit(saved ? 0 : 1);
+    mExitCode = saveOrRescue() ? 0 : 1;
+    QCoreApplication::exit(mExitCode);
+}
+
+bool SessionEnd::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == qApp && event->type() == QEvent::Quit && !mEnded && mMainWindow->isVisible()) {
+        end();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool SessionEnd::saveOrRescue()
+{
+    if (mSave())
+        return true;
+    try {
+        const std::string path = lendlist::writeRescueCopy(*mList);
+        std::cerr << mTitle << ": the list is kept in " << path << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << mTitle << ": " << error.what() << ": the list could not be kept anywhere"
+                  << std::endl;
+    }
+    return false;
+}
+
+void SessionEnd::saveOnTheWayOut()
+{
+    if (mEnded || !mSave)
+        return;
+    mEnded = true;
+    mExitCode = saveOrRescue() ? 0 : 1;
+}
+
+void SessionEnd::onProcessExit()
+{
+    const std::lock_guard lock(gWayOut);
+    if (SessionEnd* attached = gAttached.exchange(nullptr))
+        attached->saveOnTheWayOut();
+}
+
+void SessionEnd::onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (gPreviousMessageHandler)
+        gPreviousMessageHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    if (isDisplayLost(type, text))
+        onProcessExit();
 }

@@ -2,23 +2,74 @@
 
 #include <QObject>
 #include <functional>
+#include <string>
 
+namespace lendlist {
+class EntryList;
+}
 class QSocketNotifier;
+class QTimer;
+class QWidget;
 
-// Ends the program politely when the session ends or a termination signal (SIGTERM, SIGHUP,
-// SIGINT) arrives: the save runs first, so no change is lost. The signal handler only writes
-// to a socket pair; the save runs on the GUI thread when the event loop reads it.
+// Every way out of the program other than the window's own close saves the list first: a
+// termination signal (SIGTERM, SIGHUP, SIGINT), the session's end, the display server going
+// away. When that save fails, the list goes to a rescue copy whose path is told on standard
+// error, and the program ends with code 1. A session checkpoint saves without ending.
+//
+// The signal handlers only raise a flag and write one byte to a socket pair; the save runs on
+// the GUI thread when the event loop sees it (through a timer that polls the flag when there
+// were no descriptors left for the socket pair).
 class SessionEnd : public QObject {
     Q_OBJECT
 public:
-    // `save` returns false when it failed; the program then exits with code 1.
-    explicit SessionEnd(std::function<bool()> save, QObject* parent = nullptr);
+    // Installs the signal handlers. Called first in main, so that no signal finds the program
+    // without them: one that comes before the event loop runs waits for it. A signal that was
+    // ignored when the program started (SIGHUP under nohup, SIGINT in the background) stays
+    // ignored.
+    static void catchTerminationSignals();
+
+    explicit SessionEnd(QObject* parent = nullptr);
     ~SessionEnd() override;
 
-private:
+    // From here on every way out saves through `save` (false when it failed) and rescues `list`
+    // when it fails; the list and the main window must live until finish(). A signal that came
+    // before, while the main window was being made, ends the program now: ended() is then true.
+    void attach(std::function<bool()> save, const lendlist::EntryList& list,
+                const QWidget& mainWindow);
+    bool ended() const { return mEnded; }
+
+    // Called when the event loop has returned. A loop that ended without the window's close
+    // (which hides the window once it has saved) is a way out too: the list is saved then.
+    // Returns the program's exit code.
+    int finish(int loopCode);
+
+    // The session manager's request to save, for a checkpoint or before the session ends.
+    void commitData();
+    // A termination signal or a way out: save (or rescue), then leave the event loop.
     void end();
 
+protected:
+    // The quit that the session manager sends when the session ends comes while the main
+    // window is still shown: it is a way out, not a close, so it saves without an error box.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void takeSignal();
+    bool saveOrRescue();
+    void detach();
+    // The process is ending outside the event loop: exit() (which Qt calls when the X server
+    // has gone) or the warning Qt prints before it ends the process at once (Wayland).
+    static void onProcessExit();
+    static void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text);
+    void saveOnTheWayOut();
+
     std::function<bool()> mSave;
+    const lendlist::EntryList* mList = nullptr;
+    const QWidget* mMainWindow = nullptr;
+    std::string mTitle;
     QSocketNotifier* mNotifier = nullptr;
+    QTimer* mPoll = nullptr;
+    bool mEndAsked = false;
     bool mEnded = false;
+    int mExitCode = 0;
 };

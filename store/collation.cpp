@@ -123,13 +123,40 @@ Collation::~Collation() = default;
 Collation::Collation(Collation&&) noexcept = default;
 Collation& Collation::operator=(Collation&&) noexcept = default;
 
+namespace {
+
+// POSIX names a locale's script by a modifier ("sr_RS@latin"), ICU by a subtag ("sr_Latn_RS").
+// Without it, Serbian would sort Latin text by the rules of its Cyrillic default.
+std::string_view scriptOfModifier(std::string_view modifier)
+{
+    if (modifier == "latin")
+        return "Latn";
+    if (modifier == "cyrillic")
+        return "Cyrl";
+    if (modifier == "devanagari")
+        return "Deva";
+    return {}; // "euro" and the like say nothing about the order
+}
+
+} // namespace
+
 std::string Collation::localeIdFromPosix(std::string_view posixName)
 {
     const auto end = posixName.find_first_of(".@");
     const std::string_view language = posixName.substr(0, end);
     if (language.empty() || language == "C" || language == "POSIX")
         return {}; // ICU would pick en_US_POSIX, which orders by case
-    return std::string(language);
+    const auto at = posixName.find('@');
+    const std::string_view script =
+        at == std::string_view::npos ? std::string_view{} : scriptOfModifier(posixName.substr(at + 1));
+    if (script.empty())
+        return std::string(language);
+    const auto territory = std::min(language.find('_'), language.size());
+    std::string id(language.substr(0, territory));
+    id += '_';
+    id += script;
+    id += language.substr(territory);
+    return id;
 }
 
 Collation Collation::forEnvironment()

@@ -25,7 +25,8 @@ public:
 
     // The locale of LC_ALL, else LC_COLLATE, else LANG; C and POSIX mean root.
     static Collation forEnvironment();
-    // The ICU id for a POSIX locale name ("de_DE.UTF-8@euro" -> "de_DE").
+    // The ICU id for a POSIX locale name ("de_DE.UTF-8@euro" -> "de_DE"); a script modifier
+    // becomes the script subtag ("sr_RS@latin" -> "sr_Latn_RS").
     static std::string localeIdFromPosix(std::string_view posixName);
 
     // The sort key of Windows-1252 text, ending in ICU's zero terminator.

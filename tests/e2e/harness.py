@@ -154,6 +154,16 @@ class XServer:
             _end(process)
         self._processes.clear()
 
+    def kill(self):
+        """Ends the X server at once, as a crash or a dropped connection to it would."""
+        if self.connection:
+            self.connection.close()
+            self.connection = None
+        for process in self._processes:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
     def environment(self, **extra):
         env = {key: value for key, value in os.environ.items()
                if key not in ("WAYLAND_DISPLAY", "SESSION_MANAGER", "XAUTHORITY")}

@@ -4,6 +4,7 @@
 #include "Unit1.h"
 #include "application.h"
 #include "built_in_font.h"
+#include "session_end.h"
 #include "skin_colours.h"
 #include "working_folder.h"
 
@@ -12,13 +13,21 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
+#include <QSessionManager>
 #include <QTest>
 #include <QTimer>
 
+#include <climits>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,12 +118,40 @@ private slots:
     void unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty();
     void failedSaveKeepsTheWindowOpenUntilACloseSucceeds();
     void builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage();
+    void builtInFontNeverReadsAFileOfTheWorkingFolder();
+    // First of those that catch signals: the handlers stay installed once they are.
+    void signalIsTakenWithoutDescriptorsForTheSocketPair();
+    void sessionCheckpointSavesAndTheProgramGoesOn_data();
+    void sessionCheckpointSavesAndTheProgramGoesOn();
+    void endOfTheSessionSavesTheList_data();
+    void endOfTheSessionSavesTheList();
+
+private:
+    bool mPlantedFontOpened = true;
 };
 
-// As the program does, before any text is laid out.
+// As the program does, before any text is laid out; and in a working folder that holds another
+// font under a name like the built-in font's resource path, which must stay unread.
 void SpineTest::initTestCase()
 {
+    WorkingFolder folder;
+    const std::filesystem::path planted = ":/fonts/LendlistMono-Regular.ttf";
+    std::filesystem::create_directories(planted.parent_path());
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", planted);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, planted.c_str(), IN_OPEN) >= 0);
+
     QVERIFY(useBuiltInFont());
+    QImage text(100, 20, QImage::Format_ARGB32);
+    QPainter painter(&text);
+    painter.setFont(fixedPitchFont()); // the first use loads the font's face
+    painter.drawText(0, 15, QStringLiteral("Mill"));
+    painter.end();
+
+    alignas(inotify_event) char events[sizeof(inotify_event) + NAME_MAX + 1];
+    mPlantedFontOpened = ::read(watch, events, sizeof events) > 0;
+    ::close(watch);
 }
 
 void SpineTest::titleComesFromTheProgramFileName_data()
@@ -251,6 +288,142 @@ void SpineTest::builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage()
         QVERIFY2(metrics.inFont(QChar(character)), qPrintable(QString::number(byte, 16)));
         QCOMPARE(metrics.horizontalAdvance(QChar(character)), metrics.horizontalAdvance(u'M'));
     }
+}
+
+// The window of a running program, with one entry that is not in its file yet, and the session
+// end attached to it as main() does.
+struct RunningProgram {
+    RunningProgram()
+    {
+        form.entries().addLine(kLamp);
+        sessionEnd.attach([this] { return form.saveAtSessionEnd(); }, form.entries(), form);
+        form.show();
+    }
+    ~RunningProgram()
+    {
+        form.hide();
+        sessionEnd.finish(0);
+    }
+
+    static inline const std::string kLamp = lendlist::buildEntryLine("lamp", "Ann");
+    TForm1 form;
+    SessionEnd sessionEnd;
+};
+
+// Runs the event loop until the program leaves it, or until 20 seconds have passed (code 7). What
+// the program queued meanwhile (the quit its close requests) is done before the next test.
+int runEventLoop()
+{
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(7); });
+    limit.start(20'000);
+    const int code = QApplication::exec();
+    QCoreApplication::sendPostedEvents();
+    return code;
+}
+
+void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn_data()
+{
+    QTest::addColumn<bool>("saveFails");
+    QTest::newRow("saved") << false;
+    QTest::newRow("save fails: a rescue copy") << true;
+}
+
+// The session manager asks for the data to be saved for a checkpoint as well as before the
+// session ends; it ends the program itself when the session ends.
+void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn()
+{
+    QFETCH(bool, saveFails);
+    WorkingFolder folder;
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(folder.path().string() + "/state"));
+    if (saveFails)
+        std::filesystem::create_directory("Data.bvk");
+    RunningProgram program;
+    auto* manager = qApp->findChild<QSessionManager*>();
+    QVERIFY(manager != nullptr);
+
+    QTimer::singleShot(0, [manager] {
+        emit qApp->commitDataRequest(*manager);
+        QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
+    });
+    QCOMPARE(runEventLoop(), 3); // still running after the checkpoint
+    QVERIFY(program.form.isVisible());
+    QVERIFY(!program.sessionEnd.ended());
+
+    const std::filesystem::path rescues = folder.path() / "state/lendlist";
+    if (saveFails) {
+        QVERIFY(std::filesystem::is_directory("Data.bvk"));
+        const std::filesystem::directory_iterator copies(rescues);
+        QVERIFY(copies != std::filesystem::directory_iterator());
+        QCOMPARE(readBytes(copies->path()), RunningProgram::kLamp + "\r\n");
+    } else {
+        QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
+        QVERIFY(!std::filesystem::exists(rescues));
+    }
+    qunsetenv("XDG_STATE_HOME");
+}
+
+void SpineTest::endOfTheSessionSavesTheList_data()
+{
+    sessionCheckpointSavesAndTheProgramGoesOn_data();
+}
+
+// When the session ends, the session manager's "die" reaches the program as a quit event: it
+// saves as on a signal, and a failed save leaves a rescue copy, never an error box that would
+// hold up the log-out.
+void SpineTest::endOfTheSessionSavesTheList()
+{
+    QFETCH(bool, saveFails);
+    WorkingFolder folder;
+    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(folder.path().string() + "/state"));
+    if (saveFails)
+        std::filesystem::create_directory("Data.bvk");
+    RunningProgram program;
+    BoxConfirmer confirmer;
+    QTimer::singleShot(0, [] {
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+    });
+
+    const int code = program.sessionEnd.finish(runEventLoop());
+    QCOMPARE(code, saveFails ? 1 : 0);
+    QVERIFY(program.sessionEnd.ended());
+    QCOMPARE(confirmer.boxes.size(), 0);
+    const std::filesystem::path rescues = folder.path() / "state/lendlist";
+    if (saveFails) {
+        const std::filesystem::directory_iterator copies(rescues);
+        QVERIFY(copies != std::filesystem::directory_iterator());
+        QCOMPARE(readBytes(copies->path()), RunningProgram::kLamp + "\r\n");
+    } else {
+        QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
+    }
+    qunsetenv("XDG_STATE_HOME");
+}
+
+// With no descriptors left for the socket pair, a flag polled by a timer takes the signal.
+void SpineTest::signalIsTakenWithoutDescriptorsForTheSocketPair()
+{
+    WorkingFolder folder;
+    rlimit limit{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit usual = limit;
+    limit.rlim_cur = static_cast<rlim_t>(::dup(0)); // every descriptor below the lowest free one
+    ::close(static_cast<int>(limit.rlim_cur));      // is taken
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    SessionEnd::catchTerminationSignals(); // as main() does first
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+    auto program = std::make_unique<RunningProgram>();
+
+    QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+    QCOMPARE(runEventLoop(), 0);
+    QVERIFY(program->sessionEnd.ended());
+    QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
+}
+
+void SpineTest::builtInFontNeverReadsAFileOfTheWorkingFolder()
+{
+    QVERIFY2(!mPlantedFontOpened, "a font file in the working folder was opened");
 }
 
 int main(int argc, char** argv)

@@ -6,11 +6,39 @@ using namespace lendlist;
 
 TEST(Collation, PosixLocaleNamesBecomeIcuIds)
 {
-    EXPECT_EQ(Collation::localeIdFromPosix("de_DE.UTF-8"), "de_DE");
-    EXPECT_EQ(Collation::localeIdFromPosix("sv_SE@euro"), "sv_SE");
-    EXPECT_EQ(Collation::localeIdFromPosix("C.UTF-8"), "");
-    EXPECT_EQ(Collation::localeIdFromPosix("POSIX"), "");
-    EXPECT_EQ(Collation::localeIdFromPosix(""), "");
+    const struct {
+        const char* posix;
+        const char* icu;
+    } cases[] = {
+        {"de_DE.UTF-8", "de_DE"},
+        {"sv_SE@euro", "sv_SE"},
+        {"C.UTF-8", ""},
+        {"POSIX", ""},
+        {"", ""},
+        // A script modifier becomes ICU's script subtag, before the territory.
+        {"sr_RS@latin", "sr_Latn_RS"},
+        {"sr_RS.UTF-8@latin", "sr_Latn_RS"},
+        {"sr_RS@cyrillic", "sr_Cyrl_RS"},
+        {"uz_UZ.UTF-8@cyrillic", "uz_Cyrl_UZ"},
+        {"be_BY@latin", "be_Latn_BY"},
+        {"sd_IN@devanagari", "sd_Deva_IN"},
+        {"sr@latin", "sr_Latn"},
+        {"sr_RS", "sr_RS"},
+    };
+    for (const auto& locale : cases)
+        EXPECT_EQ(Collation::localeIdFromPosix(locale.posix), locale.icu) << locale.posix;
+}
+
+// Serbian in Latin letters sorts "š" as a letter of its own after "s", and "lj" after "l";
+// the Cyrillic default, like most locales, takes them for an accented "s" and two letters.
+TEST(Collation, SerbianInLatinLettersSortsByTheLatinRules)
+{
+    const Collation latin(Collation::localeIdFromPosix("sr_RS.UTF-8@latin"));
+    EXPECT_LT(latin.sortKey("sz"), latin.sortKey("\x9a" "a"));
+    EXPECT_LT(latin.sortKey("lz"), latin.sortKey("lja"));
+    const Collation cyrillic(Collation::localeIdFromPosix("sr_RS.UTF-8@cyrillic"));
+    EXPECT_LT(cyrillic.sortKey("\x9a" "a"), cyrillic.sortKey("sz"));
+    EXPECT_LT(cyrillic.sortKey("lja"), cyrillic.sortKey("lz"));
 }
 
 TEST(Collation, IgnoresCaseAndRanksTheSpaceBelowLettersAndDigits)

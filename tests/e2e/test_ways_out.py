@@ -1,0 +1,162 @@
+"""Every way out of the program other than its close keeps the list: signals (also in bursts and
+during the start-up error box), the X server or the Wayland compositor going away, and, when the
+save cannot succeed on such a way out, a rescue copy in the user's state folder whose path the
+program prints."""
+
+import os
+import shutil
+import signal
+import stat
+import tempfile
+import unittest
+
+from harness import PROGRAM, TIMEOUT, EndToEndTest, Program, XServer, red_pixels, wait_for
+from test_faults import UNPRIVILEGED, FaultProgram, root
+from test_wayland import WaylandCase
+
+NEW = (250, 188)
+EXIT = (629, 15, 27, 27)  # left, top, width, height in the window
+
+
+def entry(object_text, name):
+    return object_text.ljust(35).encode() + b" " + name.ljust(15).encode() + b"\r\n"
+
+
+OLD = entry("Anvil", "Bo") + entry("Saw", "Cy")
+WITH_DRILL = entry("Anvil", "Bo") + entry("Drill", "Anna") + entry("Saw", "Cy")
+
+
+class WaysOut(EndToEndTest):
+
+    def setUp(self):
+        super().setUp()
+        self.state_home = tempfile.mkdtemp(prefix="lendlist-e2e-state-")
+        self.addCleanup(shutil.rmtree, self.state_home, ignore_errors=True)
+
+    def launch(self, x=None, program=None, data=OLD):
+        program = Program(x or self.x, data=data, program=program,
+                          environment={"XDG_STATE_HOME": self.state_home})
+        program.start()
+        self.addCleanup(program.stop)
+        return program
+
+    def add_drill(self, x, window):
+        """Adds an entry through the editor; the list then differs from the file."""
+        x.click(window.at(*NEW))
+        x.type("Drill")
+        x.key("Return")
+        x.type("Anna")
+        x.key("Return")
+        # Input is handled in order: once exit lights up under the pointer, the entry is in.
+        x.move(window.at(EXIT[0] + 13, EXIT[1] + 13))
+        wait_for(lambda: red_pixels(window, x.screenshot(), EXIT) > 50, "exit to light up")
+
+    def rescue_copies(self):
+        folder = os.path.join(self.state_home, "lendlist")
+        return [os.path.join(folder, name) for name in sorted(os.listdir(folder))] \
+            if os.path.isdir(folder) else []
+
+    # --- the list is saved ---------------------------------------------------------------------
+
+    def test_the_x_server_going_away_saves_the_list(self):
+        program = self.launch()
+        self.add_drill(self.x, program.main_window())
+        self.x.kill()
+        self.assertNotEqual(program.wait_exit(), 0)  # Qt ends the program with code 1
+        self.assertIn("The X11 connection broke", program.console_output())
+        self.assertEqual(program.data_file(), WITH_DRILL)
+        self.assertEqual(self.rescue_copies(), [])
+
+    def test_a_burst_of_termination_signals_saves_once_and_ends(self):
+        program = self.launch()
+        self.add_drill(self.x, program.main_window())
+        pid = program.process.pid
+        for number in range(3000):
+            try:
+                os.kill(pid, (signal.SIGTERM, signal.SIGHUP, signal.SIGINT)[number % 3])
+            except ProcessLookupError:
+                break  # saved and ended in the middle of the burst
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), WITH_DRILL)
+
+    def test_a_sighup_ignored_at_start_stays_ignored(self):
+        folder = tempfile.mkdtemp(prefix="lendlist-e2e-nohup-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        wrapper = os.path.join(folder, "nohup-lendlist")
+        with open(wrapper, "w") as script:
+            script.write(f"#!/bin/sh\ntrap '' HUP\nexec '{os.path.abspath(PROGRAM)}'\n")
+        os.chmod(wrapper, 0o755)
+        program = self.launch(program=wrapper)
+        window = program.main_window()
+        program.send_signal(signal.SIGHUP)
+        # Still running, and taking input after the signal.
+        self.add_drill(self.x, window)
+        self.assertTrue(program.running())
+        window.request_close()
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), WITH_DRILL)
+
+    def test_sigterm_during_the_start_up_error_box_takes_the_close_path(self):
+        # An unreadable file: the box before the window; the close path keeps the file it could
+        # not read under its backup name. Root reads everything, so this runs as nobody then.
+        user = UNPRIVILEGED if root() else None
+        program = FaultProgram(self.x, user, data=OLD)
+        self.addCleanup(program.stop)
+        os.chmod(program.path("Data.bvk"), 0o200)
+        program.start()
+        box = program.error_box()
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertFalse(box.is_viewable())
+        with open(program.path("Data.bvk.unread"), "rb") as kept:
+            self.assertEqual(kept.read(), OLD)
+
+    # --- a save that cannot succeed leaves a rescue copy ---------------------------------------
+
+    def test_a_failed_save_on_the_way_out_leaves_a_rescue_copy(self):
+        def folder_named_like_the_data_file(program):
+            os.rename(program.path("Data.bvk"), program.path("moved"))
+            os.mkdir(program.path("Data.bvk"))
+
+        def working_folder_deleted(program):
+            shutil.rmtree(program.folder)
+
+        for way in ("SIGTERM", "the X server gone"):
+            for cause in (folder_named_like_the_data_file, working_folder_deleted):
+                with self.subTest(way=way, cause=cause.__name__), XServer() as x:
+                    shutil.rmtree(self.state_home, ignore_errors=True)
+                    program = self.launch(x)
+                    self.add_drill(x, program.main_window())
+                    cause(program)
+                    if way == "SIGTERM":
+                        program.send_signal(signal.SIGTERM)
+                    else:
+                        x.kill()
+                    self.assertEqual(program.wait_exit(), 1)
+                    copies = self.rescue_copies()
+                    self.assertEqual(len(copies), 1)
+                    with open(copies[0], "rb") as rescued:
+                        self.assertEqual(rescued.read(), WITH_DRILL)
+                    self.assertEqual(stat.S_IMODE(os.stat(copies[0]).st_mode), 0o600)
+                    output = program.console_output()
+                    self.assertIn("Cannot create file Data.bvk.", output)
+                    self.assertIn(copies[0], output)
+                    program.stop()
+
+
+class WaylandCompositorGone(WaylandCase):
+    """Qt ends the program at once (_exit) when the compositor goes; the list is saved before."""
+
+    def test_the_compositor_going_away_saves_the_list(self):
+        process = self.start(b"saw\r\nhammer\r\n")
+        wait_for(self.shown, "the main window on the compositor")
+        self.server.process.kill()
+        self.server.process.wait()
+        self.assertNotEqual(process.wait(TIMEOUT), 0)
+        self.assertIn("The Wayland connection broke", self.console_output())
+        with open(os.path.join(self.folder, "Data.bvk"), "rb") as saved:
+            self.assertEqual(saved.read(), b"hammer\r\nsaw\r\n")
+
+
+if __name__ == "__main__":
+    unittest.main()
