@@ -47,6 +47,10 @@ private slots:
     void focusRectangleInvertsEveryOtherEdgePixel_data();
     void focusRectangleInvertsEveryOtherEdgePixel();
     void emptyListShowsTheFocusInTheFirstRowPlace();
+    void textAdvancesWholePixels();
+    void everyByteTakesOneCell_data();
+    void everyByteTakesOneCell();
+    void onlyTheVisibleStartOfALineIsDrawn();
     void scrollBarOnlyWhileEntriesDoNotFitWhole();
     void clickTogglesTheEntryUnderThePointer_data();
     void clickTogglesTheEntryUnderThePointer();
@@ -65,6 +69,7 @@ private:
     void setSelection(const Positions& selected, int focus);
     Positions selection() const;
     QImage shot() const;
+    QImage row(int position) const;
     void press(const QString& keystroke);
 
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
@@ -125,6 +130,14 @@ Positions ListViewTest::selection() const
 QImage ListViewTest::shot() const
 {
     return mView->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The row of an entry in sight, not focused.
+QImage ListViewTest::row(int position) const
+{
+    const QImage image = shot();
+    const int y = (position - mView->topPosition()) * EntryListView::kRowHeight;
+    return image.copy(0, y, image.width(), EntryListView::kRowHeight);
 }
 
 // "<milliseconds> <key>": the key is one typed character or one of BS, ESC, ENTER, SPACE, TAB.
@@ -260,6 +273,100 @@ void ListViewTest::emptyListShowsTheFocusInTheFirstRowPlace()
     check(true);
     mView->clearFocus();
     check(false);
+}
+
+namespace {
+
+constexpr int kCell = 8; // the advance of a whole-pixel fixed-pitch font at 13 pixels
+constexpr int kTextLeft = 2;
+
+int firstInkedColumn(const QImage& row, QColor fill)
+{
+    for (int x = 0; x < row.width(); ++x)
+        for (int y = 0; y < row.height(); ++y)
+            if (row.pixelColor(x, y) != fill)
+                return x;
+    return -1;
+}
+
+QImage cell(const QImage& row, int index)
+{
+    return row.copy(kTextLeft + index * kCell, 0, kCell, row.height());
+}
+
+} // namespace
+
+// Whole-pixel advances in the list and the fields: every cell of a row of the same character is
+// drawn alike, and the name column starts at the 37th cell.
+void ListViewTest::textAdvancesWholePixels()
+{
+    for (const QWidget* widget : {static_cast<QWidget*>(mView), static_cast<QWidget*>(mForm->Edit1),
+                                  static_cast<QWidget*>(mForm->Edit2)})
+        QCOMPARE(QFontMetricsF(widget->font()).horizontalAdvance(QString(51, u'l')), 51.0 * kCell);
+
+    addLines({QString(51, u'l'), QString(36, u' ') + QStringLiteral("Lena")}); // sorts first
+    mView->clearFocus();
+    const QImage ells = row(1);
+    for (int index = 1; index < 51; ++index)
+        QVERIFY2(cell(ells, index) == cell(ells, 0),
+                 qPrintable(QStringLiteral("cell %1 is drawn otherwise than the first").arg(index)));
+    const QImage name = row(0);
+    const int start = firstInkedColumn(name, Qt::black);
+    QVERIFY2(start >= kTextLeft + 36 * kCell && start < kTextLeft + 37 * kCell,
+             qPrintable(QStringLiteral("the name starts at %1").arg(start)));
+}
+
+// A byte that the code page gives no printable character still takes one cell, drawn visibly,
+// and moves nothing after it: the rest of the row is the plain row's, pixel for pixel.
+void ListViewTest::everyByteTakesOneCell_data()
+{
+    QTest::addColumn<QByteArray>("byte");
+    QTest::newRow("tab") << QByteArray("\t");
+    QTest::newRow("soft hyphen") << QByteArray("\xad");
+    QTest::newRow("start of heading") << QByteArray("\x01");
+    QTest::newRow("escape") << QByteArray("\x1b");
+    QTest::newRow("unit separator") << QByteArray("\x1f");
+    QTest::newRow("delete") << QByteArray("\x7f");
+    QTest::newRow("unassigned 0x81") << QByteArray("\x81");
+    QTest::newRow("unassigned 0x9D") << QByteArray("\x9d");
+}
+
+void ListViewTest::everyByteTakesOneCell()
+{
+    QFETCH(QByteArray, byte);
+    const std::string plain = lendlist::buildEntryLine("Dr ill", "Bob");
+    std::string odd = plain;
+    odd[2] = byte[0];
+    mForm->entries().addLine(plain);
+    mForm->entries().addLine(odd);
+    mView->clearFocus();
+    const int oddAt = mForm->entries().lineAt(0) == odd ? 0 : 1;
+    const QImage oddRow = row(oddAt);
+    const QImage plainRow = row(1 - oddAt);
+
+    const int cellLeft = kTextLeft + 2 * kCell;
+    for (int x = 0; x < oddRow.width(); ++x) {
+        if (x >= cellLeft && x < cellLeft + kCell)
+            continue;
+        for (int y = 0; y < oddRow.height(); ++y)
+            QVERIFY2(oddRow.pixel(x, y) == plainRow.pixel(x, y),
+                     qPrintable(QStringLiteral("pixel (%1, %2) differs from the plain row's")
+                                    .arg(x).arg(y)));
+    }
+    QVERIFY2(cell(oddRow, 2) != cell(plainRow, 2), "the byte is drawn as nothing");
+}
+
+// A line far longer than the row (a data file may hold one without any line end) shows its
+// start, as a line of only that start would.
+void ListViewTest::onlyTheVisibleStartOfALineIsDrawn()
+{
+    std::string huge(4'000'000, 'W');
+    huge[10] = '\t';
+    mForm->entries().addLine(huge);
+    mForm->entries().addLine(huge.substr(0, 60)); // sorts first, as the shorter
+    mView->clearFocus();
+    QCOMPARE(mForm->entries().lineAt(0).size(), 60u);
+    QVERIFY2(row(1) == row(0), "the long line's row differs from its start's");
 }
 
 // 105 pixels hold six whole rows and a 9-pixel strip of a seventh.
