@@ -3,6 +3,7 @@
 #include "application.h"
 
 #include "entry_text.h"
+#include "skin_scroll_bar_style.h"
 
 #include "store/code_page.h"
 #include "store/entry_list.h"
@@ -164,10 +165,9 @@ EntryListView::EntryListView(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_NoMousePropagation);
-    // The scroll bar is a plain one; it must not take the window's colour key as its own.
-    QPalette plain = palette();
-    plain.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-    setPalette(plain);
+    auto* barStyle = new SkinScrollBarStyle;
+    barStyle->setParent(this);
+    verticalScrollBar()->setStyle(barStyle);
     static const bool accessible = (QAccessible::installFactory(accessibleEntryList), true);
     Q_UNUSED(accessible);
 }

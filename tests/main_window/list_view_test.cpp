@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -52,6 +53,8 @@ private slots:
     void everyByteTakesOneCell();
     void onlyTheVisibleStartOfALineIsDrawn();
     void scrollBarOnlyWhileEntriesDoNotFitWhole();
+    void scrollBarInTheSkinsColours_data();
+    void scrollBarInTheSkinsColours();
     void clickTogglesTheEntryUnderThePointer_data();
     void clickTogglesTheEntryUnderThePointer();
     void doubleClickOpensTheEntryForEditing_data();
@@ -383,9 +386,6 @@ void ListViewTest::scrollBarOnlyWhileEntriesDoNotFitWhole()
     QVERIFY(!mView->horizontalScrollBar()->isVisible());
     QCOMPARE(mView->viewport()->width() + mView->verticalScrollBar()->width(), 433);
     QCOMPARE(mView->viewport()->height(), 105);
-    // A plain scroll bar, not drawn in shades of the window's colour key.
-    QCOMPARE(mView->verticalScrollBar()->palette().color(QPalette::Window),
-             QApplication::palette().color(QPalette::Window));
     QImage image = shot();
     const int right = image.width() - 1;
     QCOMPARE(image.pixelColor(right, 95), QColor(Qt::black)); // sixth row, unselected
@@ -405,6 +405,75 @@ void ListViewTest::scrollBarOnlyWhileEntriesDoNotFitWhole()
     QTRY_VERIFY(!mView->verticalScrollBar()->isVisible());
     QCOMPARE(mView->topPosition(), 0);
     QCOMPARE(mView->viewport()->width(), 433);
+}
+
+// The scroll bar on the dark skin: a dark groove, a handle and arrows that stand out from it
+// clearly, drawn for the ratio of the screen (never a blown-up 1x drawing).
+void ListViewTest::scrollBarInTheSkinsColours_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1x") << qreal(1);
+    QTest::newRow("2x") << qreal(2);
+}
+
+void ListViewTest::scrollBarInTheSkinsColours()
+{
+    QFETCH(qreal, ratio);
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QStringLiteral("line %1").arg(i, 2, 10, QLatin1Char('0'));
+    addLines(lines);
+    QScrollBar* bar = mView->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+
+    QImage image(bar->size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    bar->render(&image);
+
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const auto part = [&](QStyle::SubControl control) {
+        const QRect rect = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
+        return QRect(rect.topLeft() * ratio, rect.size() * ratio);
+    };
+    // Grey levels inside a part, its outermost device pixel left out.
+    const auto levels = [&](const QRect& rect) {
+        std::vector<int> grey;
+        for (int y = rect.top() + 1; y < rect.bottom(); ++y)
+            for (int x = rect.left() + 1; x < rect.right(); ++x)
+                grey.push_back(qGray(image.pixel(x, y)));
+        std::sort(grey.begin(), grey.end());
+        return grey;
+    };
+    const auto median = [](const std::vector<int>& grey) { return grey[grey.size() / 2]; };
+
+    const std::vector<int> groove = levels(part(QStyle::SC_ScrollBarAddPage));
+    QVERIFY2(groove.back() <= 64, qPrintable(QStringLiteral("groove up to grey %1").arg(groove.back())));
+    const std::vector<int> handle = levels(part(QStyle::SC_ScrollBarSlider));
+    QVERIFY2(median(handle) - groove.back() >= 90,
+             qPrintable(QStringLiteral("handle grey %1 on a groove of %2")
+                            .arg(median(handle)).arg(groove.back())));
+    for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+        const std::vector<int> button = levels(part(arrow));
+        QVERIFY2(median(button) <= 64 && button.back() - median(button) >= 120,
+                 qPrintable(QStringLiteral("arrow up to grey %1 on a button of %2")
+                                .arg(button.back()).arg(median(button))));
+    }
+
+    bool ownPixels = ratio == 1;
+    for (int y = 0; y + 1 < image.height() && !ownPixels; y += 2)
+        for (int x = 0; x + 1 < image.width() && !ownPixels; x += 2)
+            ownPixels = image.pixel(x, y) != image.pixel(x + 1, y) ||
+                        image.pixel(x, y) != image.pixel(x, y + 1);
+    QVERIFY2(ownPixels, "a blown-up 1x drawing");
 }
 
 void ListViewTest::clickTogglesTheEntryUnderThePointer_data()
