@@ -9,7 +9,6 @@
 #include "store/entry_list.h"
 
 #include <QAccessibleWidget>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
