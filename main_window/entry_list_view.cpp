@@ -164,6 +164,8 @@ EntryListView::EntryListView(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_NoMousePropagation);
+    // The desktop's own scroll bar would be pale on the dark skin, and differ from desktop to
+    // desktop.
     auto* barStyle = new SkinScrollBarStyle;
     barStyle->setParent(this);
     verticalScrollBar()->setStyle(barStyle);
