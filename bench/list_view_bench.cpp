@@ -1,5 +1,6 @@
 // The entry list view of a main window that holds 1,000,000 entries: a full repaint, and each
-// key or click together with the repaint it causes. One frame is about 16 ms.
+// key or click together with the repaint it causes. One frame is about 16 ms. A line of ten
+// megabytes (a data file without line ends) in sight paints as fast as one of 51 bytes.
 
 #include "Unit1.h"
 #include "built_in_font.h"
@@ -102,6 +103,21 @@ void BM_PaintFullView(benchmark::State& state)
         window->repaint();
 }
 BENCHMARK(BM_PaintFullView)->Unit(benchmark::kMicrosecond);
+
+// The same view with one line of 10 MB among the rows in sight, selected.
+void BM_PaintHugeLine(benchmark::State& state)
+{
+    std::string huge(10'000'000, 'w');
+    huge[3] = '\t';
+    lendlist::EntryList& entries = window->form->entries();
+    const int position = entries.addLine("Mixer 5" + huge);
+    moveTo(position - 2);
+    entries.toggleSelection(position);
+    for (auto _ : state)
+        window->repaint();
+    entries.deleteLine(position);
+}
+BENCHMARK(BM_PaintHugeLine)->Unit(benchmark::kMicrosecond);
 
 void BM_KeyDownUp(benchmark::State& state)
 {

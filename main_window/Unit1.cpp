@@ -3,6 +3,7 @@
 #include "Unit2.h"
 #include "application.h"
 #include "built_in_font.h"
+#include "cell_text.h"
 #include "entry_text.h"
 #include "skin_colours.h"
 #include "skin_picture.h"
@@ -242,13 +243,11 @@ void TForm1::ListBox1DrawItem(QPainter& canvas, int index, const QRect& rect)
         fill = kSkinRed;
         text = Qt::black;
     }
+    // The fill under the whole row is the text's opaque background as well.
     canvas.fillRect(rect, fill);
     canvas.setPen(text);
-    canvas.setBackground(fill);
-    canvas.setBackgroundMode(Qt::OpaqueMode);
-    const QFontMetrics metrics(canvas.font());
-    canvas.drawText(rect.left() + 2, rect.top() + metrics.ascent(),
-                    entryTextToQString(mEntries.lineAt(index)));
+    drawCellText(canvas, QPoint(rect.left() + 2, rect.top()), rect.right() + 1,
+                 mEntries.lineViewAt(index));
 }
 
 // The hover pictures: each button shows its holder's picture while the pointer moves over it.

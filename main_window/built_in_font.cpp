@@ -48,5 +48,10 @@ QFont fixedPitchFont()
 {
     QFont font(QStringLiteral("Lendlist Mono"));
     font.setPixelSize(13);
+    // Full hinting rounds each advance to whole pixels: 8 at 13 pixels, as the skin's column
+    // heading expects, so every character cell starts on a pixel and is drawn alike. Asked of
+    // the font itself, it holds whatever the desktop's settings and at every scale factor
+    // (where the font system's default is no hinting at all).
+    font.setHintingPreference(QFont::PreferFullHinting);
     return font;
 }

@@ -15,5 +15,6 @@
 // the built-in font as well. Returns false if the font could not be registered.
 bool useBuiltInFont();
 
-// The font of the list and the edit fields: the built-in font at 13 pixels.
+// The font of the list and the edit fields: the built-in font at 13 pixels, advancing whole
+// pixels.
 QFont fixedPitchFont();

@@ -3,12 +3,12 @@
 #include "application.h"
 
 #include "entry_text.h"
+#include "skin_scroll_bar_style.h"
 
 #include "store/code_page.h"
 #include "store/entry_list.h"
 
 #include <QAccessibleWidget>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -164,10 +164,11 @@ EntryListView::EntryListView(QWidget* parent)
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_NoMousePropagation);
-    // The scroll bar is a plain one; it must not take the window's colour key as its own.
-    QPalette plain = palette();
-    plain.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-    setPalette(plain);
+    // The desktop's own scroll bar would be pale on the dark skin, and differ from desktop to
+    // desktop.
+    auto* barStyle = new SkinScrollBarStyle;
+    barStyle->setParent(this);
+    verticalScrollBar()->setStyle(barStyle);
     static const bool accessible = (QAccessible::installFactory(accessibleEntryList), true);
     Q_UNUSED(accessible);
 }

@@ -131,6 +131,8 @@ void EntryList::notify() const
 
 std::string EntryList::lineAt(int position) const { return std::string(recordAt(position).line()); }
 
+std::string_view EntryList::lineViewAt(int position) const { return recordAt(position).line(); }
+
 bool EntryList::isSelected(int position) const { return recordAt(position).selected; }
 
 int EntryList::addLine(std::string_view line)

@@ -30,6 +30,8 @@ public:
 
     int count() const { return static_cast<int>(mOrder.size()); }
     std::string lineAt(int position) const;            // throws listIndexError
+    // The line itself, without a copy; it stays valid until the list next changes.
+    std::string_view lineViewAt(int position) const;   // throws listIndexError
     int addLine(std::string_view line);                 // throws insertError
     void deleteLine(int position);                      // out of range: does nothing
     void deleteSelectedLines();

@@ -61,9 +61,9 @@ class SkinTest(EndToEndTest):
 class HiDpi(SkinTest):
     screen_size = (1600, 1000)
 
-    def main_window(self):
+    def main_window(self, data=None):
         self.x.move((0, 0))
-        program = self.start(environment={"QT_SCALE_FACTOR": "2"})
+        program = self.start(data=data, environment={"QT_SCALE_FACTOR": "2"})
         return program.wait_for_window(
             lambda window: window.size() == SIZE
             and window.pixel(2 * EMBLEM[0], 2 * EMBLEM[1]) != BLACK,
@@ -79,6 +79,32 @@ class HiDpi(SkinTest):
         self.x.move(window.at(INFO[0] + 27, INFO[1] + 27))
         self.assert_shows(window, skin("main/Image5.gif"), at=INFO)
 
+
+    def test_the_scroll_bar_is_dark_with_a_handle_and_arrows_that_stand_out(self):
+        window = self.main_window(data=b"".join(b"line %02d\r\n" % i for i in range(20)))
+        left, top, width, height = LIST_AREA
+        right, bottom = left + width, top + height
+        middle = right - 14  # the middle of the bar, 28 device pixels wide
+        grey = lambda point: sum(window.pixel(*point)) // 3
+
+        def column():
+            return [grey((middle, y)) for y in range(top, bottom)]
+        last = [None]
+
+        def painted():  # two looks in a row agree, and something is drawn there
+            now = column()
+            same, last[0] = now == last[0], now
+            return same and max(now) > 0 and now
+        shades = wait_for(painted, "the scroll bar to be painted")
+        groove = shades[-50:-32]  # between the handle, at the top, and the lower arrow
+        self.assertLessEqual(max(groove), 64, "a pale groove")
+        handle = shades[28 + 30]  # below the upper arrow
+        self.assertGreaterEqual(handle - max(groove), 90, "a handle lost in the groove")
+        for arrow_top in (top, bottom - 28):
+            arrow = [grey((x, y)) for y in range(arrow_top + 4, arrow_top + 24)
+                     for x in range(right - 24, right - 4)]
+            self.assertGreaterEqual(max(arrow) - sorted(arrow)[len(arrow) // 2], 120,
+                                    f"an arrow lost on its button at {arrow_top}")
 
 class MixedScreens(SkinTest):
     """Two monitors side by side on one X screen, the left at a ratio of 1 and the right at 2:

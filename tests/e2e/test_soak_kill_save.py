@@ -20,7 +20,7 @@ POINTS = int(os.environ.get("LENDLIST_KILL_POINTS", "6"))
 SLOW = max(120.0, ENTRIES / 2000)  # seconds a load or save may take under sanitizers
 SKIN_RED = (222, 0, 33)
 DEL = (333, 188)
-FIRST_ROW = (276, 64)
+FIRST_ROW = (378, 64)  # among the spaces between object and name: the row's own fill
 
 
 def long_file(entries):

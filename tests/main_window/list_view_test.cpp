@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -47,7 +48,13 @@ private slots:
     void focusRectangleInvertsEveryOtherEdgePixel_data();
     void focusRectangleInvertsEveryOtherEdgePixel();
     void emptyListShowsTheFocusInTheFirstRowPlace();
+    void textAdvancesWholePixels();
+    void everyByteTakesOneCell_data();
+    void everyByteTakesOneCell();
+    void onlyTheVisibleStartOfALineIsDrawn();
     void scrollBarOnlyWhileEntriesDoNotFitWhole();
+    void scrollBarInTheSkinsColours_data();
+    void scrollBarInTheSkinsColours();
     void clickTogglesTheEntryUnderThePointer_data();
     void clickTogglesTheEntryUnderThePointer();
     void doubleClickOpensTheEntryForEditing_data();
@@ -65,6 +72,7 @@ private:
     void setSelection(const Positions& selected, int focus);
     Positions selection() const;
     QImage shot() const;
+    QImage row(int position) const;
     void press(const QString& keystroke);
 
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
@@ -125,6 +133,14 @@ Positions ListViewTest::selection() const
 QImage ListViewTest::shot() const
 {
     return mView->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The row of an entry in sight, not focused.
+QImage ListViewTest::row(int position) const
+{
+    const QImage image = shot();
+    const int y = (position - mView->topPosition()) * EntryListView::kRowHeight;
+    return image.copy(0, y, image.width(), EntryListView::kRowHeight);
 }
 
 // "<milliseconds> <key>": the key is one typed character or one of BS, ESC, ENTER, SPACE, TAB.
@@ -262,6 +278,100 @@ void ListViewTest::emptyListShowsTheFocusInTheFirstRowPlace()
     check(false);
 }
 
+namespace {
+
+constexpr int kCell = 8; // the advance of a whole-pixel fixed-pitch font at 13 pixels
+constexpr int kTextLeft = 2;
+
+int firstInkedColumn(const QImage& row, QColor fill)
+{
+    for (int x = 0; x < row.width(); ++x)
+        for (int y = 0; y < row.height(); ++y)
+            if (row.pixelColor(x, y) != fill)
+                return x;
+    return -1;
+}
+
+QImage cell(const QImage& row, int index)
+{
+    return row.copy(kTextLeft + index * kCell, 0, kCell, row.height());
+}
+
+} // namespace
+
+// Whole-pixel advances in the list and the fields: every cell of a row of the same character is
+// drawn alike, and the name column starts at the 37th cell.
+void ListViewTest::textAdvancesWholePixels()
+{
+    for (const QWidget* widget : {static_cast<QWidget*>(mView), static_cast<QWidget*>(mForm->Edit1),
+                                  static_cast<QWidget*>(mForm->Edit2)})
+        QCOMPARE(QFontMetricsF(widget->font()).horizontalAdvance(QString(51, u'l')), 51.0 * kCell);
+
+    addLines({QString(51, u'l'), QString(36, u' ') + QStringLiteral("Lena")}); // sorts first
+    mView->clearFocus();
+    const QImage ells = row(1);
+    for (int index = 1; index < 51; ++index)
+        QVERIFY2(cell(ells, index) == cell(ells, 0),
+                 qPrintable(QStringLiteral("cell %1 is drawn otherwise than the first").arg(index)));
+    const QImage name = row(0);
+    const int start = firstInkedColumn(name, Qt::black);
+    QVERIFY2(start >= kTextLeft + 36 * kCell && start < kTextLeft + 37 * kCell,
+             qPrintable(QStringLiteral("the name starts at %1").arg(start)));
+}
+
+// A byte that the code page gives no printable character still takes one cell, drawn visibly,
+// and moves nothing after it: the rest of the row is the plain row's, pixel for pixel.
+void ListViewTest::everyByteTakesOneCell_data()
+{
+    QTest::addColumn<QByteArray>("byte");
+    QTest::newRow("tab") << QByteArray("\t");
+    QTest::newRow("soft hyphen") << QByteArray("\xad");
+    QTest::newRow("start of heading") << QByteArray("\x01");
+    QTest::newRow("escape") << QByteArray("\x1b");
+    QTest::newRow("unit separator") << QByteArray("\x1f");
+    QTest::newRow("delete") << QByteArray("\x7f");
+    QTest::newRow("unassigned 0x81") << QByteArray("\x81");
+    QTest::newRow("unassigned 0x9D") << QByteArray("\x9d");
+}
+
+void ListViewTest::everyByteTakesOneCell()
+{
+    QFETCH(QByteArray, byte);
+    const std::string plain = lendlist::buildEntryLine("Dr ill", "Bob");
+    std::string odd = plain;
+    odd[2] = byte[0];
+    mForm->entries().addLine(plain);
+    mForm->entries().addLine(odd);
+    mView->clearFocus();
+    const int oddAt = mForm->entries().lineAt(0) == odd ? 0 : 1;
+    const QImage oddRow = row(oddAt);
+    const QImage plainRow = row(1 - oddAt);
+
+    const int cellLeft = kTextLeft + 2 * kCell;
+    for (int x = 0; x < oddRow.width(); ++x) {
+        if (x >= cellLeft && x < cellLeft + kCell)
+            continue;
+        for (int y = 0; y < oddRow.height(); ++y)
+            QVERIFY2(oddRow.pixel(x, y) == plainRow.pixel(x, y),
+                     qPrintable(QStringLiteral("pixel (%1, %2) differs from the plain row's")
+                                    .arg(x).arg(y)));
+    }
+    QVERIFY2(cell(oddRow, 2) != cell(plainRow, 2), "the byte is drawn as nothing");
+}
+
+// A line far longer than the row (a data file may hold one without any line end) shows its
+// start, as a line of only that start would.
+void ListViewTest::onlyTheVisibleStartOfALineIsDrawn()
+{
+    std::string huge(4'000'000, 'W');
+    huge[10] = '\t';
+    mForm->entries().addLine(huge);
+    mForm->entries().addLine(huge.substr(0, 60)); // sorts first, as the shorter
+    mView->clearFocus();
+    QCOMPARE(mForm->entries().lineAt(0).size(), 60u);
+    QVERIFY2(row(1) == row(0), "the long line's row differs from its start's");
+}
+
 // 105 pixels hold six whole rows and a 9-pixel strip of a seventh.
 void ListViewTest::scrollBarOnlyWhileEntriesDoNotFitWhole()
 {
@@ -276,9 +386,6 @@ void ListViewTest::scrollBarOnlyWhileEntriesDoNotFitWhole()
     QVERIFY(!mView->horizontalScrollBar()->isVisible());
     QCOMPARE(mView->viewport()->width() + mView->verticalScrollBar()->width(), 433);
     QCOMPARE(mView->viewport()->height(), 105);
-    // A plain scroll bar, not drawn in shades of the window's colour key.
-    QCOMPARE(mView->verticalScrollBar()->palette().color(QPalette::Window),
-             QApplication::palette().color(QPalette::Window));
     QImage image = shot();
     const int right = image.width() - 1;
     QCOMPARE(image.pixelColor(right, 95), QColor(Qt::black)); // sixth row, unselected
@@ -298,6 +405,75 @@ void ListViewTest::scrollBarOnlyWhileEntriesDoNotFitWhole()
     QTRY_VERIFY(!mView->verticalScrollBar()->isVisible());
     QCOMPARE(mView->topPosition(), 0);
     QCOMPARE(mView->viewport()->width(), 433);
+}
+
+// The scroll bar on the dark skin: a dark groove, a handle and arrows that stand out from it
+// clearly, drawn for the ratio of the screen (never a blown-up 1x drawing).
+void ListViewTest::scrollBarInTheSkinsColours_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("1x") << qreal(1);
+    QTest::newRow("2x") << qreal(2);
+}
+
+void ListViewTest::scrollBarInTheSkinsColours()
+{
+    QFETCH(qreal, ratio);
+    QStringList lines;
+    for (int i = 0; i < 20; ++i)
+        lines << QStringLiteral("line %1").arg(i, 2, 10, QLatin1Char('0'));
+    addLines(lines);
+    QScrollBar* bar = mView->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+
+    QImage image(bar->size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::magenta);
+    bar->render(&image);
+
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.subControls = QStyle::SC_All;
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = option.sliderValue = bar->value();
+    option.singleStep = bar->singleStep();
+    option.pageStep = bar->pageStep();
+    const auto part = [&](QStyle::SubControl control) {
+        const QRect rect = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
+        return QRect(rect.topLeft() * ratio, rect.size() * ratio);
+    };
+    // Grey levels inside a part, its outermost device pixel left out.
+    const auto levels = [&](const QRect& rect) {
+        std::vector<int> grey;
+        for (int y = rect.top() + 1; y < rect.bottom(); ++y)
+            for (int x = rect.left() + 1; x < rect.right(); ++x)
+                grey.push_back(qGray(image.pixel(x, y)));
+        std::sort(grey.begin(), grey.end());
+        return grey;
+    };
+    const auto median = [](const std::vector<int>& grey) { return grey[grey.size() / 2]; };
+
+    const std::vector<int> groove = levels(part(QStyle::SC_ScrollBarAddPage));
+    QVERIFY2(groove.back() <= 64, qPrintable(QStringLiteral("groove up to grey %1").arg(groove.back())));
+    const std::vector<int> handle = levels(part(QStyle::SC_ScrollBarSlider));
+    QVERIFY2(median(handle) - groove.back() >= 90,
+             qPrintable(QStringLiteral("handle grey %1 on a groove of %2")
+                            .arg(median(handle)).arg(groove.back())));
+    for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+        const std::vector<int> button = levels(part(arrow));
+        QVERIFY2(median(button) <= 64 && button.back() - median(button) >= 120,
+                 qPrintable(QStringLiteral("arrow up to grey %1 on a button of %2")
+                                .arg(button.back()).arg(median(button))));
+    }
+
+    bool ownPixels = ratio == 1;
+    for (int y = 0; y + 1 < image.height() && !ownPixels; y += 2)
+        for (int x = 0; x + 1 < image.width() && !ownPixels; x += 2)
+            ownPixels = image.pixel(x, y) != image.pixel(x + 1, y) ||
+                        image.pixel(x, y) != image.pixel(x, y + 1);
+    QVERIFY2(ownPixels, "a blown-up 1x drawing");
 }
 
 void ListViewTest::clickTogglesTheEntryUnderThePointer_data()
