@@ -1,5 +1,6 @@
 #include "built_in_font.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QString>
 #include <fontconfig/fontconfig.h>
@@ -32,11 +33,23 @@ void useOwnFontConfiguration()
     FcConfigDestroy(configuration);
 }
 
+// Message boxes and menus read as the desktop's do: in a proportional font, at the size of
+// its dialogs.
+void useProportionalFontForBoxesAndMenus()
+{
+    if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LendlistSans-Regular.ttf")) < 0)
+        return;
+    const QFont sans = proportionalFont();
+    QApplication::setFont(sans, "QMessageBox");
+    QApplication::setFont(sans, "QMenu");
+}
+
 } // namespace
 
 bool useBuiltInFont()
 {
     useOwnFontConfiguration();
+    useProportionalFontForBoxesAndMenus();
     return QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LendlistMono-Regular.ttf"))
            >= 0;
 }
@@ -45,5 +58,12 @@ QFont fixedPitchFont()
 {
     QFont font(QStringLiteral("Lendlist Mono"));
     font.setPixelSize(13);
+    return font;
+}
+
+QFont proportionalFont()
+{
+    QFont font(QStringLiteral("Lendlist Sans"));
+    font.setPointSize(9);
     return font;
 }
