@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QMenu>
+#include <QMessageBox>
 #include <QString>
 #include <fontconfig/fontconfig.h>
 
@@ -33,15 +35,32 @@ void useOwnFontConfiguration()
     FcConfigDestroy(configuration);
 }
 
+// Registers the sans font as the first message box or menu gets ready to show: a start shows
+// neither, and registering it there cost a few milliseconds of every start.
+class ProportionalFontOnDemand : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish
+            && (qobject_cast<QMenu*>(watched) || qobject_cast<QMessageBox*>(watched))) {
+            qApp->removeEventFilter(this);
+            QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LendlistSans-Regular.ttf"));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 // Message boxes and menus read as the desktop's do: in a proportional font, at the size of
 // its dialogs.
 void useProportionalFontForBoxesAndMenus()
 {
-    if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/LendlistSans-Regular.ttf")) < 0)
-        return;
     const QFont sans = proportionalFont();
     QApplication::setFont(sans, "QMessageBox");
     QApplication::setFont(sans, "QMenu");
+    qApp->installEventFilter(new ProportionalFontOnDemand(qApp));
 }
 
 } // namespace
