@@ -4,10 +4,10 @@
 #include <QIcon>
 #include <QImage>
 #include <QMessageBox>
-#include <QScreen>
-#include <QPushButton>
 #include <QPixmap>
+#include <QPushButton>
 #include <QResource>
+#include <QScreen>
 #include <png.h>
 
 namespace {
