@@ -4,7 +4,6 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QCursor>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -119,12 +118,10 @@ bool HoverImage::eventFilter(QObject* watched, QEvent* event)
             reportLeave(); // the pointer reached another window
         break;
     case QEvent::WindowUnblocked:
-        if (widget == window()) {
-            if (rect().contains(mapFromGlobal(QCursor::pos())))
-                mLeaveHeld = Held::UntilPointerMoves;
-            else
-                reportLeave();
-        }
+        // Where the pointer is now is not asked: under a window manager the window's own
+        // position can read wrong while the modal one goes. Its next event tells.
+        if (widget == window())
+            mLeaveHeld = Held::UntilPointerMoves;
         break;
     case QEvent::MouseMove:
         if (mLeaveHeld == Held::UntilPointerMoves && mine) {
