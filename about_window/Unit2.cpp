@@ -4,8 +4,12 @@
 #include "skin/brand.h"
 
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QShowEvent>
 #include <QUrl>
+
+#include <algorithm>
 
 TForm2* Form2 = nullptr;
 
@@ -24,6 +28,7 @@ TForm2::TForm2(QWidget* mainWindow)
     , mMainWindow(mainWindow)
 {
     setupUi(this);
+    setFixedSize(size()); // nothing for a window manager to resize or maximise
     keepSkinPicturesSharp(this);
     FormCreate(this);
 }
@@ -31,11 +36,29 @@ TForm2::TForm2(QWidget* mainWindow)
 // Painting is always composed off-screen by Qt's backing store: nothing to switch on.
 void TForm2::FormCreate(QObject*) {}
 
-// Placed anew at every showing, at a fixed offset from wherever the main window is, on the
-// screen or not.
+QPoint TForm2::placeFor(QPoint mainWindowAt, QSize size, const QRect& available)
+{
+    const QPoint offset = mainWindowAt + QPoint(200, 18);
+    // Right and bottom edges first, so that a window larger than the area keeps its top-left
+    // corner in view.
+    const int left =
+        std::max(available.left(), std::min(offset.x(), available.right() + 1 - size.width()));
+    const int top =
+        std::max(available.top(), std::min(offset.y(), available.bottom() + 1 - size.height()));
+    return {left, top};
+}
+
+// Placed anew at every showing, at a fixed offset from wherever the main window is, and kept
+// within the screen: only its own ok button closes it, so it must never lie out of reach.
 void TForm2::FormShow(QObject*)
 {
-    move(mMainWindow->frameGeometry().topLeft() + QPoint(200, 18));
+    const QPoint mainWindowAt = mMainWindow->frameGeometry().topLeft();
+    const QRect offsetPlace(mainWindowAt + QPoint(200, 18), size());
+    const QScreen* screen = QGuiApplication::screenAt(offsetPlace.center());
+    if (!screen)
+        screen = mMainWindow->screen();
+    move(screen ? placeFor(mainWindowAt, size(), screen->availableGeometry())
+                : offsetPlace.topLeft());
 }
 
 void TForm2::showEvent(QShowEvent* event)

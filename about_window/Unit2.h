@@ -11,6 +11,10 @@ class TForm2 : public QDialog, public Ui::TForm2 {
 public:
     explicit TForm2(QWidget* mainWindow);
 
+    // Where the window shows: 200 pixels right of and 18 below the main window's top-left
+    // corner, moved just as far as it takes to lie wholly inside the available area.
+    static QPoint placeFor(QPoint mainWindowAt, QSize size, const QRect& available);
+
     void FormCreate(QObject* Sender);
     void FormShow(QObject* Sender);
 

@@ -58,6 +58,9 @@ TForm1::TForm1(QWidget* parent)
     // their text once, in the font they keep.
     setFont(fixedPitchFont());
     setupUi(this);
+    // The same smallest and largest size, so that no window manager offers to resize or
+    // maximise the window.
+    setFixedSize(size());
     new_->setObjectName(QStringLiteral("new"));
     setWindowTitle(Application::title());
     setAutoFillBackground(true);
@@ -167,6 +170,8 @@ void TForm1::showEvent(QShowEvent* event)
         mPlaced = true;
         if (const QScreen* primary = QGuiApplication::primaryScreen())
             move(startPosition(primary->geometry()));
+        // Without a window manager nobody else hands a new window the keyboard.
+        activateWindow();
     }
     QWidget::showEvent(event);
 }

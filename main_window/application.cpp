@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 #include <QResource>
+#include <QScreen>
 #include <png.h>
 
 namespace {
@@ -70,11 +72,54 @@ QString Application::errorBoxText(const QString& message)
     return message;
 }
 
+namespace {
+
+// The error box, centred over the window it belongs to, or over the middle of the screen where
+// the main window first shows when there is none yet. Qt's own placement is off by a guessed
+// frame and leaves the place to the window manager, which may put it anywhere.
+class ErrorBox : public QMessageBox {
+public:
+    ErrorBox(const QString& title, const QString& text, QWidget* owner)
+        : QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, owner)
+    {
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event); // gives the box its final size
+        QRect over;
+        if (parentWidget())
+            over = parentWidget()->window()->frameGeometry();
+        else if (const QScreen* screen = QGuiApplication::primaryScreen())
+            over = screen->geometry();
+        if (over.isValid())
+            move(over.center() - rect().center());
+    }
+};
+
+// The window an error belongs to: the active one, else the program's shown main window.
+QWidget* ownerWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowType() == Qt::Window)
+            return window;
+    return nullptr;
+}
+
+} // namespace
+
 void Application::reportError(const QString& message)
 {
     QWidget* active = activeWindow();
-    QMessageBox box(QMessageBox::Critical, title(), errorBoxText(message), QMessageBox::Ok, active);
+    ErrorBox box(title(), errorBoxText(message), ownerWindow());
     box.setWindowModality(Qt::ApplicationModal);
+    // A dialog's frame: its title and a close button, nothing to minimise or maximise.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                       | Qt::WindowCloseButtonHint);
+    box.button(QMessageBox::Ok)->setIcon(QIcon()); // the word alone, as on the desktop's dialogs
     box.exec();
     if (active)
         active->activateWindow(); // and with it the control that had the focus

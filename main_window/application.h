@@ -22,7 +22,7 @@ public:
     static QString errorBoxText(const QString& message);
 
     // The error box: critical icon, one OK button, the title as caption, modal over the
-    // program's windows.
+    // program's windows and centred over the one the error belongs to.
     static void reportError(const QString& message);
 
     // Runs an action as an event handler runs: an exception ends it and is reported. The

@@ -1,6 +1,9 @@
 #include "built_in_font.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QMenu>
+#include <QMessageBox>
 #include <QResource>
 #include <QString>
 #include <fontconfig/fontconfig.h>
@@ -33,15 +36,49 @@ void useOwnFontConfiguration()
     FcConfigDestroy(configuration);
 }
 
+// Given as bytes, not as its resource path: a font known by a path is opened again by that path
+// when its face is loaded, and nothing of the working folder may ever be read as a font.
+bool registerFont(const QString& resourcePath)
+{
+    return QFontDatabase::addApplicationFontFromData(QResource(resourcePath).uncompressedData())
+           >= 0;
+}
+
+// Registers the sans font as the first message box or menu gets ready to show: a start shows
+// neither, and registering it there cost a few milliseconds of every start.
+class ProportionalFontOnDemand : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish
+            && (qobject_cast<QMenu*>(watched) || qobject_cast<QMessageBox*>(watched))) {
+            qApp->removeEventFilter(this);
+            registerFont(QStringLiteral(":/fonts/LendlistSans-Regular.ttf"));
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+// Message boxes and menus read as the desktop's do: in a proportional font, at the size of
+// its dialogs.
+void useProportionalFontForBoxesAndMenus()
+{
+    const QFont sans = proportionalFont();
+    QApplication::setFont(sans, "QMessageBox");
+    QApplication::setFont(sans, "QMenu");
+    qApp->installEventFilter(new ProportionalFontOnDemand(qApp));
+}
+
 } // namespace
 
 bool useBuiltInFont()
 {
     useOwnFontConfiguration();
-    // Given as bytes, not as its resource path: a font known by a path is opened again by that
-    // path when its face is loaded, and nothing of the working folder may ever be read as a font.
-    const QResource font(QStringLiteral(":/fonts/LendlistMono-Regular.ttf"));
-    return QFontDatabase::addApplicationFontFromData(font.uncompressedData()) >= 0;
+    useProportionalFontForBoxesAndMenus();
+    return registerFont(QStringLiteral(":/fonts/LendlistMono-Regular.ttf"));
 }
 
 QFont fixedPitchFont()
@@ -53,5 +90,12 @@ QFont fixedPitchFont()
     // the font itself, it holds whatever the desktop's settings and at every scale factor
     // (where the font system's default is no hinting at all).
     font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+QFont proportionalFont()
+{
+    QFont font(QStringLiteral("Lendlist Sans"));
+    font.setPointSize(9);
     return font;
 }

@@ -1,17 +1,19 @@
 #!/usr/bin/python3
-"""Makes the program's built-in font, LendlistMono-Regular.ttf, from Liberation Mono 2 (Debian's
-fonts-liberation2): the same drawings and hinting, kept to the characters of the Windows-1252
-code page, which are all the program ever shows. The whole font is five times the size, and the
-font system reads all of it at every start.
+"""Makes the program's built-in fonts from Liberation 2 (Debian's fonts-liberation2): the
+same drawings and hinting, kept to the characters of the Windows-1252 code page, which are all
+the program ever shows. LendlistMono-Regular.ttf comes from Liberation Mono (the list and the
+fields), LendlistSans-Regular.ttf from Liberation Sans (the message box and the fields' menu).
+A whole font is five times the size, and the font system reads all of it.
 
 A font cut down is a modified version under the SIL Open Font License, which reserves the names
-"Liberation", "Arimo", "Tinos" and "Cousine" for the original: hence the family's own name. The
-license (LICENSE-LiberationMono.txt) goes on applying to the result.
+"Liberation", "Arimo", "Tinos" and "Cousine" for the original: hence the families' own names.
+The license (LICENSE-LiberationMono.txt, Debian's copyright file of all Liberation fonts) goes on
+applying to the results.
 
     /usr/bin/python3 main_window/fonts/make_built_in_font.py \\
-        [/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf]
+        [/usr/share/fonts/truetype/liberation2]
 
-It needs Debian's python3-fonttools. Run again, it writes the same file byte for byte.
+It needs Debian's python3-fonttools. Run again, it writes the same files byte for byte.
 """
 
 import os
@@ -20,9 +22,8 @@ import sys
 from fontTools import subset
 from fontTools.ttLib import TTFont
 
-SOURCE = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf"
-TARGET = os.path.join(os.path.dirname(os.path.abspath(__file__)), "LendlistMono-Regular.ttf")
-RENAMED = [("Liberation Mono", "Lendlist Mono"), ("LiberationMono", "LendlistMono")]
+SOURCE_FOLDER = "/usr/share/fonts/truetype/liberation2"
+FONTS = ["Mono", "Sans"]  # LiberationMono-Regular.ttf -> LendlistMono-Regular.ttf, ...
 
 
 def code_page_characters():
@@ -37,8 +38,7 @@ def code_page_characters():
     return characters
 
 
-def main():
-    source = sys.argv[1] if len(sys.argv) > 1 else SOURCE
+def make(source, target, renamed):
     options = subset.Options()
     options.name_IDs = ["*"]
     options.name_languages = ["*"]
@@ -50,11 +50,21 @@ def main():
     subsetter.subset(font)
     for record in font["name"].names:
         text = record.toUnicode()
-        for old, new in RENAMED:
+        for old, new in renamed:
             text = text.replace(old, new)
         record.string = text
-    font.save(TARGET)
-    print(f"wrote {TARGET}: {os.path.getsize(TARGET)} bytes")
+    font.save(target)
+    print(f"wrote {target}: {os.path.getsize(target)} bytes")
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else SOURCE_FOLDER
+    here = os.path.dirname(os.path.abspath(__file__))
+    for kind in FONTS:
+        make(os.path.join(folder, f"Liberation{kind}-Regular.ttf"),
+             os.path.join(here, f"Lendlist{kind}-Regular.ttf"),
+             [(f"Liberation {kind}", f"Lendlist {kind}"),
+              (f"Liberation{kind}", f"Lendlist{kind}")])
 
 
 if __name__ == "__main__":

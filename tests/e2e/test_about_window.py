@@ -7,16 +7,22 @@ import stat
 import tempfile
 import unittest
 
+from gif_reader import read_gif
 from harness import EMBLEM, EndToEndTest, red_pixels, wait_for
 from test_editor import EXIT, NEW, entries
+from test_frame import size_limits
 
 ABOUT_SIZE = (371, 185)
 INFO = (596, 15, 27, 27)  # left, top, width, height in the main window
 INFO_CENTRE = (596 + 13, 15 + 13)
 # In the about window.
+OK = (147, 144, 77, 27)
 ON_OK = (147 + 38, 144 + 13)
 ON_TOLVAR = (104 + 82, 81 + 8)
 ON_SHARED_ROW = (150, 107)  # tolvar's last row and brenmoor's first: brenmoor's
+ON_BACKGROUND = (20, 20)
+BACKGROUND = read_gif(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                   "skin", "about", "Image1.gif"))
 FIRST_ADDRESS = "https://tolvar.example.org/"
 SECOND_ADDRESS = "https://brenmoor.example.org/"
 
@@ -43,6 +49,11 @@ class AboutWindow(EndToEndTest):
         self.x.click(window.at(*INFO_CENTRE))
         return self.program.wait_for_window(lambda w: w.size() == ABOUT_SIZE, "the about window")
 
+    def wait_painted(self, about):
+        width, _, pixels = BACKGROUND
+        expected = pixels[ON_BACKGROUND[1] * width + ON_BACKGROUND[0]]
+        wait_for(lambda: about.pixel(*ON_BACKGROUND) == expected, "the about window painted")
+
     def opened_addresses(self):
         try:
             with open(self.opened) as recorded:
@@ -58,6 +69,37 @@ class AboutWindow(EndToEndTest):
 
         about = self.open_about(window)
         self.assertEqual(about.geometry(), (left + 90 + 200, top - 50 + 18) + ABOUT_SIZE)
+
+    def test_kept_inside_the_screen_below_a_low_main_window(self):
+        window = self.main_window()
+        left, top = window.position()
+        self.x.drag(window.at(*EMBLEM), window.at(EMBLEM[0], EMBLEM[1] + 300))
+        wait_for(lambda: window.position() == (left, top + 300), "the main window to move")
+
+        about = self.open_about(window)
+        self.assertEqual(about.geometry(),
+                         (left + 200, self.x.size[1] - ABOUT_SIZE[1]) + ABOUT_SIZE)
+        self.x.click(about.at(*ON_OK))
+        wait_for(lambda: not about.is_viewable(), "the about window to go")
+
+    def test_size_is_fixed_for_the_window_manager(self):
+        about = self.open_about(self.main_window())
+        self.assertEqual(size_limits(about), (ABOUT_SIZE, ABOUT_SIZE))
+
+    def test_buttons_rest_when_it_is_shown_again(self):
+        window = self.main_window()
+        about = self.open_about(window)
+        self.wait_painted(about)
+        at_rest = red_pixels(about, self.x.screenshot(), OK)
+        self.x.move(about.at(*ON_OK))
+        wait_for(lambda: red_pixels(about, self.x.screenshot(), OK) > at_rest + 50,
+                 "ok to light up")
+        self.x.click(about.at(*ON_OK))
+        wait_for(lambda: not about.is_viewable(), "the about window to go")
+
+        about = self.open_about(window)  # the pointer now on info, away from ok
+        self.wait_painted(about)
+        self.assertEqual(red_pixels(about, self.x.screenshot(), OK), at_rest)
 
     def test_links_run_the_browser_with_their_address_on_every_click(self):
         window = self.main_window()
@@ -101,6 +143,10 @@ class AboutWindow(EndToEndTest):
         wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO) > at_rest + 50,
                  "info to light up")
         about = self.open_about(window)
+        self.wait_painted(about)
+        # The pointer has not moved off info: it stays lit until the pointer reaches the about
+        # window.
+        self.assertGreater(red_pixels(window, self.x.screenshot(), INFO), at_rest + 50)
         self.x.move(about.at(30, 30))
         wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO) == at_rest, "info to rest")
 
@@ -108,6 +154,21 @@ class AboutWindow(EndToEndTest):
         self.x.click(about.at(*ON_OK))
         wait_for(lambda: not about.is_viewable(), "the about window to go")
         self.assertTrue(self.program.running())
+
+    def test_info_lit_under_a_still_pointer_rests_once_the_pointer_moves_off(self):
+        window = self.main_window()
+        self.x.move(window.at(300, 20))
+        at_rest = red_pixels(window, self.x.screenshot(), INFO)
+        self.x.move(window.at(*INFO_CENTRE))
+        wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO) > at_rest + 50,
+                 "info to light up")
+        about = self.open_about(window)
+        self.wait_painted(about)
+        about.request_close()  # the pointer never left info
+        wait_for(lambda: not about.is_viewable(), "the about window to go")
+        self.assertGreater(red_pixels(window, self.x.screenshot(), INFO), at_rest + 50)
+        self.x.move(window.at(300, 20))
+        wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO) == at_rest, "info to rest")
 
     def test_closing_gives_the_keyboard_back_to_the_open_editor(self):
         window = self.main_window(data=b"")

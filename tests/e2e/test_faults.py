@@ -10,6 +10,7 @@ bind mount in a mount namespace of the program's own, since root passes every pe
 import os
 import shutil
 import stat
+import struct
 import subprocess
 import tempfile
 import unittest
@@ -20,6 +21,8 @@ UNPRIVILEGED = 65534
 SKIN_RED = (222, 0, 33)
 NEW, DEL = (250, 188), (333, 188)
 FIRST_ROW = (276, 64)
+_MOTIF_FUNCTIONS = 1  # _MOTIF_WM_HINTS: flags, then functions
+_MOTIF_ALL, _MOTIF_MINIMIZE, _MOTIF_MAXIMIZE = 1, 8, 16
 
 
 def entry(object_text, name):
@@ -267,6 +270,54 @@ class FaultsAsUnprivilegedUser(Faults, EndToEndTest):
         print(f"\n{self.who()}: unreadable Data.bvk at start: the error box, an empty list; the "
               f"close kept all {len(OLD.splitlines())} old entries as Data.bvk.unread and saved "
               f"the new one")
+
+
+class ErrorBoxLook(EndToEndTest):
+    """The box as a window manager shows it: a plain dialog over the main window."""
+
+    window_manager = True
+
+    def assert_plain_dialog_over(self, box, main_centre):
+        # What the program asks of every window manager: move and close, nothing to minimise,
+        # maximise or resize (openbox keeps its own minimise button on every dialog).
+        motif = self.x.connection.property_bytes(box.id, "_MOTIF_WM_HINTS")
+        flags, functions = struct.unpack_from("<2I", motif)
+        self.assertTrue(flags & _MOTIF_FUNCTIONS)
+        self.assertEqual(functions & (_MOTIF_MINIMIZE | _MOTIF_MAXIMIZE | _MOTIF_ALL), 0)
+        allowed = self.x.connection.property_bytes(box.id, "_NET_WM_ALLOWED_ACTIONS") or b""
+        names = {self.x.connection.atom(name): name for name in (
+            "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+            "_NET_WM_ACTION_RESIZE")}
+        offered = {names.get(atom) for atom in struct.unpack(f"<{len(allowed) // 4}I", allowed)}
+        self.assertEqual(offered & set(names.values()), set())
+        left, top, width, height = box.geometry()
+        self.assertLessEqual(abs(left + width / 2 - main_centre[0]), 1)
+        self.assertLessEqual(abs(top + height / 2 - main_centre[1]), 1)
+
+    def test_box_of_a_failed_close(self):
+        program = self.start(data=OLD)
+        window = program.main_window()
+        self.x.drag(window.at(60, 107), window.at(160, 307))  # away from the screen's centre
+        wait_for(lambda: window.position() == (275, 477), "the main window to move")
+        os.rename(program.path(DATA_FILE), program.path("moved"))
+        os.mkdir(program.path(DATA_FILE))
+        window.request_close()
+        box = program.error_box()
+        self.assert_plain_dialog_over(box, window.at(673 // 2, 214 // 2))
+        program.confirm_error_box(box)
+
+    def test_box_at_start(self):
+        user = UNPRIVILEGED if root() else None
+        program = FaultProgram(self.x, user, data=OLD)
+        self.addCleanup(program.stop)
+        os.chmod(program.path(DATA_FILE), 0o200)  # writable, not readable
+        program.start()
+        box = program.error_box()
+        # Over where the main window then shows: the centre of the screen.
+        self.assert_plain_dialog_over(box, (1024 // 2, 768 // 2))
+        program.confirm_error_box(box)
+        window = program.main_window()
+        self.assertEqual(window.position(), (175, 277))
 
 
 if __name__ == "__main__":

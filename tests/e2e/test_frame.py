@@ -1,12 +1,25 @@
 """The borderless main window under real pointer input: place, drag, colour key, hover, exit."""
 
+import struct
 import unittest
 
-from harness import EMBLEM, EndToEndTest, red_pixels, wait_for
+from harness import EMBLEM, MAIN_WINDOW_SIZE, EndToEndTest, red_pixels, wait_for
 
 LIME = (0, 255, 0)
+SKIN_RED = (222, 0, 33)
 INFO = (596, 15, 27, 27)  # left, top, width, height in the window
 EXIT = (629, 15, 27, 27)
+FIRST_ROW = (276, 64)
+_MIN_SIZE, _MAX_SIZE = 16, 32  # flags of WM_NORMAL_HINTS
+
+
+def size_limits(window):
+    """The (smallest, largest) size the window tells the window manager it takes; None for a
+    limit it does not set."""
+    hints = window._x.connection.property_bytes(window.id, "WM_NORMAL_HINTS")
+    flags, _, _, _, _, min_w, min_h, max_w, max_h = struct.unpack_from("<9I", hints)
+    return ((min_w, min_h) if flags & _MIN_SIZE else None,
+            (max_w, max_h) if flags & _MAX_SIZE else None)
 
 
 def centre(rect):
@@ -80,6 +93,17 @@ class Frame(EndToEndTest):
                  "info to light up red")
         self.assertEqual(red_pixels(window, self.x.screenshot(), EXIT), at_rest)
 
+    def test_size_is_fixed_for_the_window_manager(self):
+        window = self.main_window()
+        self.assertEqual(size_limits(window), (MAIN_WINDOW_SIZE, MAIN_WINDOW_SIZE))
+
+    def test_list_has_the_keyboard_from_the_start(self):
+        # The pointer away from where the window opens, so that no key reaches it by pointing.
+        self.x.move((5, 5))
+        window = self.main_window(data=b"b\na\n")
+        self.x.key("space")  # selects the focus entry
+        wait_for(lambda: window.pixel(*FIRST_ROW) == SKIN_RED, "the first entry to be selected")
+
     def test_click_on_exit_saves_and_ends(self):
         window = self.main_window(data=b"b\na\n")
         self.x.click(window.at(*centre(EXIT)))
@@ -90,6 +114,21 @@ class Frame(EndToEndTest):
 class WithOpenbox(Frame):
     window_manager = True
 
+    def viewable_on_root(self):
+        connection = self.x.connection
+        return {child for child in connection.children(connection.root)
+                if connection.is_viewable(child)}
+
+    def test_window_menu_cannot_maximise_it(self):
+        window = self.main_window()
+        geometry = window.geometry()
+        before = self.viewable_on_root()
+        self.x.key("alt+space")
+        wait_for(lambda: self.viewable_on_root() - before, "the window menu")
+        self.x.key("x")  # its Maximize entry
+        self.x.key("Escape")  # closes the menu when there is nothing to maximise
+        wait_for(lambda: not self.viewable_on_root() - before, "the window menu to close")
+        self.assertEqual(window.geometry(), geometry)
 
 
 if __name__ == "__main__":

@@ -142,17 +142,26 @@ void AboutWindowTest::clickAbout(const QPoint& at)
     QTest::mouseClick(Form2->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
+// The offset, moved only as far as it takes to keep the whole window in the screen's available
+// area (which here starts at 0,0).
 void AboutWindowTest::opensAtItsOffsetFromWhereverTheMainWindowIs_data()
 {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QTest::addColumn<QPoint>("mainAt");
-    QTest::newRow("dragged elsewhere") << QPoint(250, 300);
-    QTest::newRow("partly off the screen, top left") << QPoint(-120, -30);
-    QTest::newRow("partly off the screen, bottom right") << QPoint(700, 520);
+    QTest::addColumn<QPoint>("aboutAt");
+    QTest::newRow("dragged elsewhere") << QPoint(150, 300) << QPoint(350, 318);
+    QTest::newRow("partly off the screen, top left") << QPoint(-120, -30) << QPoint(80, 0);
+    QTest::newRow("far off the screen, left") << QPoint(-500, 40) << QPoint(0, 58);
+    QTest::newRow("partly off the screen, bottom right")
+        << QPoint(area.width() - 300, area.height() - 100)
+        << QPoint(area.width() - 371, area.height() - 185);
 }
 
 void AboutWindowTest::opensAtItsOffsetFromWhereverTheMainWindowIs()
 {
     QFETCH(QPoint, mainAt);
+    QFETCH(QPoint, aboutAt);
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().topLeft(), QPoint(0, 0));
     mForm->move(mainAt);
     QTRY_COMPARE(mForm->frameGeometry().topLeft(), mainAt);
     QRect shownAt;
@@ -162,7 +171,7 @@ void AboutWindowTest::opensAtItsOffsetFromWhereverTheMainWindowIs()
         modal = QApplication::activeModalWidget() == Form2;
     });
     clickMain(mForm->info);
-    QCOMPARE(shownAt, QRect(mainAt + QPoint(200, 18), QSize(371, 185)));
+    QCOMPARE(shownAt, QRect(aboutAt, QSize(371, 185)));
     QVERIFY(modal);
     QVERIFY(!Form2->isVisible());
 }

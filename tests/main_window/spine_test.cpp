@@ -11,11 +11,15 @@
 #include "store/code_page.h"
 #include "store/entry_line.h"
 
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QSessionManager>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +44,9 @@ struct ShownBox {
     QString title;
     QString text;
     QMessageBox::StandardButtons buttons;
+    QFont font; // of its text
+    bool okHasIcon = false;
+    Qt::WindowFlags flags;
 };
 
 // Confirms every modal message box as soon as it shows, from a timer that runs inside the
@@ -61,7 +68,14 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible())
             return;
-        boxes << ShownBox{box->icon(), box->windowTitle(), box->text(), box->standardButtons()};
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        boxes << ShownBox{box->icon(),
+                          box->windowTitle(),
+                          box->text(),
+                          box->standardButtons(),
+                          label ? label->font() : QFont(),
+                          !box->button(QMessageBox::Ok)->icon().isNull(),
+                          box->windowFlags()};
         box->accept();
     }
 
@@ -125,6 +139,8 @@ private slots:
     void sessionCheckpointSavesAndTheProgramGoesOn();
     void endOfTheSessionSavesTheList_data();
     void endOfTheSessionSavesTheList();
+
+    void boxAndFieldMenuAreSetInTheProportionalFont();
 
 private:
     bool mPlantedFontOpened = true;
@@ -267,15 +283,17 @@ void SpineTest::failedSaveKeepsTheWindowOpenUntilACloseSucceeds()
     QCOMPARE(readBytes("Data.bvk"), lendlist::buildEntryLine("lamp", "Ann") + "\r\n");
 }
 
-// The system's fonts stay unread: every text, the message box's too, is in the built-in font,
-// which has a drawing for every character the code page holds.
+// The system's fonts stay unread: every text is in one of the two built-in fonts, and the
+// fixed-pitch one has a drawing for every character the code page holds.
 void SpineTest::builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage()
 {
+    const QStringList builtIn{QStringLiteral("Lendlist Mono"), QStringLiteral("Lendlist Sans")};
     QStringList asked = QFontDatabase::families(); // with Qt's generic names, "Sans Serif"...
-    QVERIFY(asked.contains(QStringLiteral("Lendlist Mono")));
-    asked << QStringLiteral("DejaVu Sans") << QStringLiteral("Liberation Mono");
+    QVERIFY(asked.contains(builtIn.front()));
+    asked << QStringLiteral("DejaVu Sans") << QStringLiteral("Liberation Mono")
+          << QStringLiteral("Liberation Sans");
     for (const QString& family : asked)
-        QCOMPARE(QFontInfo(QFont(family)).family(), QStringLiteral("Lendlist Mono"));
+        QVERIFY2(builtIn.contains(QFontInfo(QFont(family)).family()), qPrintable(family));
     const QFontInfo fixedPitch(fixedPitchFont());
     QVERIFY(fixedPitch.fixedPitch());
     QCOMPARE(fixedPitch.pixelSize(), 13);
@@ -424,6 +442,33 @@ void SpineTest::signalIsTakenWithoutDescriptorsForTheSocketPair()
 void SpineTest::builtInFontNeverReadsAFileOfTheWorkingFolder()
 {
     QVERIFY2(!mPlantedFontOpened, "a font file in the working folder was opened");
+}
+
+// As the desktop's dialogs and menus look: a proportional font, a plain OK, and a box that
+// offers nothing to minimise or maximise.
+void SpineTest::boxAndFieldMenuAreSetInTheProportionalFont()
+{
+    BoxConfirmer confirmer;
+    Application::reportError(QStringLiteral("Stream write error"));
+    QCOMPARE(confirmer.boxes.size(), 1);
+    const ShownBox& box = confirmer.boxes.front();
+    QCOMPARE(QFontInfo(box.font).family(), QStringLiteral("Lendlist Sans"));
+    QVERIFY(!QFontInfo(box.font).fixedPitch());
+    QVERIFY(!box.okHasIcon);
+    QVERIFY(!(box.flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+    WorkingFolder folder;
+    TForm1 form;
+    form.show();
+    form.Panel3->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5),
+                              form.Edit1->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(form.Edit1, &request);
+    QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+    auto* menu = static_cast<QMenu*>(QApplication::activePopupWidget());
+    QCOMPARE(QFontInfo(menu->font()).family(), QStringLiteral("Lendlist Sans"));
+    menu->close();
 }
 
 int main(int argc, char** argv)
