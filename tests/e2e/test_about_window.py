@@ -135,7 +135,9 @@ class AboutWindow(EndToEndTest):
         self.assertTrue(self.program.running())
         self.assertTrue(window.is_viewable())
 
-    def test_main_window_buttons_rest_and_take_no_clicks_meanwhile(self):
+    def open_about_from_lit_info(self):
+        """Lights info under the pointer and clicks it, the pointer staying there; returns the
+        main window, the painted about window and info's red pixels at rest."""
         window = self.main_window()
         self.x.move(window.at(300, 20))
         at_rest = red_pixels(window, self.x.screenshot(), INFO)
@@ -144,6 +146,10 @@ class AboutWindow(EndToEndTest):
                  "info to light up")
         about = self.open_about(window)
         self.wait_painted(about)
+        return window, about, at_rest
+
+    def test_main_window_buttons_rest_and_take_no_clicks_meanwhile(self):
+        window, about, at_rest = self.open_about_from_lit_info()
         # The pointer has not moved off info: it stays lit until the pointer reaches the about
         # window.
         self.assertGreater(red_pixels(window, self.x.screenshot(), INFO), at_rest + 50)
@@ -156,14 +162,7 @@ class AboutWindow(EndToEndTest):
         self.assertTrue(self.program.running())
 
     def test_info_lit_under_a_still_pointer_rests_once_the_pointer_moves_off(self):
-        window = self.main_window()
-        self.x.move(window.at(300, 20))
-        at_rest = red_pixels(window, self.x.screenshot(), INFO)
-        self.x.move(window.at(*INFO_CENTRE))
-        wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO) > at_rest + 50,
-                 "info to light up")
-        about = self.open_about(window)
-        self.wait_painted(about)
+        window, about, at_rest = self.open_about_from_lit_info()
         about.request_close()  # the pointer never left info
         wait_for(lambda: not about.is_viewable(), "the about window to go")
         self.assertGreater(red_pixels(window, self.x.screenshot(), INFO), at_rest + 50)

@@ -77,6 +77,8 @@ private:
     void acceptNextMessageBox();
     void addLines(const std::vector<std::string>& lines);
     void enterFromOutside(EntryField* field, const QString& way, const QString& text);
+    EntryField* openEditorField(bool nameField, const QString& text);
+    void reactivateFromAnotherWindow();
 
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
     std::unique_ptr<TForm1> mForm;
@@ -293,12 +295,7 @@ void EditorTest::coveredListTakesNoKeysAndNoFocus()
     QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, false, false}));
 
     mForm->setFocus(Qt::OtherFocusReason); // no control holds it
-    QWidget other;
-    other.show();
-    other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
-    mForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
+    reactivateFromAnotherWindow();
     QTRY_VERIFY(mForm->Edit1->hasFocus());
 
     click(mForm->back);
@@ -438,12 +435,7 @@ void EditorTest::hidingThePanelLeavesTheFocusWithNoControl()
         QCOMPARE(QApplication::focusWidget(), focusAfter);
         QVERIFY(mForm->isActiveWindow());
 
-        QWidget other;
-        other.show();
-        other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
-        mForm->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
+        reactivateFromAnotherWindow();
         QTRY_VERIFY(mForm->ListBox1->hasFocus());
     }
 }
@@ -548,6 +540,27 @@ void EditorTest::fieldLimits_data()
                                                              << "first second";
 }
 
+// Another window takes the activation, then the main window gets it back.
+void EditorTest::reactivateFromAnotherWindow()
+{
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    mForm->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
+}
+
+// The new command, then one of its fields with the focus and the text.
+EntryField* EditorTest::openEditorField(bool nameField, const QString& text)
+{
+    click(mForm->new_);
+    EntryField* field = nameField ? mForm->Edit2 : mForm->Edit1;
+    field->setFocus();
+    field->setText(text);
+    return field;
+}
+
 void EditorTest::fieldLimits()
 {
     QFETCH(bool, nameField);
@@ -556,10 +569,7 @@ void EditorTest::fieldLimits()
     QFETCH(QString, input);
     QFETCH(QString, after);
 
-    click(mForm->new_);
-    EntryField* field = nameField ? mForm->Edit2 : mForm->Edit1;
-    field->setFocus();
-    field->setText(before);
+    EntryField* field = openEditorField(nameField, before);
     if (action.endsWith(u" over"))
         field->selectAll();
     else
@@ -669,10 +679,7 @@ void EditorTest::everyWayInPassesTheOneFilter()
     QFETCH(QString, input);
     QFETCH(QString, after);
 
-    click(mForm->new_);
-    EntryField* field = nameField ? mForm->Edit2 : mForm->Edit1;
-    field->setFocus();
-    field->setText(before);
+    EntryField* field = openEditorField(nameField, before);
     enterFromOutside(field, way, input);
     QCOMPARE(field->text(), after);
 }

@@ -328,6 +328,15 @@ struct RunningProgram {
     SessionEnd sessionEnd;
 };
 
+// Rescue copies go to the working folder's "state" while the object lives.
+struct StateHome {
+    explicit StateHome(const WorkingFolder& folder)
+    {
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(folder.path().string() + "/state"));
+    }
+    ~StateHome() { qunsetenv("XDG_STATE_HOME"); }
+};
+
 // Runs the event loop until the program leaves it, or until 20 seconds have passed (code 7). What
 // the program queued meanwhile (the quit its close requests) is done before the next test.
 int runEventLoop()
@@ -354,7 +363,7 @@ void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn()
 {
     QFETCH(bool, saveFails);
     WorkingFolder folder;
-    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(folder.path().string() + "/state"));
+    const StateHome stateHome(folder);
     if (saveFails)
         std::filesystem::create_directory("Data.bvk");
     RunningProgram program;
@@ -379,7 +388,6 @@ void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn()
         QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
         QVERIFY(!std::filesystem::exists(rescues));
     }
-    qunsetenv("XDG_STATE_HOME");
 }
 
 void SpineTest::endOfTheSessionSavesTheList_data()
@@ -394,7 +402,7 @@ void SpineTest::endOfTheSessionSavesTheList()
 {
     QFETCH(bool, saveFails);
     WorkingFolder folder;
-    qputenv("XDG_STATE_HOME", QByteArray::fromStdString(folder.path().string() + "/state"));
+    const StateHome stateHome(folder);
     if (saveFails)
         std::filesystem::create_directory("Data.bvk");
     RunningProgram program;
@@ -416,7 +424,6 @@ void SpineTest::endOfTheSessionSavesTheList()
     } else {
         QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
     }
-    qunsetenv("XDG_STATE_HOME");
 }
 
 // With no descriptors left for the socket pair, a flag polled by a timer takes the signal.

@@ -28,21 +28,14 @@
 #include <vector>
 
 using namespace lendlist;
+using lendlist::testing::Names;
+using lendlist::testing::namesIn;
 using lendlist::testing::readBytes;
 using lendlist::testing::writeBytes;
 namespace fs = std::filesystem;
 
 namespace {
 
-using Names = std::set<std::string>;
-
-Names namesIn(const fs::path& folder)
-{
-    Names names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 ino_t inodeOf(const fs::path& file)
 {

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 using namespace lendlist;
+using lendlist::testing::Names;
+using lendlist::testing::namesIn;
 using lendlist::testing::readBytes;
 using lendlist::testing::writeBytes;
 namespace fs = std::filesystem;
@@ -24,15 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Lines = std::vector<std::string>;
-using Names = std::set<std::string>;
-
-Names namesIn(const fs::path& folder)
-{
-    Names names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
 
 struct stat statusOf(const fs::path& path)
 {

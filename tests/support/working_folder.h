@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace lendlist::testing {
@@ -22,5 +23,9 @@ private:
 
 std::string readBytes(const std::filesystem::path& file);
 void writeBytes(const std::filesystem::path& file, const std::string& bytes);
+
+// The names of the entries of a folder.
+using Names = std::set<std::string>;
+Names namesIn(const std::filesystem::path& folder);
 
 } // namespace lendlist::testing
