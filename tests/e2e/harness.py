@@ -248,8 +248,12 @@ class Program:
 
     def start(self):
         self.output = tempfile.TemporaryFile()
-        env = self._x.environment(XDG_RUNTIME_DIR=self.runtime_folder, QT_QPA_PLATFORM="xcb",
-                                  LC_ALL="C.UTF-8", **self._environment)
+        # Rescue copies go to the test's own folder, never to the home folder of whoever runs it.
+        settings = {"XDG_RUNTIME_DIR": self.runtime_folder, "QT_QPA_PLATFORM": "xcb",
+                    "LC_ALL": "C.UTF-8",
+                    "XDG_STATE_HOME": os.path.join(self.runtime_folder, "state")}
+        settings.update(self._environment)
+        env = self._x.environment(**settings)
         self.process = subprocess.Popen([self.program], cwd=self.folder, env=env,
                                         stdin=subprocess.DEVNULL, stdout=self.output,
                                         stderr=subprocess.STDOUT)
