@@ -7,7 +7,7 @@ A whole font is five times the size, and the font system reads all of it.
 
 A font cut down is a modified version under the SIL Open Font License, which reserves the names
 "Liberation", "Arimo", "Tinos" and "Cousine" for the original: hence the families' own names.
-The license (LICENSE-LiberationMono.txt, Debian's copyright file of all Liberation fonts) goes on
+The license (LICENSE-Liberation.txt, Debian's copyright file of all Liberation fonts) goes on
 applying to the results.
 
     /usr/bin/python3 main_window/fonts/make_built_in_font.py \\
