@@ -33,6 +33,9 @@ public:
     // The line itself, without a copy; it stays valid until the list next changes.
     std::string_view lineViewAt(int position) const;   // throws listIndexError
     int addLine(std::string_view line);                 // throws insertError
+    // Ends as deleteLine(position) and then addLine(line) would, focus and flags included, with
+    // one change notice. When the add fails, nothing has changed. Returns the new line's position.
+    int replaceLine(int position, std::string_view line); // throws insertError
     void deleteLine(int position);                      // out of range: does nothing
     void deleteSelectedLines();
     int focusIndex() const { return mFocus; }
