@@ -305,7 +305,7 @@ std::optional<int> EntryList::findByPrefix(std::string_view text) const
     return std::nullopt;
 }
 
-void EntryList::replaceAllLines(const std::vector<std::string>& lines)
+template <typename Lines> void EntryList::replaceAll(const Lines& lines)
 {
     mRecords.clear();
     mFree.clear();
@@ -319,7 +319,7 @@ void EntryList::replaceAllLines(const std::vector<std::string>& lines)
         const std::size_t room = lines.size() + lines.size() / 4 + 64;
         mRecords.reserve(room);
         mOrder.reserve(room);
-        for (const std::string& line : lines) {
+        for (const std::string_view line : lines) {
             mRecords.push_back(makeRecord(line));
             if (startsIgnorable(line))
                 ++mIgnorableStarts;
@@ -336,6 +336,12 @@ void EntryList::replaceAllLines(const std::vector<std::string>& lines)
     if (outOfMemory)
         throw insertError();
 }
+
+void EntryList::replaceAllLines(std::span<const std::string_view> lines) { replaceAll(lines); }
+
+void EntryList::replaceAllLines(const std::vector<std::string>& lines) { replaceAll(lines); }
+
+void EntryList::replaceAllLines(std::initializer_list<std::string_view> lines) { replaceAll(lines); }
 
 void EntryList::forEachLine(const std::function<void(std::string_view)>& visit) const
 {
