@@ -23,34 +23,6 @@
 
 TForm1* Form1 = nullptr;
 
-namespace {
-
-// Replaces the focus entry by the line, ending exactly as deleting the focus entry and then
-// adding the line would, focus included. The line goes in first, so that a failed add leaves
-// the old entry where it was.
-void replaceFocusLine(lendlist::EntryList& entries, const std::string& line)
-{
-    const int added = entries.addLine(line);
-    const int old = entries.focusIndex(); // the focus stayed with the old line
-    entries.deleteLine(old);
-
-    // Deleting first hands the focus to the line after the old one (or the one before it when
-    // the old one was last); adding then keeps it there, one place further on when the new
-    // line lands in front. Alone in the list, the new line has it.
-    const int addedAt = added > old ? added - 1 : added;
-    const int others = entries.count() - 1;
-    int focus = addedAt;
-    if (others > 0) {
-        const int oldAt = added <= old ? old - 1 : old;
-        const int heir = std::min(oldAt, others - 1);
-        focus = addedAt <= heir ? heir + 1 : heir;
-    }
-    if (focus != entries.focusIndex())
-        entries.moveFocus(focus);
-}
-
-} // namespace
-
 TForm1::TForm1(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
@@ -315,8 +287,8 @@ void TForm1::okClick()
     Edit2->setText(Edit2->text().leftJustified(int(lendlist::kNameWidth), u' '));
     const std::string line = lendlist::buildEntryLine(entryTextFromQString(Edit1->text()),
                                                       entryTextFromQString(Edit2->text()));
-    if (mEditorMode == ReplaceMode && mEntries.focusIndex() >= 0)
-        replaceFocusLine(mEntries, line);
+    if (mEditorMode == ReplaceMode)
+        mEntries.replaceLine(mEntries.focusIndex(), line);
     else
         mEntries.addLine(line);
     hideEditorPanel();

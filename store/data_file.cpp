@@ -175,9 +175,9 @@ bool sameVersion(const DataFile::Identity& known, const struct stat& status)
 
 } // namespace
 
-std::vector<std::string> splitDataText(std::string_view bytes)
+std::vector<std::string_view> splitDataText(std::string_view bytes)
 {
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     std::size_t at = 0;
     while (at < bytes.size() && bytes[at] != '\0') {
         const std::size_t end =
@@ -275,15 +275,13 @@ void DataFile::load(EntryList& list)
 
     ReadResult read = ReadResult::Whole;
     try {
-        std::vector<std::string> lines;
-        {
-            std::string bytes;
-            read = readWhole(fd.get(), status.st_size, bytes);
-            lines = splitDataText(bytes);
-            if (hasDataAfterNul(bytes) && read == ReadResult::Whole)
-                read = ReadResult::Short;
-        }
-        list.replaceAllLines(lines);
+        // The list copies each line straight out of the read buffer: the file's bytes are
+        // held once, beside the list being built.
+        std::string bytes;
+        read = readWhole(fd.get(), status.st_size, bytes);
+        if (hasDataAfterNul(bytes) && read == ReadResult::Whole)
+            read = ReadResult::Short;
+        list.replaceAllLines(splitDataText(bytes));
     } catch (const std::bad_alloc&) {
         mFileAtRisk = true;
         throw insertError();

@@ -15,8 +15,9 @@ class EntryList;
 inline constexpr char kDataFileName[] = "Data.bvk";
 
 // Splits file bytes into lines: CR, LF, CR LF end a line (LF CR is two ends), a final line end
-// adds nothing, a missing one loses nothing, and a NUL ends the text.
-std::vector<std::string> splitDataText(std::string_view bytes);
+// adds nothing, a missing one loses nothing, and a NUL ends the text. The lines are views into
+// the bytes.
+std::vector<std::string_view> splitDataText(std::string_view bytes);
 
 // Every line followed by CR LF.
 std::string joinDataText(const std::vector<std::string>& lines);

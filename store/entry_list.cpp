@@ -164,6 +164,51 @@ int EntryList::addLine(std::string_view line)
     return position;
 }
 
+int EntryList::replaceLine(int position, std::string_view line)
+{
+    if (position < 0 || position >= count())
+        return addLine(line); // deleting such a position does nothing
+    const int n = count();
+    int newPosition = 0;
+    try {
+        Record record = makeRecord(line);
+        // Where adding would place it with the old line gone: the old line counts among those
+        // before the place only when it sorts no later than the new one.
+        const auto place = std::upper_bound(
+            mOrder.begin(), mOrder.end(), record.keyAndLine,
+            [this](const std::string& key, std::uint32_t slot) {
+                return key < mRecords[slot].keyAndLine;
+            });
+        newPosition = static_cast<int>(place - mOrder.begin());
+        if (newPosition > position)
+            --newPosition;
+        // From here on nothing allocates: the new line takes over the old line's slot.
+        const std::uint32_t slot = mOrder[position];
+        if (startsIgnorable(mRecords[slot].line()))
+            --mIgnorableStarts;
+        if (startsIgnorable(record.line()))
+            ++mIgnorableStarts;
+        mSelected.erase(slot);
+        mRecords[slot] = std::move(record);
+        const auto at = mOrder.begin();
+        if (newPosition >= position)
+            std::rotate(at + position, at + position + 1, at + newPosition + 1);
+        else
+            std::rotate(at + newPosition, at + position, at + position + 1);
+    } catch (const std::bad_alloc&) {
+        throw insertError();
+    }
+    // The focus as deleteLine and then addLine leave it.
+    int focus = position < mFocus || mFocus >= n - 1 ? mFocus - 1 : mFocus;
+    if (focus < 0)
+        focus = 0;
+    else if (newPosition <= focus)
+        ++focus;
+    mFocus = focus;
+    notify();
+    return newPosition;
+}
+
 void EntryList::deleteLine(int position)
 {
     if (position < 0 || position >= count())
@@ -260,7 +305,7 @@ std::optional<int> EntryList::findByPrefix(std::string_view text) const
     return std::nullopt;
 }
 
-void EntryList::replaceAllLines(const std::vector<std::string>& lines)
+template <typename Lines> void EntryList::replaceAll(const Lines& lines)
 {
     mRecords.clear();
     mFree.clear();
@@ -274,7 +319,7 @@ void EntryList::replaceAllLines(const std::vector<std::string>& lines)
         const std::size_t room = lines.size() + lines.size() / 4 + 64;
         mRecords.reserve(room);
         mOrder.reserve(room);
-        for (const std::string& line : lines) {
+        for (const std::string_view line : lines) {
             mRecords.push_back(makeRecord(line));
             if (startsIgnorable(line))
                 ++mIgnorableStarts;
@@ -291,6 +336,12 @@ void EntryList::replaceAllLines(const std::vector<std::string>& lines)
     if (outOfMemory)
         throw insertError();
 }
+
+void EntryList::replaceAllLines(std::span<const std::string_view> lines) { replaceAll(lines); }
+
+void EntryList::replaceAllLines(const std::vector<std::string>& lines) { replaceAll(lines); }
+
+void EntryList::replaceAllLines(std::initializer_list<std::string_view> lines) { replaceAll(lines); }
 
 void EntryList::forEachLine(const std::function<void(std::string_view)>& visit) const
 {

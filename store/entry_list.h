@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -33,6 +35,9 @@ public:
     // The line itself, without a copy; it stays valid until the list next changes.
     std::string_view lineViewAt(int position) const;   // throws listIndexError
     int addLine(std::string_view line);                 // throws insertError
+    // Ends as deleteLine(position) and then addLine(line) would, focus and flags included, with
+    // one change notice. When the add fails, nothing has changed. Returns the new line's position.
+    int replaceLine(int position, std::string_view line); // throws insertError
     void deleteLine(int position);                      // out of range: does nothing
     void deleteSelectedLines();
     int focusIndex() const { return mFocus; }
@@ -41,7 +46,11 @@ public:
     void moveFocus(int position);                       // throws listIndexError
     void selectOnly(int position);                      // throws listIndexError
     std::optional<int> findByPrefix(std::string_view text) const;
-    void replaceAllLines(const std::vector<std::string>& lines); // throws insertError
+    // Copies the lines, so they may be views into a buffer that the caller drops afterwards
+    // (the load's read buffer); the other two forms take lines held as strings or written out.
+    void replaceAllLines(std::span<const std::string_view> lines); // throws insertError
+    void replaceAllLines(const std::vector<std::string>& lines);    // throws insertError
+    void replaceAllLines(std::initializer_list<std::string_view> lines);
     std::vector<std::string> allLines() const;
     // Every line in list order, without copying it.
     void forEachLine(const std::function<void(std::string_view)>& visit) const;
@@ -67,6 +76,7 @@ private:
     void notify() const;
     bool startsIgnorable(std::string_view line) const;
     void forget(std::uint32_t slot);
+    template <typename Lines> void replaceAll(const Lines& lines);
 
     Collation mCollation;
     std::vector<Record> mRecords;        // slots; freed ones are reused

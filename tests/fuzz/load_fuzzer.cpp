@@ -148,11 +148,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const Lines lines = splitDataText(bytes);
+    const std::vector<std::string_view> views = splitDataText(bytes);
+    const Lines lines(views.begin(), views.end());
     checkSplit(bytes, lines);
 
     EntryList& list = scratchList();
-    list.replaceAllLines(lines);
+    list.replaceAllLines(views);
     checkList(list, lines);
     const Lines listed = list.allLines();
 

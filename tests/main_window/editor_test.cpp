@@ -58,7 +58,6 @@ private slots:
     void coveredListTakesNoKeysAndNoFocus();
     void confirmReplacesTheFocusEntryOfThatMoment();
     void unchangedConfirmKeepsOtherSelectionsAndEndsUnselected();
-    void replacingEndsAsDeleteThenAdd();
     void backLeavesListFieldsAndModeAsTheyWere();
     void delRemovesEverySelectedEntry();
     void hidingThePanelLeavesTheFocusWithNoControl();
@@ -333,47 +332,6 @@ void EditorTest::unchangedConfirmKeepsOtherSelectionsAndEndsUnselected()
     QCOMPARE(mForm->entries().allLines(), expected);
     QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{true, false, true}));
     QCOMPARE(mForm->editorMode(), TForm1::ReplaceMode);
-}
-
-// Every way a replacement can land, compared with deleting the focus entry and then adding
-// the new line on a second list: the lines, every flag and the focus must come out the same.
-void EditorTest::replacingEndsAsDeleteThenAdd()
-{
-    const std::vector<std::string> all{line("b", ""), line("d", ""), line("f", "")};
-    for (std::size_t size = 1; size <= all.size(); ++size) {
-        const std::vector<std::string> lines(all.begin(), all.begin() + std::ptrdiff_t(size));
-        for (int focus = 0; focus < int(size); ++focus) {
-            for (const int selection : {0b000, 0b111, 0b101, 0b010}) {
-                for (const char* object : {"a", "b", "c", "d", "e", "f", "g"}) {
-                    lendlist::EntryList& actual = mForm->entries();
-                    lendlist::EntryList expected;
-                    for (lendlist::EntryList* entries : {&actual, &expected}) {
-                        entries->replaceAllLines(lines);
-                        for (int position = 0; position < int(size); ++position)
-                            if (selection & (1 << position))
-                                entries->toggleSelection(position);
-                        entries->moveFocus(focus);
-                    }
-                    mForm->editClick();
-                    mForm->Edit1->setText(QString::fromLatin1(object));
-                    mForm->okClick();
-                    expected.deleteLine(focus);
-                    expected.addLine(line(object, ""));
-
-                    const QByteArray what =
-                        QStringLiteral("%1 lines, focus %2, selection %3, new %4")
-                            .arg(size)
-                            .arg(focus)
-                            .arg(selection)
-                            .arg(QLatin1String(object))
-                            .toUtf8();
-                    QVERIFY2(actual.allLines() == expected.allLines(), what);
-                    QVERIFY2(selectionOf(actual) == selectionOf(expected), what);
-                    QVERIFY2(actual.focusIndex() == expected.focusIndex(), what);
-                }
-            }
-        }
-    }
 }
 
 void EditorTest::backLeavesListFieldsAndModeAsTheyWere()

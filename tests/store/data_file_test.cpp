@@ -51,7 +51,11 @@ struct ReadCase {
 
 class SplitDataText : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P(SplitDataText, ReadsLeniently) { EXPECT_EQ(splitDataText(GetParam().bytes), GetParam().lines); }
+TEST_P(SplitDataText, ReadsLeniently)
+{
+    const std::vector<std::string_view> lines = splitDataText(GetParam().bytes);
+    EXPECT_EQ(Lines(lines.begin(), lines.end()), GetParam().lines);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, SplitDataText,

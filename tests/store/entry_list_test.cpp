@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sys/resource.h>
+#include <utility>
 #include <random>
 
 using namespace lendlist;
@@ -43,6 +47,18 @@ protected:
 };
 
 using Lines = std::vector<std::string>;
+
+// The address space in use, from the kernel's account of this process.
+rlim_t virtualBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    rlim_t kilobytes = 0;
+    while (status >> field)
+        if (field == "VmSize:" && status >> kilobytes)
+            break;
+    return kilobytes * 1024;
+}
 
 } // namespace
 
@@ -159,6 +175,94 @@ TEST_F(EntryListTest, ToggleMoveAndSelectOnly)
     EXPECT_EQ(flags(), (std::vector<bool>{false, true, false}));
     EXPECT_EQ(list.focusIndex(), 1);
     EXPECT_EQ(notices, 5);
+}
+
+// Every way a replacement can land, against deleting the line and then adding the new one on a
+// second list: lines, flags and focus come out the same, with one change notice.
+TEST(EntryListReplace, EndsAsDeleteThenAddWithOneNotice)
+{
+    const Lines all{buildEntryLine("b", ""), buildEntryLine("d", ""), buildEntryLine("f", "")};
+    const auto stateOf = [](const EntryList& entries) {
+        std::vector<std::pair<std::string, bool>> lines;
+        for (int position = 0; position < entries.count(); ++position)
+            lines.emplace_back(entries.lineAt(position), entries.isSelected(position));
+        return std::pair(lines, entries.focusIndex());
+    };
+    for (std::size_t size = 1; size <= all.size(); ++size) {
+        const Lines lines(all.begin(), all.begin() + std::ptrdiff_t(size));
+        for (int position = 0; position < int(size); ++position) {
+            for (int focus = 0; focus < int(size); ++focus) {
+                for (const int selection : {0b000, 0b111, 0b101, 0b010}) {
+                    for (const char* object : {"a", "b", "c", "d", "e", "f", "g"}) {
+                        EntryList actual{Collation("en_US")};
+                        EntryList expected{Collation("en_US")};
+                        for (EntryList* entries : {&actual, &expected}) {
+                            entries->replaceAllLines(lines);
+                            for (int at = 0; at < int(size); ++at)
+                                if (selection & (1 << at))
+                                    entries->toggleSelection(at);
+                            entries->moveFocus(focus);
+                        }
+                        int notices = 0;
+                        actual.setChangeNotice([&notices] { ++notices; });
+                        const int placed = actual.replaceLine(position, buildEntryLine(object, ""));
+                        expected.deleteLine(position);
+                        const int added = expected.addLine(buildEntryLine(object, ""));
+
+                        SCOPED_TRACE(::testing::Message()
+                                     << size << " lines, replacing " << position << ", focus "
+                                     << focus << ", selection " << selection << ", new " << object);
+                        EXPECT_EQ(stateOf(actual), stateOf(expected));
+                        EXPECT_EQ(placed, added);
+                        EXPECT_EQ(notices, 1);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Outside the list there is nothing to delete: the line is added, as on an empty list.
+TEST_F(EntryListTest, ReplacingOutsideTheListAdds)
+{
+    EXPECT_EQ(list.replaceLine(-1, "m"), 0);
+    EXPECT_EQ(list.focusIndex(), 0);
+    EXPECT_EQ(list.replaceLine(5, "a"), 0);
+    EXPECT_EQ(list.allLines(), (Lines{"a", "m"}));
+    EXPECT_EQ(notices, 2);
+}
+
+// The new line is stored before the old one goes: when memory runs out, the list is as it was.
+TEST(EntryListReplaceDeathTest, WithoutMemoryTheOldLineStays)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "NOT RUN under AddressSanitizer, which cannot run under an address-space "
+                    "limit";
+#endif
+    EXPECT_EXIT(
+        {
+            EntryList list{Collation("en_US")};
+            for (const char* line : {"a", "m", "z"})
+                list.addLine(line);
+            list.toggleSelection(1);
+            const std::string huge(std::size_t{64} << 20, 'q');
+            rlimit space{};
+            ::getrlimit(RLIMIT_AS, &space);
+            space.rlim_cur = virtualBytes() + (std::size_t{64} << 20);
+            if (::setrlimit(RLIMIT_AS, &space) != 0)
+                std::_Exit(2);
+            std::string message;
+            try {
+                list.replaceLine(1, huge);
+            } catch (const StoreError& error) {
+                message = error.what();
+            }
+            const bool kept = message == "Unable to insert a line" && list.count() == 3 &&
+                              list.lineViewAt(1) == "m" && list.isSelected(1) &&
+                              list.focusIndex() == 1;
+            std::_Exit(kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(EntryListTest, ReplaceAllLinesSortsAndNotifiesOnce)
