@@ -8,7 +8,7 @@ seconds="${1:-60}"
 "$top/tools/install-deps.sh"
 build="$top/build-fuzz"
 CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBUILD_TESTING=OFF -DLENDLIST_FUZZ=ON >/dev/null
+    -DBUILD_TESTING=OFF -DLENDLIST_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target load_fuzzer
 
 corpus="$(mktemp -d)"

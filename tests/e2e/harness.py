@@ -43,6 +43,19 @@ def wait_for(condition, what, timeout=TIMEOUT, interval=0.05):
         time.sleep(interval)
 
 
+def my_share(items):
+    """The share of a long run's items (seeds, kill points) that this process takes.
+
+    LENDLIST_E2E_SHARD is "i/n": every n-th item, starting with the i-th. CTest runs a long
+    module as n tests, one per share, so that ctest -j spreads them; unset, the share is all.
+    """
+    share = os.environ.get("LENDLIST_E2E_SHARD", "1/1")
+    index, count = (int(part) for part in share.split("/"))
+    if not 1 <= index <= count:
+        raise ValueError(f"LENDLIST_E2E_SHARD={share}: want i/n with 1 <= i <= n")
+    return list(items)[index - 1::count]
+
+
 def red_pixels(window, screen, rect):
     """How many pixels of a window-relative rectangle of a screenshot are lit red."""
     left, top, width, height = rect

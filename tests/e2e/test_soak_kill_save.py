@@ -6,14 +6,16 @@ exactly the old bytes or exactly the new ones; a program started on what was lef
 temporary files included) must load that file and save it back unchanged.
 
 LENDLIST_KILL_ENTRIES (default 100000) and LENDLIST_KILL_POINTS (default 6) make it longer, for
-example 1000000 entries and 40 points.
+example 1000000 entries and 40 points. CTest shares the points out over two tests (my_share in
+harness.py); each learns the save's length for itself.
 """
 
 import os
 import time
 import unittest
 
-from harness import DATA_FILE, EMBLEM, MAIN_WINDOW_SIZE, BLACK, EndToEndTest, Program, wait_for
+from harness import (DATA_FILE, EMBLEM, MAIN_WINDOW_SIZE, BLACK, EndToEndTest, Program, my_share,
+                     wait_for)
 
 ENTRIES = int(os.environ.get("LENDLIST_KILL_ENTRIES", "100000"))
 POINTS = int(os.environ.get("LENDLIST_KILL_POINTS", "6"))
@@ -80,7 +82,8 @@ class KillDuringSave(EndToEndTest):
 
         outcomes = {"old": 0, "new": 0}
         strays = 0
-        for point in range(POINTS):
+        points = my_share(range(POINTS))
+        for point in points:
             delay = save_time * 1.2 * point / max(1, POINTS - 1)
             with self.subTest(delay=round(delay, 3)):
                 program, window = self.launch({DATA_FILE: old})
@@ -107,7 +110,8 @@ class KillDuringSave(EndToEndTest):
                     self.assertEqual(again.data_file(), data)
                 program.stop()
 
-        print(f"\n{ENTRIES} entries, a save of {save_time:.2f} s, killed at {POINTS} points: "
+        print(f"\n{ENTRIES} entries, a save of {save_time:.2f} s, killed at {len(points)} of "
+              f"{POINTS} points: "
               f"{outcomes['old']} times the old file whole, {outcomes['new']} times the new one "
               f"whole, {strays} stray files left beside it; no entry lost")
 

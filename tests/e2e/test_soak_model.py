@@ -6,9 +6,10 @@ clicks, the about window, closing and starting again) while reference_model pred
 After every close "Data.bvk" must equal the model's bytes; after every step the selected rows
 on the screen must be the model's.
 
-CTest runs seeds 1 and 2 without a window manager and seed 1 under openbox, 60 steps each;
-LENDLIST_SOAK_SEEDS (a count, or seeds separated by commas) and LENDLIST_SOAK_STEPS make a run
-longer. A seed that once found a fault goes into REGRESSION_SEEDS.
+CTest runs seeds 1 and 2 without a window manager and seed 1 under openbox, 60 steps each, as
+three tests (one per seed and window manager, see my_share in harness.py); LENDLIST_SOAK_SEEDS
+(a count, or seeds separated by commas) and LENDLIST_SOAK_STEPS make a run longer. A seed that
+once found a fault goes into REGRESSION_SEEDS.
 """
 
 import os
@@ -18,7 +19,7 @@ import unittest
 
 import latin_keys
 import reference_model
-from harness import EndToEndTest, wait_for
+from harness import EndToEndTest, my_share, wait_for
 from reference_model import Model
 
 REGRESSION_SEEDS = []
@@ -51,7 +52,7 @@ def seeds(default_count):
         listed = [int(seed) for seed in chosen.split(",") if seed]
     else:
         listed = list(range(1, int(chosen) + 1))
-    return REGRESSION_SEEDS + [seed for seed in listed if seed not in REGRESSION_SEEDS]
+    return my_share(REGRESSION_SEEDS + [seed for seed in listed if seed not in REGRESSION_SEEDS])
 
 
 def starting_file(rng):

@@ -255,8 +255,11 @@ void AboutWindowTest::doubleClickOnInfoOpensItOnce()
     closer.start(0);
     const QPoint at = mForm->info->mapTo(mForm.get(), mForm->info->rect().center());
     QTest::mouseDClick(mForm->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::qWait(50);
-    QCOMPARE(showings, 1);
+    // A later single click must open it once more. Input is handled in order, so once that
+    // showing is counted, whatever the double click was going to open has been opened too.
+    clickMain(mForm->info);
+    QTRY_VERIFY(showings >= 2);
+    QCOMPARE(showings, 2);
 }
 
 // (That its lit buttons rest takes the window system's own crossing events: the end-to-end
