@@ -135,17 +135,22 @@ std::string_view EntryList::lineViewAt(int position) const { return recordAt(pos
 
 bool EntryList::isSelected(int position) const { return recordAt(position).selected; }
 
+// After every line that sorts no later: equal lines keep the order they came in.
+int EntryList::sortedPlace(const Record& record) const
+{
+    const auto place = std::upper_bound(mOrder.begin(), mOrder.end(), record.keyAndLine,
+                                        [this](const std::string& key, std::uint32_t slot) {
+                                            return key < mRecords[slot].keyAndLine;
+                                        });
+    return static_cast<int>(place - mOrder.begin());
+}
+
 int EntryList::addLine(std::string_view line)
 {
     int position = 0;
     try {
         Record record = makeRecord(line);
-        const auto place = std::upper_bound(
-            mOrder.begin(), mOrder.end(), record.keyAndLine,
-            [this](const std::string& key, std::uint32_t slot) {
-                return key < mRecords[slot].keyAndLine;
-            });
-        position = static_cast<int>(place - mOrder.begin());
+        position = sortedPlace(record);
         reserveOneMore(mOrder);
         reserveOneMore(mFree); // so that a later delete cannot fail
         const bool ignorableStart = startsIgnorable(record.line());
@@ -174,12 +179,7 @@ int EntryList::replaceLine(int position, std::string_view line)
         Record record = makeRecord(line);
         // Where adding would place it with the old line gone: the old line counts among those
         // before the place only when it sorts no later than the new one.
-        const auto place = std::upper_bound(
-            mOrder.begin(), mOrder.end(), record.keyAndLine,
-            [this](const std::string& key, std::uint32_t slot) {
-                return key < mRecords[slot].keyAndLine;
-            });
-        newPosition = static_cast<int>(place - mOrder.begin());
+        newPosition = sortedPlace(record);
         if (newPosition > position)
             --newPosition;
         // From here on nothing allocates: the new line takes over the old line's slot.

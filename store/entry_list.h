@@ -69,6 +69,7 @@ private:
     };
 
     Record makeRecord(std::string_view line) const;
+    int sortedPlace(const Record& record) const;
     std::uint32_t store(Record record);
     const Record& recordAt(int position) const;
     Record& recordAt(int position);
