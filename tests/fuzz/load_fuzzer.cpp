@@ -114,6 +114,10 @@ fs::path gFolder;
 
 void checkRealFile(std::string_view bytes, const Lines& expected)
 {
+    // A fresh folder each time: a text that is not wholly read (data after a NUL) leaves a backup
+    // beside the file at every save, and the names for those would run out.
+    for (const auto& entry : fs::directory_iterator(gFolder))
+        fs::remove_all(entry.path());
     const std::string name = (gFolder / kDataFileName).string();
     {
         std::ofstream out(name, std::ios::binary | std::ios::trunc);
