@@ -130,10 +130,8 @@ void SessionEnd::attach(std::function<bool()> save, const lendlist::EntryList& l
     gPreviousMessageHandler = qInstallMessageHandler(&SessionEnd::onMessage);
     static const bool exitHookRegistered = std::atexit(&SessionEnd::onProcessExit) == 0;
     Q_UNUSED(exitHookRegistered);
-    if (mEndAsked) {
-        mEnded = true;
-        mExitCode = saveOrRescue() ? 0 : 1;
-    }
+    if (mEndAsked)
+        saveOnTheWayOut();
 }
 
 void SessionEnd::detach()
@@ -187,8 +185,7 @@ void SessionEnd::end()
         QCoreApplication::exit(0);
         return;
     }
-    mEnded = true;
-    mExitCode = saveOrRescue() ? 0 : 1;
+    saveOnTheWayOut();
     QCoreApplication::exit(mExitCode);
 }
 

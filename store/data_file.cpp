@@ -1,6 +1,7 @@
 #include "store/data_file.h"
 
 #include "store/entry_list.h"
+#include "store/file_names.h"
 #include "store/list_text.h"
 #include "store/rescue_copy.h"
 #include "store/save_temporary.h"
@@ -12,7 +13,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <climits>
-#include <functional>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -68,12 +68,6 @@ bool hasDataAfterNul(std::string_view bytes)
            bytes.find_first_not_of('\0', nul) != std::string_view::npos;
 }
 
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // A rename is durable only once its folder is synced.
 void syncFolder(const std::string& folder)
 {
@@ -94,21 +88,6 @@ mode_t newFileMode()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
-}
-
-// Tries `attempt` with base, base-2, base-3, ... while the name is taken. Returns the name that
-// worked, or an empty one with errno set.
-std::string underFreeName(const std::string& base,
-                          const std::function<bool(const std::string&)>& attempt)
-{
-    for (int number = 1; number < 1000; ++number) {
-        const std::string name = number == 1 ? base : base + "-" + std::to_string(number);
-        if (attempt(name))
-            return name;
-        if (errno != EEXIST)
-            return {};
-    }
-    return {};
 }
 
 // The file a symbolic link leads to, through every link on the way, even when that file does not

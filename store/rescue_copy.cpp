@@ -2,8 +2,10 @@
 
 #include "store/data_file.h"
 #include "store/entry_list.h"
+#include "store/file_names.h"
 #include "store/list_text.h"
 #include "store/store_error.h"
+#include "store/unique_fd.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -69,35 +71,28 @@ std::string writeRescueCopy(const EntryList& list)
     const std::string folder = rescueFolder();
     if (!makeFolders(folder))
         throw cannotRescue(folder);
-    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
+    const UniqueFd folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd)
         throw cannotRescue(folder);
 
     const std::string stem = std::string(kDataFileName) + ".rescue-" + utcNow();
-    std::string name;
-    int fd = -1;
-    for (int number = 1; fd < 0 && number < 1000; ++number) {
-        name = number == 1 ? stem : stem + "-" + std::to_string(number);
-        fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0600);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        ::close(folderFd);
+    UniqueFd fd;
+    const std::string name = underFreeName(stem, [&](const std::string& candidate) {
+        fd.reset(::openat(folderFd.get(), candidate.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        return static_cast<bool>(fd);
+    });
+    if (name.empty())
         throw cannotRescue(folder + "/" + stem);
-    }
     // The mode asked for at creation is narrowed by the umask only, never widened; set it exactly.
-    ::fchmod(fd, 0600);
-    const bool written = writeListText(fd, list) && ::fsync(fd) == 0;
-    ::close(fd);
+    ::fchmod(fd.get(), 0600);
+    const bool written = writeListText(fd.get(), list) && ::fsync(fd.get()) == 0;
+    fd.reset(-1);
     if (!written) {
-        ::unlinkat(folderFd, name.c_str(), 0);
-        ::close(folderFd);
+        ::unlinkat(folderFd.get(), name.c_str(), 0);
         throw StoreError("Stream write error");
     }
-    ::fsync(folderFd);
-    ::close(folderFd);
+    ::fsync(folderFd.get());
     return folder + "/" + name;
 }
 

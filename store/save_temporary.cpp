@@ -1,5 +1,7 @@
 #include "store/save_temporary.h"
 
+#include "store/file_names.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +13,6 @@
 
 namespace lendlist {
 namespace {
-
-std::string folderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string prefixFor(const std::string& target)
 {
