@@ -36,6 +36,17 @@ locking=false
 CURSOR_MARGIN = 40  # weston draws the pointer: it is parked in the corner this keeps clear
 
 
+def longest_run(numbers):
+    """The longest stretch of consecutive numbers in a sorted list."""
+    best, start = [], 0
+    for index in range(1, len(numbers) + 1):
+        if index == len(numbers) or numbers[index] != numbers[index - 1] + 1:
+            if index - start > len(best):
+                best = numbers[start:index]
+            start = index
+    return best
+
+
 class Compositor:
     """A compositor process with its own runtime folder and log."""
 
@@ -232,19 +243,33 @@ class NestedInXvfb(WaylandCase):
 
     def window_box(self):
         """The bounding box (left, top, right, bottom) of what is not desktop, when it is about
-        the window's size (the colour key's corners may or may not be drawn)."""
+        the window's size (the colour key's corners may or may not be drawn). Only the longest
+        unbroken run of rows and of columns counts, so that a pointer drawn apart from the
+        window does not widen the box."""
         width, height = OUTPUT_SIZE[0] - CURSOR_MARGIN, OUTPUT_SIZE[1] - CURSOR_MARGIN
         screen = self.x.connection.screenshot(0, 0, width, height)
-        rows = [y for y in range(height)
-                if any(screen.pixel(x, y) != DESKTOP for x in range(0, width, 5))]
+        rows = longest_run([y for y in range(height)
+                            if any(screen.pixel(x, y) != DESKTOP for x in range(0, width, 5))])
         if not rows:
             return None
-        columns = [x for x in range(width)
-                   if any(screen.pixel(x, y) != DESKTOP for y in rows[::2])]
+        columns = longest_run([x for x in range(width)
+                               if any(screen.pixel(x, y) != DESKTOP for y in rows[::2])])
         box = (columns[0], rows[0], columns[-1] + 1, rows[-1] + 1)
         near = (abs(box[2] - box[0] - MAIN_WINDOW_SIZE[0]) < 40
                 and abs(box[3] - box[1] - MAIN_WINDOW_SIZE[1]) < 40)
         return box if near else None
+
+    def park_pointer(self):
+        """Moves the pointer into the corner that window_box leaves out, once weston shows its
+        desktop: weston follows the X pointer only by the events its own window gets, so the
+        pointer also passes through the desktop on its way there."""
+        corner = (OUTPUT_SIZE[0] - 1, OUTPUT_SIZE[1] - 1)
+        self.x.move(corner)
+        wait_for(lambda: self.x.pixel(OUTPUT_SIZE[0] // 2, OUTPUT_SIZE[1] // 2) == DESKTOP,
+                 "weston's desktop")
+        self.x.move((OUTPUT_SIZE[0] // 2, OUTPUT_SIZE[1] // 2))
+        self.x.move(corner)
+        return corner
 
     def window_position(self, what):
         """The window's top-left corner once two looks in a row agree on it."""
@@ -258,9 +283,7 @@ class NestedInXvfb(WaylandCase):
         return wait_for(settled, what)
 
     def test_the_lime_corners_show_what_lies_beneath(self):
-        self.x.move((OUTPUT_SIZE[0] - 1, OUTPUT_SIZE[1] - 1))
-        wait_for(lambda: self.x.pixel(OUTPUT_SIZE[0] // 2, OUTPUT_SIZE[1] // 2) == DESKTOP,
-                 "weston's desktop")
+        self.park_pointer()
         process = self.start(b"")
         wait_for(self.shown, "the main window on the compositor")
         left, top = self.window_position("the window on weston's screen")
@@ -270,10 +293,7 @@ class NestedInXvfb(WaylandCase):
         self.assertIsNone(process.poll())
 
     def test_drag_on_the_background_moves_the_window_through_the_compositor(self):
-        parked = (OUTPUT_SIZE[0] - 1, OUTPUT_SIZE[1] - 1)  # the pointer, out of the way
-        self.x.move(parked)
-        wait_for(lambda: self.x.pixel(OUTPUT_SIZE[0] // 2, OUTPUT_SIZE[1] // 2) == DESKTOP,
-                 "weston's desktop")
+        parked = self.park_pointer()
         process = self.start(b"saw\r\nhammer\r\n")
         wait_for(self.shown, "the main window on the compositor")
         left, top = self.window_position("the window on weston's screen")
