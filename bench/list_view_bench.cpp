@@ -2,10 +2,11 @@
 // key or click together with the repaint it causes. One frame is about 16 ms. A line of ten
 // megabytes (a data file without line ends) in sight paints as fast as one of 51 bytes.
 
-#include "Unit1.h"
+#include "main_window.h"
+#include "window_controls.h"
 #include "built_in_font.h"
 #include "application.h"
-#include "entry_list_view.h"
+#include "widgets/entry_list_view.h"
 
 #include "store/entry_line.h"
 
@@ -21,6 +22,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using lendlist::testing::ui;
+
 
 namespace {
 
@@ -50,8 +54,8 @@ struct Window {
     Window()
     {
         QDir::setCurrent(folder.path());
-        form = std::make_unique<TForm1>();
-        view = form->ListBox1;
+        form = std::make_unique<MainWindow>();
+        view = ui(*form).entryList;
         view->setClock([this] { return now; });
         form->entries().replaceAllLines(makeLines());
         form->show();
@@ -81,7 +85,7 @@ struct Window {
     }
 
     QTemporaryDir folder;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     EntryListView* view = nullptr;
     std::chrono::milliseconds now{0};
     QImage frame;

@@ -72,6 +72,11 @@ QString Application::errorBoxText(const QString& message)
     return message;
 }
 
+QString Application::errorBoxText(const std::exception& error)
+{
+    return errorBoxText(QString::fromLatin1(error.what()));
+}
+
 namespace {
 
 // The error box, centred over the window it belongs to, or over the middle of the screen where
@@ -125,18 +130,7 @@ void Application::reportError(const QString& message)
         active->activateWindow(); // and with it the control that had the focus
 }
 
-void Application::runReportingErrors(const std::function<void()>& action)
+void Application::reportError(const std::exception& error)
 {
-    try {
-        action();
-    } catch (const std::exception& error) {
-        reportError(QString::fromLatin1(error.what()));
-    }
-}
-
-bool Application::notify(QObject* receiver, QEvent* event)
-{
-    bool handled = false;
-    runReportingErrors([&] { handled = QApplication::notify(receiver, event); });
-    return handled;
+    reportError(QString::fromLatin1(error.what()));
 }

@@ -1,7 +1,6 @@
-#include "Unit1.h"
-#include "Unit2.h"
 #include "application.h"
 #include "built_in_font.h"
+#include "main_window.h"
 #include "session_end.h"
 
 #include <csignal>
@@ -24,16 +23,13 @@ int main(int argc, char** argv)
     // Made before the main window, whose start-up error box runs an event loop of its own in
     // which a signal may arrive.
     SessionEnd sessionEnd;
-    Form1 = new TForm1;
-    Form2 = new TForm2(Form1);
-    sessionEnd.attach([] { return Form1->saveAtSessionEnd(); }, Form1->entries(), *Form1);
+    MainWindow window;
+    sessionEnd.attach([&window] { return window.saveAtSessionEnd(); }, window.entries(), window);
 
     int code = 0;
     if (!sessionEnd.ended()) {
-        Form1->show();
+        window.show();
         code = application.exec();
     }
-    code = sessionEnd.finish(code);
-    delete Form1; // and Form2 with it
-    return code;
+    return sessionEnd.finish(code);
 }

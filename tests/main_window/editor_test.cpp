@@ -2,11 +2,12 @@
 // real buttons, its two fields through typed keys and the clipboard, and what confirming does
 // to the entry list.
 
-#include "Unit1.h"
+#include "main_window.h"
+#include "window_controls.h"
 #include "built_in_font.h"
 #include "application.h"
-#include "entry_text.h"
-#include "skin_colours.h"
+#include "widgets/entry_text.h"
+#include "widgets/skin_colours.h"
 #include "working_folder.h"
 
 #include "store/entry_line.h"
@@ -23,6 +24,8 @@
 
 #include <memory>
 #include <vector>
+
+using lendlist::testing::ui;
 
 namespace {
 
@@ -65,7 +68,7 @@ private slots:
     void fieldsShowSkinRedOnBlackInTheFixedPitchFont();
     void fieldLimits_data();
     void fieldLimits();
-    void keyPressSeesEachTypedByteAndCanSwallowIt();
+    void typingKeepsTheCharactersOfTheCodePage();
     void everyWayInPassesTheOneFilter_data();
     void everyWayInPassesTheOneFilter();
 
@@ -80,7 +83,7 @@ private:
     void reactivateFromAnotherWindow();
 
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
-    std::unique_ptr<TForm1> mForm;
+    std::unique_ptr<MainWindow> mForm;
     QString mBoxText;
 };
 
@@ -94,12 +97,12 @@ void EditorTest::init()
 {
     QCursor::setPos(0, 0);
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
-    mForm = std::make_unique<TForm1>();
+    mForm = std::make_unique<MainWindow>();
     mForm->move(100, 100);
     mForm->show();
     mForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
-    QTRY_VERIFY(mForm->ListBox1->hasFocus());
+    QTRY_VERIFY(ui(*mForm).entryList->hasFocus());
     mBoxText.clear();
 }
 
@@ -154,25 +157,25 @@ void EditorTest::addLines(const std::vector<std::string>& lines)
 void EditorTest::newOpensEmptyFieldsInAddModeWithTheFocusInTheObjectField()
 {
     addLines({line("Drill", "Anna")});
-    mForm->editClick(); // replace mode, fields filled
-    mForm->backClick();
-    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Drill"));
+    mForm->editFocusEntry(); // replace mode, fields filled
+    mForm->closeEditor();
+    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Drill"));
 
-    click(mForm->new_);
-    QCOMPARE(mForm->editorMode(), TForm1::AddMode);
-    QVERIFY(mForm->Panel3->isVisible());
-    QCOMPARE(mForm->Edit1->text(), QString());
-    QCOMPARE(mForm->Edit2->text(), QString());
-    QVERIFY(mForm->Edit1->hasFocus());
+    click(ui(*mForm).newButton);
+    QCOMPARE(mForm->editorMode(), MainWindow::AddMode);
+    QVERIFY(ui(*mForm).editorPanel->isVisible());
+    QCOMPARE(ui(*mForm).objectEdit->text(), QString());
+    QCOMPARE(ui(*mForm).nameEdit->text(), QString());
+    QVERIFY(ui(*mForm).objectEdit->hasFocus());
 }
 
 void EditorTest::typicalRoadAddsOneFilledUpLine()
 {
     addLines({line("Anvil", "Bo"), line("Saw", "Cy")});
-    click(mForm->new_);
+    click(ui(*mForm).newButton);
     type(QStringLiteral("Drill"));
     press(Qt::Key_Return);
-    QVERIFY(mForm->Edit2->hasFocus());
+    QVERIFY(ui(*mForm).nameEdit->hasFocus());
     type(QStringLiteral("Anna"));
     press(Qt::Key_Return);
 
@@ -181,28 +184,28 @@ void EditorTest::typicalRoadAddsOneFilledUpLine()
     QCOMPARE(mForm->entries().allLines(), expected);
     QCOMPARE(mForm->entries().lineAt(1).size(), size_t(51));
     QVERIFY(!mForm->entries().isSelected(1));
-    QVERIFY(!mForm->Panel3->isVisible());
+    QVERIFY(!ui(*mForm).editorPanel->isVisible());
     // The fields keep their filled-up text until the next command.
-    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Drill").leftJustified(35));
-    QCOMPARE(mForm->Edit2->text(), QStringLiteral("Anna").leftJustified(15));
-    QCOMPARE(mForm->editorMode(), TForm1::AddMode);
+    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Drill").leftJustified(35));
+    QCOMPARE(ui(*mForm).nameEdit->text(), QStringLiteral("Anna").leftJustified(15));
+    QCOMPARE(mForm->editorMode(), MainWindow::AddMode);
 }
 
 void EditorTest::enterNeverReachesAFieldAndEscapeMeansNothing()
 {
-    QSignalSpy objectReturn(mForm->Edit1, &QLineEdit::returnPressed);
-    QSignalSpy nameReturn(mForm->Edit2, &QLineEdit::returnPressed);
-    QSignalSpy changes(mForm->Edit2, &QLineEdit::textEdited);
-    click(mForm->new_);
-    mForm->Edit2->setText(QStringLiteral("Anna"));
+    QSignalSpy objectReturn(ui(*mForm).objectEdit, &QLineEdit::returnPressed);
+    QSignalSpy nameReturn(ui(*mForm).nameEdit, &QLineEdit::returnPressed);
+    QSignalSpy changes(ui(*mForm).nameEdit, &QLineEdit::textEdited);
+    click(ui(*mForm).newButton);
+    ui(*mForm).nameEdit->setText(QStringLiteral("Anna"));
     type(QStringLiteral("Axe"));
     press(Qt::Key_Escape);
-    QVERIFY(mForm->Panel3->isVisible());
-    QVERIFY(mForm->Edit1->hasFocus());
+    QVERIFY(ui(*mForm).editorPanel->isVisible());
+    QVERIFY(ui(*mForm).objectEdit->hasFocus());
 
     press(Qt::Key_Return);
-    QVERIFY(mForm->Edit2->hasFocus());
-    QCOMPARE(mForm->Edit2->selectedText(), QStringLiteral("Anna")); // typing replaces it
+    QVERIFY(ui(*mForm).nameEdit->hasFocus());
+    QCOMPARE(ui(*mForm).nameEdit->selectedText(), QStringLiteral("Anna")); // typing replaces it
     press(Qt::Key_Escape);
     press(Qt::Key_Enter); // the keypad's Enter is Enter too
     QCOMPARE(mForm->entries().count(), 1);
@@ -231,51 +234,51 @@ void EditorTest::editLoadsTheFocusEntryIntoTheFocusedObjectField()
     mForm->entries().toggleSelection(1);
     mForm->entries().toggleSelection(3);
     mForm->entries().moveFocus(0); // not selected itself
-    mForm->Edit1->setText(QStringLiteral("old"));
+    ui(*mForm).objectEdit->setText(QStringLiteral("old"));
 
     if (byDoubleClick)
-        emit mForm->ListBox1->doubleClicked();
+        emit ui(*mForm).entryList->doubleClicked();
     else
-        click(mForm->edit);
-    QCOMPARE(mForm->editorMode(), TForm1::ReplaceMode);
-    QVERIFY(mForm->Panel3->isVisible());
-    QCOMPARE(mForm->Edit1->text(), QStringLiteral("  Drill")); // leading spaces stay
-    QCOMPARE(mForm->Edit2->text(), QStringLiteral("Anna"));
-    QVERIFY(mForm->Edit1->hasFocus());
-    QCOMPARE(mForm->Edit1->selectedText(), QStringLiteral("  Drill")); // typing replaces it
+        click(ui(*mForm).editButton);
+    QCOMPARE(mForm->editorMode(), MainWindow::ReplaceMode);
+    QVERIFY(ui(*mForm).editorPanel->isVisible());
+    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("  Drill")); // leading spaces stay
+    QCOMPARE(ui(*mForm).nameEdit->text(), QStringLiteral("Anna"));
+    QVERIFY(ui(*mForm).objectEdit->hasFocus());
+    QCOMPARE(ui(*mForm).objectEdit->selectedText(), QStringLiteral("  Drill")); // typing replaces it
     QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, true, false, true}));
 
     // A line shorter than the layout loads whole as the object, and goes back in full layout.
-    mForm->backClick();
+    mForm->closeEditor();
     mForm->entries().moveFocus(3);
-    mForm->editClick();
-    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Short line"));
-    QCOMPARE(mForm->Edit2->text(), QString());
-    mForm->okClick();
+    mForm->editFocusEntry();
+    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Short line"));
+    QCOMPARE(ui(*mForm).nameEdit->text(), QString());
+    mForm->confirmEditor();
     QCOMPARE(mForm->entries().lineAt(3), line("Short line", ""));
     QCOMPARE(mForm->entries().count(), 4);
 }
 
 void EditorTest::editOnAnEmptyListKeepsWhatWasDoneBeforeTheError()
 {
-    click(mForm->new_);
+    click(ui(*mForm).newButton);
     type(QStringLiteral("Axe"));
-    click(mForm->back);
-    QCOMPARE(mForm->editorMode(), TForm1::AddMode);
+    click(ui(*mForm).backButton);
+    QCOMPARE(mForm->editorMode(), MainWindow::AddMode);
 
     acceptNextMessageBox();
-    click(mForm->edit);
+    click(ui(*mForm).editButton);
     QCOMPARE(mBoxText, QStringLiteral("List index out of bounds (-1)"));
-    QVERIFY(mForm->Panel3->isVisible());
-    QVERIFY(mForm->Edit1->hasFocus());
-    QCOMPARE(mForm->editorMode(), TForm1::ReplaceMode);
-    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Axe"));
-    QCOMPARE(mForm->Edit2->text(), QString());
+    QVERIFY(ui(*mForm).editorPanel->isVisible());
+    QVERIFY(ui(*mForm).objectEdit->hasFocus());
+    QCOMPARE(mForm->editorMode(), MainWindow::ReplaceMode);
+    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Axe"));
+    QCOMPARE(ui(*mForm).nameEdit->text(), QString());
 
     // Confirming deletes nothing and adds the one line the fields make.
-    click(mForm->ok);
+    click(ui(*mForm).okButton);
     QCOMPARE(mForm->entries().allLines(), std::vector<std::string>{line("Axe", "")});
-    QVERIFY(!mForm->Panel3->isVisible());
+    QVERIFY(!ui(*mForm).editorPanel->isVisible());
 }
 
 // While the panel covers the list, keys sent to the list move nothing, and nothing can give it
@@ -285,22 +288,22 @@ void EditorTest::coveredListTakesNoKeysAndNoFocus()
 {
     addLines({line("apple", ""), line("banana", ""), line("cherry", "")});
     mForm->entries().moveFocus(1);
-    emit mForm->ListBox1->doubleClicked();
+    emit ui(*mForm).entryList->doubleClicked();
     for (const auto key : {Qt::Key_Down, Qt::Key_Home, Qt::Key_Space, Qt::Key_C})
-        QTest::keyClick(mForm->ListBox1, key);
-    mForm->ListBox1->setFocus(Qt::OtherFocusReason);
-    QVERIFY(mForm->Edit1->hasFocus());
+        QTest::keyClick(ui(*mForm).entryList, key);
+    ui(*mForm).entryList->setFocus(Qt::OtherFocusReason);
+    QVERIFY(ui(*mForm).objectEdit->hasFocus());
     QCOMPARE(mForm->entries().focusIndex(), 1);
     QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, false, false}));
 
     mForm->setFocus(Qt::OtherFocusReason); // no control holds it
     reactivateFromAnotherWindow();
-    QTRY_VERIFY(mForm->Edit1->hasFocus());
+    QTRY_VERIFY(ui(*mForm).objectEdit->hasFocus());
 
-    click(mForm->back);
-    mForm->ListBox1->setFocus(Qt::OtherFocusReason);
-    QVERIFY(mForm->ListBox1->hasFocus());
-    QTest::keyClick(mForm->ListBox1, Qt::Key_Down);
+    click(ui(*mForm).backButton);
+    ui(*mForm).entryList->setFocus(Qt::OtherFocusReason);
+    QVERIFY(ui(*mForm).entryList->hasFocus());
+    QTest::keyClick(ui(*mForm).entryList, Qt::Key_Down);
     QCOMPARE(mForm->entries().focusIndex(), 2);
 }
 
@@ -308,11 +311,11 @@ void EditorTest::confirmReplacesTheFocusEntryOfThatMoment()
 {
     addLines({line("Anvil", "Bo"), line("Drill", "Anna"), line("Saw", "Cy")});
     mForm->entries().moveFocus(0);
-    click(mForm->edit);
-    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Anvil"));
+    click(ui(*mForm).editButton);
+    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Anvil"));
     // The entry list itself moves its focus entry; the editor does not keep the one it loaded.
     mForm->entries().moveFocus(1);
-    click(mForm->ok);
+    click(ui(*mForm).okButton);
     // Drill went, not the Anvil that was loaded.
     const std::vector<std::string> expected{line("Anvil", "Bo"), line("Anvil", "Bo"),
                                             line("Saw", "Cy")};
@@ -325,13 +328,13 @@ void EditorTest::unchangedConfirmKeepsOtherSelectionsAndEndsUnselected()
     for (int position = 0; position < 3; ++position)
         mForm->entries().toggleSelection(position);
     mForm->entries().moveFocus(1);
-    click(mForm->edit);
-    click(mForm->ok);
+    click(ui(*mForm).editButton);
+    click(ui(*mForm).okButton);
     const std::vector<std::string> expected{line("Anvil", "Bo"), line("Drill", "Anna"),
                                             line("Saw", "Cy")};
     QCOMPARE(mForm->entries().allLines(), expected);
     QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{true, false, true}));
-    QCOMPARE(mForm->editorMode(), TForm1::ReplaceMode);
+    QCOMPARE(mForm->editorMode(), MainWindow::ReplaceMode);
 }
 
 void EditorTest::backLeavesListFieldsAndModeAsTheyWere()
@@ -339,31 +342,31 @@ void EditorTest::backLeavesListFieldsAndModeAsTheyWere()
     addLines({line("Anvil", "Bo"), line("Drill", "Anna")});
     mForm->entries().toggleSelection(1);
     mForm->entries().moveFocus(0);
-    click(mForm->edit);
-    mForm->Edit1->setFocus();
+    click(ui(*mForm).editButton);
+    ui(*mForm).objectEdit->setFocus();
     type(QStringLiteral("Hammer"));
-    click(mForm->back);
-    QVERIFY(!mForm->Panel3->isVisible());
+    click(ui(*mForm).backButton);
+    QVERIFY(!ui(*mForm).editorPanel->isVisible());
     QCOMPARE(mForm->entries().allLines(),
              (std::vector<std::string>{line("Anvil", "Bo"), line("Drill", "Anna")}));
     QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, true}));
     QCOMPARE(mForm->entries().focusIndex(), 0);
-    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Hammer"));
-    QCOMPARE(mForm->Edit2->text(), QStringLiteral("Bo"));
-    QCOMPARE(mForm->editorMode(), TForm1::ReplaceMode);
+    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Hammer"));
+    QCOMPARE(ui(*mForm).nameEdit->text(), QStringLiteral("Bo"));
+    QCOMPARE(mForm->editorMode(), MainWindow::ReplaceMode);
 }
 
 void EditorTest::delRemovesEverySelectedEntry()
 {
     addLines({line("a", ""), line("b", ""), line("c", ""), line("d", "")});
     mForm->entries().moveFocus(2);
-    click(mForm->del); // nothing selected: nothing happens
+    click(ui(*mForm).deleteButton); // nothing selected: nothing happens
     QCOMPARE(mForm->entries().count(), 4);
     QCOMPARE(mForm->entries().focusIndex(), 2);
 
     mForm->entries().toggleSelection(1);
     mForm->entries().toggleSelection(3);
-    click(mForm->del);
+    click(ui(*mForm).deleteButton);
     QCOMPARE(mForm->entries().allLines(), (std::vector<std::string>{line("a", ""), line("c", "")}));
     QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, false}));
 }
@@ -380,21 +383,21 @@ void EditorTest::hidingThePanelLeavesTheFocusWithNoControl()
         QWidget* closer;
         QWidget* focusAfter;
     };
-    const Case cases[] = {{mForm->new_, mForm->ok, mForm.get()},
-                          {mForm->new_, mForm->back, mForm.get()},
-                          {mForm->edit, mForm->back, mForm->ListBox1},
-                          {mForm->edit, mForm->ok, mForm->ListBox1}};
+    const Case cases[] = {{ui(*mForm).newButton, ui(*mForm).okButton, mForm.get()},
+                          {ui(*mForm).newButton, ui(*mForm).backButton, mForm.get()},
+                          {ui(*mForm).editButton, ui(*mForm).backButton, ui(*mForm).entryList},
+                          {ui(*mForm).editButton, ui(*mForm).okButton, ui(*mForm).entryList}};
     for (const auto& [opener, button, focusAfter] : cases) {
-        mForm->ListBox1->setFocus(Qt::OtherFocusReason);
+        ui(*mForm).entryList->setFocus(Qt::OtherFocusReason);
         click(opener);
-        QVERIFY(mForm->Edit1->hasFocus());
+        QVERIFY(ui(*mForm).objectEdit->hasFocus());
         click(button);
-        QVERIFY(!mForm->Panel3->isVisible());
+        QVERIFY(!ui(*mForm).editorPanel->isVisible());
         QCOMPARE(QApplication::focusWidget(), focusAfter);
         QVERIFY(mForm->isActiveWindow());
 
         reactivateFromAnotherWindow();
-        QTRY_VERIFY(mForm->ListBox1->hasFocus());
+        QTRY_VERIFY(ui(*mForm).entryList->hasFocus());
     }
 }
 
@@ -402,34 +405,34 @@ void EditorTest::hidingThePanelLeavesTheFocusWithNoControl()
 void EditorTest::tabGoesBetweenTheFieldsAndSelectsUnlessClicked()
 {
     addLines({line("Anvil", "Bo")});
-    click(mForm->edit);
+    click(ui(*mForm).editButton);
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
-        for (EntryField* field : {mForm->Edit2, mForm->Edit1, mForm->Edit2}) {
-            mForm->Edit1->deselect();
-            mForm->Edit2->deselect();
+        for (EntryField* field : {ui(*mForm).nameEdit, ui(*mForm).objectEdit, ui(*mForm).nameEdit}) {
+            ui(*mForm).objectEdit->deselect();
+            ui(*mForm).nameEdit->deselect();
             press(key);
             QVERIFY(field->hasFocus());
             QCOMPARE(field->selectedText(), field->text());
         }
-        mForm->Edit1->setFocus();
+        ui(*mForm).objectEdit->setFocus();
     }
 
     // A click puts the cursor where it points and selects nothing.
-    click(mForm->Edit1);
-    QVERIFY(mForm->Edit1->hasFocus());
-    QCOMPARE(mForm->Edit1->selectedText(), QString());
+    click(ui(*mForm).objectEdit);
+    QVERIFY(ui(*mForm).objectEdit->hasFocus());
+    QCOMPARE(ui(*mForm).objectEdit->selectedText(), QString());
 }
 
 // Every pixel of a field lies between black and skin red: no border, no bevel, no other colour.
 void EditorTest::fieldsShowSkinRedOnBlackInTheFixedPitchFont()
 {
-    click(mForm->new_);
+    click(ui(*mForm).newButton);
     type(QStringLiteral("Drill"));
     press(Qt::Key_Return);
     type(QStringLiteral("Anna"));
     mForm->setFocus(); // no text cursor in the pictures
-    const std::pair<EntryField*, QRect> places[] = {{mForm->Edit1, QRect(216, 60, 276, 20)},
-                                                    {mForm->Edit2, QRect(512, 60, 137, 20)}};
+    const std::pair<EntryField*, QRect> places[] = {{ui(*mForm).objectEdit, QRect(216, 60, 276, 20)},
+                                                    {ui(*mForm).nameEdit, QRect(512, 60, 137, 20)}};
     for (const auto& [field, place] : places) {
         QCOMPARE(QRect(field->mapTo(mForm.get(), QPoint(0, 0)), field->size()), place);
         QCOMPARE(QFontInfo(field->font()).family(), QStringLiteral("Lendlist Mono"));
@@ -512,8 +515,8 @@ void EditorTest::reactivateFromAnotherWindow()
 // The new command, then one of its fields with the focus and the text.
 EntryField* EditorTest::openEditorField(bool nameField, const QString& text)
 {
-    click(mForm->new_);
-    EntryField* field = nameField ? mForm->Edit2 : mForm->Edit1;
+    click(ui(*mForm).newButton);
+    EntryField* field = nameField ? ui(*mForm).nameEdit : ui(*mForm).objectEdit;
     field->setFocus();
     field->setText(text);
     return field;
@@ -543,18 +546,12 @@ void EditorTest::fieldLimits()
              after); // all of it Windows-1252
 }
 
-void EditorTest::keyPressSeesEachTypedByteAndCanSwallowIt()
+// A character the code page cannot hold is not typed; every other one is.
+void EditorTest::typingKeepsTheCharactersOfTheCodePage()
 {
-    std::string offered;
-    connect(mForm->Edit1, &EntryField::keyPress, this, [&offered](char& key) {
-        offered += key;
-        if (key == 'x')
-            key = '\0';
-    });
-    click(mForm->new_);
+    click(ui(*mForm).newButton);
     type(QStringLiteral("\u00e9x\u20ac\u0414a"));
-    QCOMPARE(offered, std::string("\xe9" "x" "\x80" "a"));
-    QCOMPARE(mForm->Edit1->text(), QStringLiteral("\u00e9\u20aca"));
+    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("\u00e9x\u20aca"));
 }
 
 // Text from outside the keyboard, in each way the field can take it.
@@ -650,3 +647,4 @@ int main(int argc, char** argv)
 }
 
 #include "editor_test.moc"
+

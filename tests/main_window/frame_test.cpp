@@ -6,10 +6,11 @@
 // system events (enter, leave, motion) like a real pointer; buttons go through the QWindow
 // overloads of QTest, so presses and releases reach the window the way a real press does.
 
-#include "Unit1.h"
+#include "main_window.h"
+#include "window_controls.h"
 #include "built_in_font.h"
 #include "application.h"
-#include "hover_image.h"
+#include "widgets/hover_button.h"
 #include "working_folder.h"
 
 #include <QBitmap>
@@ -18,6 +19,8 @@
 #include <QTest>
 
 #include <memory>
+
+using lendlist::testing::ui;
 
 namespace {
 
@@ -63,7 +66,7 @@ private:
     QWindow* window() const { return mForm->windowHandle(); }
 
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
-    std::unique_ptr<TForm1> mForm;
+    std::unique_ptr<MainWindow> mForm;
 };
 
 void FrameTest::initTestCase()
@@ -75,10 +78,10 @@ void FrameTest::init()
 {
     QCursor::setPos(0, 0);
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
-    mForm = std::make_unique<TForm1>();
+    mForm = std::make_unique<MainWindow>();
     mForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(mForm.get()));
-    QVERIFY2(!mForm->Image1->picture().isNull(), "the skin pictures are missing");
+    QVERIFY2(!ui(*mForm).background->picture().isNull(), "the skin pictures are missing");
 }
 
 void FrameTest::cleanup()
@@ -94,21 +97,16 @@ void FrameTest::pointTo(QPoint inWindow)
     QCoreApplication::processEvents();
 }
 
-// The names of the buttons that show a picture; one that shows anything but its holder's
-// picture (the very one, not a copy of its data) is named with "?".
+// The names of the buttons that show their lit picture; one whose lit picture is not its own
+// picture file's is named with "?".
 QStringList FrameTest::litButtons() const
 {
-    const QList<std::pair<HoverImage*, SkinPicture*>> buttons{
-        {mForm->info, mForm->Image5}, {mForm->exit, mForm->Image4},
-        {mForm->new_, mForm->Image6}, {mForm->del, mForm->Image7},
-        {mForm->edit, mForm->Image11}, {mForm->ok, mForm->Image9},
-        {mForm->back, mForm->Image10}};
     QStringList lit;
-    for (const auto& [button, holder] : buttons) {
-        if (button->picture().isNull())
+    for (HoverButton* button : mForm->findChildren<HoverButton*>()) {
+        if (!button->isLit())
             continue;
-        const bool holders = button->picture().cacheKey() == holder->picture().cacheKey();
-        lit << button->objectName() + (holders ? QString() : QStringLiteral("?"));
+        const bool own = button->litPicture().toImage() == skinImage(button->litPictureFile());
+        lit << button->objectName() + (own ? QString() : QStringLiteral("?"));
     }
     return lit;
 }
@@ -118,13 +116,13 @@ void FrameTest::movementLightsOnlyTheButtonUnderThePointer_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QPoint>("point");
     QTest::addColumn<bool>("editorShown");
-    QTest::newRow("info") << "info" << QPoint(609, 28) << false;
-    QTest::newRow("exit") << "exit" << QPoint(642, 28) << false;
-    QTest::newRow("new, top-left pixel") << "new" << QPoint(212, 175) << false;
-    QTest::newRow("del, bottom-right pixel") << "del" << QPoint(371, 201) << false;
-    QTest::newRow("edit") << "edit" << QPoint(415, 188) << false;
-    QTest::newRow("ok") << "ok" << QPoint(250, 188) << true;
-    QTest::newRow("back") << "back" << QPoint(333, 188) << true;
+    QTest::newRow("info") << "infoButton" << QPoint(609, 28) << false;
+    QTest::newRow("exit") << "exitButton" << QPoint(642, 28) << false;
+    QTest::newRow("new, top-left pixel") << "newButton" << QPoint(212, 175) << false;
+    QTest::newRow("del, bottom-right pixel") << "deleteButton" << QPoint(371, 201) << false;
+    QTest::newRow("edit") << "editButton" << QPoint(415, 188) << false;
+    QTest::newRow("ok") << "okButton" << QPoint(250, 188) << true;
+    QTest::newRow("back") << "backButton" << QPoint(333, 188) << true;
 }
 
 void FrameTest::movementLightsOnlyTheButtonUnderThePointer()
@@ -132,7 +130,7 @@ void FrameTest::movementLightsOnlyTheButtonUnderThePointer()
     QFETCH(QString, button);
     QFETCH(QPoint, point);
     QFETCH(bool, editorShown);
-    mForm->Panel3->setVisible(editorShown);
+    ui(*mForm).editorPanel->setVisible(editorShown);
 
     pointTo(point);
     QTRY_COMPARE(litButtons(), QStringList{button});
@@ -144,13 +142,13 @@ void FrameTest::movementLightsOnlyTheButtonUnderThePointer()
 void FrameTest::movingFromInfoAcrossTheGapToExit()
 {
     pointTo({609, 28});
-    QTRY_COMPARE(litButtons(), QStringList{"info"});
+    QTRY_COMPARE(litButtons(), QStringList{"infoButton"});
     pointTo({625, 28}); // the six pixels of Panel1 between the two buttons
     QTRY_COMPARE(litButtons(), QStringList{});
     pointTo({642, 28});
-    QTRY_COMPARE(litButtons(), QStringList{"exit"});
+    QTRY_COMPARE(litButtons(), QStringList{"exitButton"});
     pointTo({609, 28}); // straight back, without the gap
-    QTRY_COMPARE(litButtons(), QStringList{"info"});
+    QTRY_COMPARE(litButtons(), QStringList{"infoButton"});
 }
 
 // new opens the editor panel right over itself: new goes dark although the pointer stays, and
@@ -160,18 +158,18 @@ void FrameTest::panelShownOverAStillPointerClearsTheButtonBeneath()
 {
     const QPoint onNew(250, 188);
     pointTo(onNew);
-    QTRY_COMPARE(litButtons(), QStringList{"new"});
+    QTRY_COMPARE(litButtons(), QStringList{"newButton"});
     QTest::mouseClick(window(), Qt::LeftButton, {}, onNew);
-    QVERIFY(mForm->Panel3->isVisible());
+    QVERIFY(ui(*mForm).editorPanel->isVisible());
     QTRY_COMPARE(litButtons(), QStringList{});
     pointTo(onNew + QPoint(1, 0));
-    QTRY_COMPARE(litButtons(), QStringList{"ok"});
+    QTRY_COMPARE(litButtons(), QStringList{"okButton"});
 
     const QPoint onBack(333, 188);
     pointTo(onBack);
-    QTRY_COMPARE(litButtons(), QStringList{"back"});
+    QTRY_COMPARE(litButtons(), QStringList{"backButton"});
     QTest::mouseClick(window(), Qt::LeftButton, {}, onBack);
-    QVERIFY(!mForm->Panel3->isVisible());
+    QVERIFY(!ui(*mForm).editorPanel->isVisible());
     QTRY_COMPARE(litButtons(), QStringList{});
 }
 
@@ -198,7 +196,7 @@ void FrameTest::clickRules()
     QFETCH(QPoint, release);
     QFETCH(int, clicks);
     const QPoint press(333, 188);
-    QSignalSpy clicked(mForm->del, &HoverImage::clicked);
+    QSignalSpy clicked(ui(*mForm).deleteButton, &HoverButton::clicked);
     pointTo(press);
 
     if (gesture == u"double") {
@@ -212,7 +210,7 @@ void FrameTest::clickRules()
         QTest::mouseRelease(window(), button, {}, release);
     }
     QCOMPARE(clicked.size(), clicks);
-    QCOMPARE(mForm->pos(), TForm1::startPosition(mForm->screen()->geometry())); // nothing dragged
+    QCOMPARE(mForm->pos(), MainWindow::startPosition(mForm->screen()->geometry())); // nothing dragged
 }
 
 void FrameTest::dragArea_data()
@@ -243,7 +241,7 @@ void FrameTest::dragArea()
     QFETCH(QPoint, point);
     QFETCH(bool, editorShown);
     QFETCH(bool, drags);
-    mForm->Panel3->setVisible(editorShown);
+    ui(*mForm).editorPanel->setVisible(editorShown);
     pointTo(point);
     const QPoint before = mForm->pos();
     const QPoint target = mForm->mapToGlobal(point) + QPoint(20, 10);
@@ -272,12 +270,12 @@ void FrameTest::startPosition()
 {
     QFETCH(QRect, screen);
     QFETCH(QPoint, position);
-    QCOMPARE(TForm1::startPosition(screen), position);
+    QCOMPARE(MainWindow::startPosition(screen), position);
 }
 
 void FrameTest::firstShowCentresAndLaterShowsKeepThePlace()
 {
-    QCOMPARE(mForm->pos(), TForm1::startPosition(QGuiApplication::primaryScreen()->geometry()));
+    QCOMPARE(mForm->pos(), MainWindow::startPosition(QGuiApplication::primaryScreen()->geometry()));
     mForm->move(10, 20);
     mForm->hide();
     mForm->show();
@@ -316,7 +314,7 @@ void FrameTest::windowAtRestLooksLikeTheSkin()
 {
     pointTo(kBackground);
     const QImage composed = mForm->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage skin = mForm->Image1->picture().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage skin = ui(*mForm).background->picture().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(composed.size(), QSize(673, 214));
     QCOMPARE(skin.size(), QSize(673, 214));
     int differing = 0;
@@ -345,3 +343,4 @@ int main(int argc, char** argv)
 }
 
 #include "frame_test.moc"
+

@@ -2,18 +2,21 @@
 // QT_SCALE_FACTOR=2): every picture is drawn from its 2x drawing, sharp, at its usual place and
 // size in window pixels, and the colour-key outline is still cut in window pixels.
 
-#include "Unit1.h"
+#include "main_window.h"
+#include "window_controls.h"
 #include "built_in_font.h"
-#include "Unit2.h"
+#include "about_window/about_window.h"
 #include "application.h"
-#include "hover_image.h"
-#include "skin_picture.h"
+#include "widgets/hover_button.h"
+#include "widgets/skin_picture.h"
 #include "working_folder.h"
 
 #include <QBitmap>
 #include <QTest>
 
 #include <memory>
+
+using lendlist::testing::ui;
 
 namespace {
 
@@ -73,7 +76,7 @@ private slots:
 
 private:
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
-    std::unique_ptr<TForm1> mForm;
+    std::unique_ptr<MainWindow> mForm;
 };
 
 void HiDpiTest::initTestCase()
@@ -86,39 +89,39 @@ void HiDpiTest::init()
 {
     QCursor::setPos(0, 0);
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
-    mForm = std::make_unique<TForm1>();
-    Form2 = new TForm2(mForm.get());
+    mForm = std::make_unique<MainWindow>();
     mForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(mForm.get()));
 }
 
 void HiDpiTest::cleanup()
 {
-    mForm.reset(); // and Form2 with it
-    Form2 = nullptr;
+    mForm.reset(); // and mForm->aboutWindow() with it
     mFolder.reset();
     QCursor::setPos(0, 0);
 }
 
 void HiDpiTest::everyPictureIsItsTwoXDrawingAtItsPlace()
 {
-    const QList<std::pair<QWidget*, QString>> windows{{mForm.get(), QStringLiteral("main")},
-                                                      {Form2, QStringLiteral("about")}};
+    const QList<QWidget*> windows{mForm.get(), mForm->aboutWindow()};
     int labels = 0;
-    for (const auto& [window, folder] : windows) {
-        for (SkinPicture* label : window->findChildren<SkinPicture*>()) {
-            if (label->window() != window)
-                continue;
-            const QString name = folder + '/' + label->objectName();
-            const QPixmap picture = label->picture();
-            const QImage sharp = resource(QStringLiteral(":/skin/%1@2x.gif").arg(name));
-            QVERIFY2(!sharp.isNull(), qPrintable(name));
-            QCOMPARE(picture.devicePixelRatio(), 2.0);
-            QCOMPARE(rgb(picture), sharp);
-            QCOMPARE(picture.deviceIndependentSize().toSize(),
-                     resource(QStringLiteral(":/skin/%1.gif").arg(name)).size());
-            ++labels;
-        }
+    const auto check = [&labels](const QString& file, const QPixmap& picture) {
+        QString twoX = file;
+        twoX.insert(file.lastIndexOf(u'.'), QStringLiteral("@2x"));
+        const QImage sharp = resource(twoX);
+        QVERIFY2(!sharp.isNull(), qPrintable(twoX));
+        QCOMPARE(picture.devicePixelRatio(), 2.0);
+        QCOMPARE(rgb(picture), sharp);
+        QCOMPARE(picture.deviceIndependentSize().toSize(), resource(file).size());
+        ++labels;
+    };
+    for (const QWidget* window : windows) {
+        for (SkinPicture* label : window->findChildren<SkinPicture*>())
+            if (label->window() == window)
+                check(label->pictureFile(), label->picture());
+        for (HoverButton* button : window->findChildren<HoverButton*>())
+            if (button->window() == window)
+                check(button->litPictureFile(), button->litPicture());
     }
     QCOMPARE(labels, 15);
 }
@@ -143,8 +146,8 @@ void HiDpiTest::maskIsCutInWindowPixelsFromTheOneXSkin()
 void HiDpiTest::litButtonShowsItsTwoXFace()
 {
     QTest::mouseMove(mForm->windowHandle(), QPoint(609, 28));
-    QTRY_VERIFY(!mForm->info->picture().isNull());
-    QCOMPARE(mForm->info->picture().devicePixelRatio(), 2.0);
+    QTRY_VERIFY(ui(*mForm).infoButton->isLit());
+    QCOMPARE(ui(*mForm).infoButton->litPicture().devicePixelRatio(), 2.0);
     const QString problem = differences(rgb(mForm->grab()),
                                         resource(QStringLiteral(":/skin/main/Image5@2x.gif")),
                                         {2 * 596, 2 * 15});
@@ -153,15 +156,15 @@ void HiDpiTest::litButtonShowsItsTwoXFace()
 
 void HiDpiTest::aboutWindowIsTheTwoXSkin()
 {
-    Form2->show();
-    QVERIFY(QTest::qWaitForWindowExposed(Form2));
-    const QImage shown = rgb(Form2->grab());
+    mForm->aboutWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mForm->aboutWindow()));
+    const QImage shown = rgb(mForm->aboutWindow()->grab());
     QCOMPARE(shown.size(), QSize(742, 370));
     const QImage sharp =
         resource(QStringLiteral(":/skin/about/Image1@2x.gif")).copy(0, 0, 742, 370);
     const QString problem = differences(shown, sharp, {});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    Form2->hide();
+    mForm->aboutWindow()->hide();
 }
 
 // On a move to a screen of another ratio, every picture changes to the drawing for it, and
@@ -172,8 +175,8 @@ void HiDpiTest::picturesFollowTheScreenRatio()
         for (SkinPicture* label : mForm->findChildren<SkinPicture*>()) {
             if (label->window() != mForm.get())
                 continue;
-            const QString path =
-                QStringLiteral(":/skin/main/%1%2.gif").arg(label->objectName(), size);
+            QString path = label->pictureFile();
+            path.insert(path.lastIndexOf(u'.'), size);
             QCOMPARE(label->picture().devicePixelRatio(), ratio);
             QVERIFY2(rgb(label->picture()) == resource(path), qPrintable(path));
         }
@@ -194,3 +197,4 @@ int main(int argc, char** argv)
 }
 
 #include "hidpi_test.moc"
+

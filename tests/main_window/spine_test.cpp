@@ -1,11 +1,13 @@
 // The program's spine on real widgets: the application title, the error box and the way an
 // error reaches it, loading at creation and the close path with its save, and the one font.
 
-#include "Unit1.h"
+#include "main_window.h"
+#include "store/store_error.h"
+#include "window_controls.h"
 #include "application.h"
 #include "built_in_font.h"
 #include "session_end.h"
-#include "skin_colours.h"
+#include "widgets/skin_colours.h"
 #include "working_folder.h"
 
 #include "store/code_page.h"
@@ -36,6 +38,7 @@
 namespace {
 
 using lendlist::testing::readBytes;
+using lendlist::testing::ui;
 using lendlist::testing::WorkingFolder;
 
 // What the user saw of one error box.
@@ -82,41 +85,6 @@ private:
     QTimer mTimer;
 };
 
-// Throws from its event handler, as a handler of the program may.
-class FailingHandler : public QObject {
-public:
-    explicit FailingHandler(std::string message)
-        : mMessage(std::move(message))
-    {
-    }
-
-    int handled = 0;
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() != QEvent::User)
-            return QObject::event(event);
-        ++handled;
-        throw std::runtime_error(mMessage);
-    }
-
-private:
-    std::string mMessage;
-};
-
-class CountingHandler : public QObject {
-public:
-    int handled = 0;
-
-protected:
-    bool event(QEvent* event) override
-    {
-        handled += event->type() == QEvent::User;
-        return QObject::event(event);
-    }
-};
-
 } // namespace
 
 class SpineTest : public QObject {
@@ -128,7 +96,7 @@ private slots:
     void titleComesFromTheProgramFileName();
     void errorBoxTextEndsInAFullStop_data();
     void errorBoxTextEndsInAFullStop();
-    void errorEscapingAHandlerIsShownOnceAndTheProgramGoesOn();
+    void reportedErrorIsShownOnceInTheErrorBox();
     void unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty();
     void failedSaveKeepsTheWindowOpenUntilACloseSucceeds();
     void builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage();
@@ -215,17 +183,11 @@ void SpineTest::errorBoxTextEndsInAFullStop()
     QCOMPARE(Application::errorBoxText(message), shown);
 }
 
-void SpineTest::errorEscapingAHandlerIsShownOnceAndTheProgramGoesOn()
+void SpineTest::reportedErrorIsShownOnceInTheErrorBox()
 {
-    FailingHandler failing("Stream write error");
-    CountingHandler next;
-    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
-    QCoreApplication::postEvent(&next, new QEvent(QEvent::User));
     BoxConfirmer confirmer;
+    Application::reportError(lendlist::StoreError("Stream write error"));
 
-    QTRY_COMPARE(next.handled, 1);
-
-    QCOMPARE(failing.handled, 1);
     QCOMPARE(confirmer.boxes.size(), 1);
     const ShownBox& box = confirmer.boxes.front();
     QCOMPARE(box.icon, QMessageBox::Critical);
@@ -240,22 +202,22 @@ void SpineTest::unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty()
     std::filesystem::create_symlink("nowhere", "Data.bvk"); // exists, but cannot be opened
     BoxConfirmer confirmer;
 
-    TForm1 form;
+    MainWindow form;
 
     QCOMPARE(confirmer.boxes.size(), 1);
     QCOMPARE(confirmer.boxes.front().text, QStringLiteral("Cannot open file Data.bvk."));
     QCOMPARE(confirmer.boxes.front().title, Application::title());
     QCOMPARE(form.entries().count(), 0);
     // The steps before the load stay done.
-    QCOMPARE(form.Edit1->palette().color(QPalette::Text), kSkinRed);
-    QCOMPARE(form.Edit2->palette().color(QPalette::Text), kSkinRed);
+    QCOMPARE(ui(form).objectEdit->palette().color(QPalette::Text), kSkinRed);
+    QCOMPARE(ui(form).nameEdit->palette().color(QPalette::Text), kSkinRed);
 }
 
 void SpineTest::failedSaveKeepsTheWindowOpenUntilACloseSucceeds()
 {
     WorkingFolder folder;
     std::filesystem::create_directory("Data.bvk");
-    TForm1 form;
+    MainWindow form;
     form.entries().addLine(lendlist::buildEntryLine("lamp", "Ann"));
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -324,7 +286,7 @@ struct RunningProgram {
     }
 
     static inline const std::string kLamp = lendlist::buildEntryLine("lamp", "Ann");
-    TForm1 form;
+    MainWindow form;
     SessionEnd sessionEnd;
 };
 
@@ -465,13 +427,13 @@ void SpineTest::boxAndFieldMenuAreSetInTheProportionalFont()
     QVERIFY(!(box.flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
 
     WorkingFolder folder;
-    TForm1 form;
+    MainWindow form;
     form.show();
-    form.Panel3->show();
+    ui(form).editorPanel->show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5),
-                              form.Edit1->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(form.Edit1, &request);
+                              ui(form).objectEdit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(ui(form).objectEdit, &request);
     QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
     auto* menu = static_cast<QMenu*>(QApplication::activePopupWidget());
     QCOMPARE(QFontInfo(menu->font()).family(), QStringLiteral("Lendlist Sans"));

@@ -1,14 +1,15 @@
 #include "entry_list_view.h"
 
-#include "application.h"
-
+#include "accessible_widgets.h"
+#include "cell_text.h"
 #include "entry_text.h"
+#include "skin_colours.h"
 #include "skin_scroll_bar_style.h"
 
 #include "store/code_page.h"
 #include "store/entry_list.h"
 
-#include <QAccessibleWidget>
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,129 +24,6 @@ std::chrono::milliseconds steadyNow()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now().time_since_epoch());
-}
-
-// One row on screen, counted from the top row: it names whatever entry is shown there now.
-class EntryRowAccessible : public QAccessibleInterface {
-public:
-    EntryRowAccessible(EntryListView* view, int row)
-        : mView(view)
-        , mRow(row)
-    {
-    }
-
-    bool isValid() const override { return mView && mRow < mView->shownEntries(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return mView ? mView->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override
-    {
-        return QAccessible::queryAccessibleInterface(mView.data());
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
-    QAccessible::Role role() const override { return QAccessible::ListItem; }
-    void setText(QAccessible::Text, const QString&) override {}
-
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind != QAccessible::Name || !isValid())
-            return {};
-        return entryTextToQString(mView->entryList()->lineAt(position())).trimmed();
-    }
-
-    QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect row = mView->rowRect(mRow);
-        return QRect(mView->viewport()->mapToGlobal(row.topLeft()), row.size());
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        state.selectable = true;
-        state.focusable = true;
-        if (isValid()) {
-            const lendlist::EntryList& list = *mView->entryList();
-            state.selected = list.isSelected(position());
-            state.focused = mView->hasFocus() && list.focusIndex() == position();
-        }
-        return state;
-    }
-
-private:
-    int position() const { return mView->topPosition() + mRow; }
-
-    QPointer<EntryListView> mView;
-    int mRow;
-};
-
-// The view as a list whose items are the rows on screen, so that nothing here grows with the
-// number of entries. The row interfaces are made once per row and live as long as this one.
-class EntryListAccessible : public QAccessibleWidget {
-public:
-    explicit EntryListAccessible(EntryListView* view)
-        : QAccessibleWidget(view, QAccessible::List)
-    {
-    }
-    ~EntryListAccessible() override
-    {
-        for (const QAccessible::Id id : mRows)
-            QAccessible::deleteAccessibleInterface(id);
-    }
-
-    int childCount() const override { return view()->shownEntries(); }
-
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        while (int(mRows.size()) <= index)
-            mRows.push_back(QAccessible::registerAccessibleInterface(
-                new EntryRowAccessible(view(), int(mRows.size()))));
-        return QAccessible::accessibleInterface(mRows[std::size_t(index)]);
-    }
-
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (std::size_t row = 0; row < mRows.size(); ++row)
-            if (QAccessible::accessibleInterface(mRows[row]) == child)
-                return int(row) < childCount() ? int(row) : -1;
-        return -1;
-    }
-
-    QAccessibleInterface* childAt(int x, int y) const override
-    {
-        const QPoint point = view()->viewport()->mapFromGlobal(QPoint(x, y));
-        for (int row = 0; row < childCount(); ++row)
-            if (view()->rowRect(row).contains(point))
-                return child(row);
-        return nullptr;
-    }
-
-    QAccessibleInterface* focusChild() const override
-    {
-        const int focus = view()->entryList() ? view()->entryList()->focusIndex() : -1;
-        if (!view()->hasFocus() || focus < 0)
-            return nullptr;
-        return child(focus - view()->topPosition());
-    }
-
-private:
-    EntryListView* view() const { return static_cast<EntryListView*>(widget()); }
-
-    mutable std::vector<QAccessible::Id> mRows;
-};
-
-QAccessibleInterface* accessibleEntryList(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("EntryListView") && object && object->isWidgetType())
-        return new EntryListAccessible(static_cast<EntryListView*>(object));
-    return nullptr;
 }
 
 } // namespace
@@ -169,8 +47,7 @@ EntryListView::EntryListView(QWidget* parent)
     auto* barStyle = new SkinScrollBarStyle;
     barStyle->setParent(this);
     verticalScrollBar()->setStyle(barStyle);
-    static const bool accessible = (QAccessible::installFactory(accessibleEntryList), true);
-    Q_UNUSED(accessible);
+    installAccessibleWidgets();
 }
 
 void EntryListView::setEntryList(lendlist::EntryList* list)
@@ -182,12 +59,6 @@ void EntryListView::setEntryList(lendlist::EntryList* list)
                 view->entriesChanged();
         });
     entriesChanged();
-}
-
-void EntryListView::setDrawItem(DrawItem drawItem)
-{
-    mDrawItem = std::move(drawItem);
-    viewport()->update();
 }
 
 int EntryListView::topPosition() const { return verticalScrollBar()->value(); }
@@ -282,12 +153,7 @@ void EntryListView::paintEvent(QPaintEvent* event)
         const QRect row(0, y, area.width(), kRowHeight);
         if (!event->region().intersects(row))
             continue;
-        painter.save();
-        if (mDrawItem)
-            mDrawItem(painter, position, row);
-        else
-            painter.fillRect(row, Qt::black);
-        painter.restore();
+        drawRow(painter, position, row);
         if (showFocus && position == focus)
             drawFocusRect(painter, row);
     }
@@ -296,6 +162,17 @@ void EntryListView::paintEvent(QPaintEvent* event)
     // An empty list still shows where the focus is: in the first row's place.
     if (showFocus && count == 0)
         drawFocusRect(painter, QRect(0, 0, area.width(), kRowHeight));
+}
+
+// A row: red text on black, or black on red while the entry is selected, in character cells
+// from two pixels in. The fill under the whole row is the text's opaque background as well.
+void EntryListView::drawRow(QPainter& painter, int position, const QRect& row) const
+{
+    const bool selected = mList->isSelected(position);
+    painter.fillRect(row, selected ? kSkinRed : QColor(Qt::black));
+    painter.setPen(selected ? QColor(Qt::black) : kSkinRed);
+    drawCellText(painter, QPoint(row.left() + 2, row.top()), row.right() + 1,
+                 mList->lineViewAt(position));
 }
 
 // The dotted focus rectangle: every other pixel along the edge is inverted, in a checkerboard
@@ -350,7 +227,7 @@ void EntryListView::mouseReleaseEvent(QMouseEvent*) {}
 void EntryListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        Application::runReportingErrors([this] { emit doubleClicked(); });
+        emit doubleClicked();
 }
 
 void EntryListView::focusInEvent(QFocusEvent* event)

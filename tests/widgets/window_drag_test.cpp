@@ -2,7 +2,7 @@
 // 1000x900 device pixels at a ratio of 1, the right one 1700x900 at a ratio of 2 (850x450 in
 // Qt's logical plane, starting at x 1000). The grab point is the emblem, 60,107 in the window.
 
-#include "window_drag.h"
+#include "widgets/window_drag.h"
 
 #include <QTest>
 

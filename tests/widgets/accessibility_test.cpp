@@ -1,9 +1,10 @@
 // What assistive technology finds in both windows, read only through QAccessible: the buttons
 // with their names and press action, the entry fields, and the entry list with its rows.
 
-#include "Unit1.h"
+#include "main_window.h"
+#include "window_controls.h"
 #include "built_in_font.h"
-#include "Unit2.h"
+#include "about_window/about_window.h"
 #include "application.h"
 #include "working_folder.h"
 
@@ -14,6 +15,8 @@
 #include <QTimer>
 
 #include <memory>
+
+using lendlist::testing::ui;
 
 namespace {
 
@@ -64,7 +67,7 @@ private slots:
 
 private:
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
-    std::unique_ptr<TForm1> mForm;
+    std::unique_ptr<MainWindow> mForm;
 };
 
 void AccessibilityTest::initTestCase()
@@ -77,9 +80,7 @@ void AccessibilityTest::initTestCase()
 void AccessibilityTest::init()
 {
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
-    mForm = std::make_unique<TForm1>();
-    Form1 = mForm.get();
-    Form2 = new TForm2(mForm.get());
+    mForm = std::make_unique<MainWindow>();
     mForm->show();
     mForm->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
@@ -88,8 +89,6 @@ void AccessibilityTest::init()
 void AccessibilityTest::cleanup()
 {
     mForm.reset(); // and the about window with it
-    Form1 = nullptr;
-    Form2 = nullptr;
     mFolder.reset();
 }
 
@@ -98,16 +97,16 @@ void AccessibilityTest::buttonsAreNamedButtons_data()
     QTest::addColumn<bool>("about");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
-    QTest::newRow("info") << false << "info" << "About";
-    QTest::newRow("exit") << false << "exit" << "Exit";
-    QTest::newRow("new") << false << "new" << "New";
-    QTest::newRow("del") << false << "del" << "Delete";
-    QTest::newRow("edit") << false << "edit" << "Edit";
-    QTest::newRow("ok") << false << "ok" << "OK";
-    QTest::newRow("back") << false << "back" << "Back";
-    QTest::newRow("about ok") << true << "ok" << "OK";
-    QTest::newRow("tolvar") << true << "tolvar" << "tolvar.example.org";
-    QTest::newRow("brenmoor") << true << "brenmoor" << "brenmoor.example.org";
+    QTest::newRow("info") << false << "infoButton" << "About";
+    QTest::newRow("exit") << false << "exitButton" << "Exit";
+    QTest::newRow("new") << false << "newButton" << "New";
+    QTest::newRow("del") << false << "deleteButton" << "Delete";
+    QTest::newRow("edit") << false << "editButton" << "Edit";
+    QTest::newRow("ok") << false << "okButton" << "OK";
+    QTest::newRow("back") << false << "backButton" << "Back";
+    QTest::newRow("about ok") << true << "okButton" << "OK";
+    QTest::newRow("tolvar") << true << "firstAddressButton" << "tolvar.example.org";
+    QTest::newRow("brenmoor") << true << "secondAddressButton" << "brenmoor.example.org";
 }
 
 // Each is found by role and name from its window, and is the control of that name.
@@ -116,9 +115,9 @@ void AccessibilityTest::buttonsAreNamedButtons()
     QFETCH(bool, about);
     QFETCH(QString, control);
     QFETCH(QString, name);
-    QWidget* window = about ? static_cast<QWidget*>(Form2) : mForm.get();
+    QWidget* window = about ? static_cast<QWidget*>(mForm->aboutWindow()) : mForm.get();
     if (about)
-        Form2->show();
+        mForm->aboutWindow()->show();
 
     QAccessibleInterface* found = button(window, name);
     QVERIFY2(found, qPrintable(QStringLiteral("no button named ") + name));
@@ -133,33 +132,34 @@ void AccessibilityTest::buttonsAreNamedButtons()
 void AccessibilityTest::pressActionClicksOnlyWhereAPointerCould()
 {
     press(button(mForm.get(), QStringLiteral("Back")));
-    QVERIFY(!mForm->Panel3->isVisible());
+    QVERIFY(!ui(*mForm).editorPanel->isVisible());
 
     press(button(mForm.get(), QStringLiteral("New")));
-    QVERIFY(mForm->Panel3->isVisible());
-    QVERIFY(mForm->Edit1->hasFocus());
+    QVERIFY(ui(*mForm).editorPanel->isVisible());
+    QVERIFY(ui(*mForm).objectEdit->hasFocus());
     press(button(mForm.get(), QStringLiteral("Back")));
-    QVERIFY(!mForm->Panel3->isVisible());
+    QVERIFY(!ui(*mForm).editorPanel->isVisible());
 
     // About shows the modal window in a loop of its own; the steps run inside it.
     bool ran = false;
     QTimer::singleShot(0, mForm.get(), [&] {
         struct Closer { // a failed step must not leave the loop running
+            AboutWindow* about;
             ~Closer()
             {
-                if (Form2->isVisible())
-                    Form2->reject();
+                if (about->isVisible())
+                    about->reject();
             }
-        } closer;
-        QVERIFY(Form2->isVisible());
+        } closer{mForm->aboutWindow()};
+        QVERIFY(mForm->aboutWindow()->isVisible());
         press(button(mForm.get(), QStringLiteral("New")));
-        QVERIFY(!mForm->Panel3->isVisible());
-        press(button(Form2, QStringLiteral("OK")));
-        ran = !Form2->isVisible();
+        QVERIFY(!ui(*mForm).editorPanel->isVisible());
+        press(button(mForm->aboutWindow(), QStringLiteral("OK")));
+        ran = !mForm->aboutWindow()->isVisible();
     });
     press(button(mForm.get(), QStringLiteral("About")));
     QVERIFY(ran);
-    QVERIFY(!Form2->isVisible());
+    QVERIFY(!mForm->aboutWindow()->isVisible());
 
     press(button(mForm.get(), QStringLiteral("Exit")));
     QVERIFY(!mForm->isVisible());
@@ -168,8 +168,8 @@ void AccessibilityTest::pressActionClicksOnlyWhereAPointerCould()
 void AccessibilityTest::entryFieldsAreNamedEditableText()
 {
     press(button(mForm.get(), QStringLiteral("New")));
-    QTest::keyClicks(mForm->Edit1, QStringLiteral("Ladder"));
-    QTest::keyClicks(mForm->Edit2, QStringLiteral("Ann"));
+    QTest::keyClicks(ui(*mForm).objectEdit, QStringLiteral("Ladder"));
+    QTest::keyClicks(ui(*mForm).nameEdit, QStringLiteral("Ann"));
 
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(mForm.get());
     QAccessibleInterface* object =
@@ -178,8 +178,8 @@ void AccessibilityTest::entryFieldsAreNamedEditableText()
         findAccessible(window, QAccessible::EditableText, QStringLiteral("Name"));
     QVERIFY(object);
     QVERIFY(name);
-    QCOMPARE(object->object(), mForm->Edit1);
-    QCOMPARE(name->object(), mForm->Edit2);
+    QCOMPARE(object->object(), ui(*mForm).objectEdit);
+    QCOMPARE(name->object(), ui(*mForm).nameEdit);
     QCOMPARE(object->text(QAccessible::Value), QStringLiteral("Ladder"));
     QCOMPARE(name->text(QAccessible::Value), QStringLiteral("Ann"));
     QVERIFY(object->textInterface());
@@ -205,22 +205,22 @@ void AccessibilityTest::entryRowsTellTextSelectionAndFocus()
     QCOMPARE(first->text(QAccessible::Name), hammer);
     QCOMPARE(second->text(QAccessible::Name), saw);
 
-    QTRY_VERIFY(mForm->ListBox1->hasFocus());
+    QTRY_VERIFY(ui(*mForm).entryList->hasFocus());
     const int focus = mForm->entries().focusIndex();
     QVERIFY(list->child(focus)->state().focused);
     QVERIFY(!list->child(1 - focus)->state().focused);
     QVERIFY(!first->state().selected);
 
-    QTest::keyClick(mForm->ListBox1, Qt::Key_Home);
-    QTest::keyClick(mForm->ListBox1, Qt::Key_Space);
+    QTest::keyClick(ui(*mForm).entryList, Qt::Key_Home);
+    QTest::keyClick(ui(*mForm).entryList, Qt::Key_Space);
     QVERIFY(first->state().selected && first->state().focused);
-    QTest::keyClick(mForm->ListBox1, Qt::Key_Down);
+    QTest::keyClick(ui(*mForm).entryList, Qt::Key_Down);
     QVERIFY(first->state().selected && !first->state().focused);
     QVERIFY(!second->state().selected && second->state().focused);
 
     // A list without the keyboard focus has no focused row.
     press(button(mForm.get(), QStringLiteral("New")));
-    QTRY_VERIFY(!mForm->ListBox1->hasFocus());
+    QTRY_VERIFY(!ui(*mForm).entryList->hasFocus());
     QVERIFY(!second->state().focused);
 }
 
@@ -232,3 +232,4 @@ int main(int argc, char** argv)
 }
 
 #include "accessibility_test.moc"
+

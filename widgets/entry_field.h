@@ -2,9 +2,10 @@
 
 #include <QLineEdit>
 
-// A single-line field for Windows-1252 text. Each typed character is first offered to the
-// keyPress handlers by reference; a handler that sets it to '\0' swallows it. A character the
-// code page cannot hold never gets in, and the maximum length counts bytes of that code page,
+// A single-line field for Windows-1252 text. Enter (any key that types a carriage return) is
+// taken by the field and reported by enterPressed(); the line edit itself never sees it, so it
+// emits neither returnPressed() nor editingFinished() for it. A character the code page cannot
+// hold never gets in, and the maximum length counts bytes of that code page,
 // one per character. Typing enters printable characters only; every other way in (each paste:
 // keys, the context menu, the middle button; a drop; an input method's commit) passes the one
 // filter enteredFieldText(), which also turns control characters into spaces.
@@ -27,7 +28,7 @@ public slots:
     void paste();
 
 signals:
-    void keyPress(char& key);
+    void enterPressed();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

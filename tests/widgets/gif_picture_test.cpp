@@ -2,7 +2,7 @@
 // parts of the format the built-in pictures don't use are placed right, and damaged data gives
 // a null picture, never a crash or a partly drawn one.
 
-#include "gif_picture.h"
+#include "widgets/gif_picture.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -2,9 +2,10 @@
 // what its buttons do, and what the main window does meanwhile. Links are caught through Qt's
 // own URL handler registration.
 
-#include "Unit1.h"
+#include "main_window.h"
+#include "window_controls.h"
 #include "built_in_font.h"
-#include "Unit2.h"
+#include "about_window/about_window.h"
 #include "application.h"
 #include "working_folder.h"
 
@@ -18,6 +19,9 @@
 
 #include <functional>
 #include <memory>
+
+using lendlist::testing::AboutWindowControls;
+using lendlist::testing::ui;
 
 namespace {
 
@@ -66,10 +70,10 @@ private slots:
 private:
     void whileShown(std::function<void()> steps);
     void clickMain(QWidget* control);
-    static void clickAbout(const QPoint& at);
+    void clickAbout(const QPoint& at);
 
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
-    std::unique_ptr<TForm1> mForm;
+    std::unique_ptr<MainWindow> mForm;
     QList<QUrl> mOpened;
 };
 
@@ -91,9 +95,7 @@ void AboutWindowTest::init()
 {
     QCursor::setPos(0, 0);
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
-    mForm = std::make_unique<TForm1>();
-    Form1 = mForm.get();
-    Form2 = new TForm2(mForm.get());
+    mForm = std::make_unique<MainWindow>();
     mForm->move(100, 100);
     mForm->show();
     mForm->activateWindow();
@@ -104,8 +106,6 @@ void AboutWindowTest::init()
 void AboutWindowTest::cleanup()
 {
     mForm.reset(); // and the about window with it
-    Form1 = nullptr;
-    Form2 = nullptr;
     mFolder.reset();
     QCursor::setPos(0, 0);
 }
@@ -115,17 +115,19 @@ void AboutWindowTest::cleanup()
 void AboutWindowTest::whileShown(std::function<void()> steps)
 {
     auto* timer = new QTimer(mForm.get());
-    connect(timer, &QTimer::timeout, timer, [timer, steps = std::move(steps)] {
-        if (!Form2->isVisible())
+    AboutWindow* about = mForm->aboutWindow();
+    connect(timer, &QTimer::timeout, timer, [timer, about, steps = std::move(steps)] {
+        if (!about->isVisible())
             return;
         timer->stop();
         struct Closer {
+            AboutWindow* about;
             ~Closer()
             {
-                if (Form2->isVisible())
-                    Form2->reject();
+                if (about->isVisible())
+                    about->reject();
             }
-        } closer;
+        } closer{about};
         steps();
     });
     timer->start(0);
@@ -139,7 +141,7 @@ void AboutWindowTest::clickMain(QWidget* control)
 
 void AboutWindowTest::clickAbout(const QPoint& at)
 {
-    QTest::mouseClick(Form2->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(mForm->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 // The offset, moved only as far as it takes to keep the whole window in the screen's available
@@ -167,34 +169,30 @@ void AboutWindowTest::opensAtItsOffsetFromWhereverTheMainWindowIs()
     QRect shownAt;
     bool modal = false;
     whileShown([&] {
-        shownAt = Form2->frameGeometry();
-        modal = QApplication::activeModalWidget() == Form2;
+        shownAt = mForm->aboutWindow()->frameGeometry();
+        modal = QApplication::activeModalWidget() == mForm->aboutWindow();
     });
-    clickMain(mForm->info);
+    clickMain(ui(*mForm).infoButton);
     QCOMPARE(shownAt, QRect(aboutAt, QSize(371, 185)));
     QVERIFY(modal);
-    QVERIFY(!Form2->isVisible());
+    QVERIFY(!mForm->aboutWindow()->isVisible());
 }
 
 void AboutWindowTest::sharedRowBelongsToTheLaterButton()
 {
-    QSignalSpy tolvarMoves(Form2->tolvar, &HoverImage::mouseMoved);
-    QSignalSpy brenmoorMoves(Form2->brenmoor, &HoverImage::mouseMoved);
+    const AboutWindowControls about = ui(*mForm->aboutWindow());
     whileShown([&] {
-        QTest::mouseMove(Form2->windowHandle(), kSharedRow);
-        QCOMPARE(tolvarMoves.count(), 0);
-        QVERIFY(brenmoorMoves.count() > 0);
-        QCOMPARE(Form2->brenmoor->picture().cacheKey(), Form2->Image3->picture().cacheKey());
-        QVERIFY(Form2->tolvar->picture().isNull());
+        QTest::mouseMove(mForm->aboutWindow()->windowHandle(), kSharedRow);
+        QVERIFY(about.secondAddressButton->isLit());
+        QVERIFY(!about.firstAddressButton->isLit());
         clickAbout(kSharedRow);
         QCOMPARE(mOpened, QList<QUrl>{kSecond});
 
-        QTest::mouseMove(Form2->windowHandle(), kSharedRow - QPoint(0, 1));
-        QVERIFY(tolvarMoves.count() > 0);
-        QCOMPARE(Form2->tolvar->picture().cacheKey(), Form2->Image2->picture().cacheKey());
-        QVERIFY(Form2->brenmoor->picture().isNull());
+        QTest::mouseMove(mForm->aboutWindow()->windowHandle(), kSharedRow - QPoint(0, 1));
+        QVERIFY(about.firstAddressButton->isLit());
+        QVERIFY(!about.secondAddressButton->isLit());
     });
-    clickMain(mForm->info);
+    clickMain(ui(*mForm).infoButton);
     QCOMPARE(mOpened, QList<QUrl>{kSecond});
 }
 
@@ -205,9 +203,9 @@ void AboutWindowTest::linksOpenTheirAddressOnEveryClickAndTheWindowStays()
         clickAbout(kOnTolvar);
         clickAbout(kOnTolvarElsewhere);
         clickAbout(kSharedRow);
-        stayedOpen = Form2->isVisible();
+        stayedOpen = mForm->aboutWindow()->isVisible();
     });
-    clickMain(mForm->info);
+    clickMain(ui(*mForm).infoButton);
     QVERIFY(stayedOpen);
     QCOMPARE(mOpened, (QList<QUrl>{kFirst, kFirst, kSecond}));
 }
@@ -219,25 +217,25 @@ void AboutWindowTest::onlyOkAndTheCloseRequestCloseIt()
     whileShown([&] {
         for (const Qt::Key key :
              {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Space})
-            QTest::keyClick(Form2->windowHandle(), key);
-        QTest::mousePress(Form2->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-        QTest::mouseMove(Form2->windowHandle(), QPoint(60, 50));
-        QTest::mouseRelease(Form2->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 50));
+            QTest::keyClick(mForm->aboutWindow()->windowHandle(), key);
+        QTest::mousePress(mForm->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        QTest::mouseMove(mForm->aboutWindow()->windowHandle(), QPoint(60, 50));
+        QTest::mouseRelease(mForm->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 50));
         openAfterKeysAndClicks =
-            Form2->isVisible() && Form2->pos() == mForm->pos() + QPoint(200, 18);
-        Form2->windowHandle()->close(); // what the window manager asks on Alt+F4
-        closedByRequest = !Form2->isVisible();
+            mForm->aboutWindow()->isVisible() && mForm->aboutWindow()->pos() == mForm->pos() + QPoint(200, 18);
+        mForm->aboutWindow()->windowHandle()->close(); // what the window manager asks on Alt+F4
+        closedByRequest = !mForm->aboutWindow()->isVisible();
     });
-    clickMain(mForm->info);
+    clickMain(ui(*mForm).infoButton);
     QVERIFY(openAfterKeysAndClicks);
     QVERIFY(closedByRequest);
 
     bool closedByOk = false;
     whileShown([&] {
         clickAbout(kOnOk);
-        closedByOk = !Form2->isVisible();
+        closedByOk = !mForm->aboutWindow()->isVisible();
     });
-    clickMain(mForm->info);
+    clickMain(ui(*mForm).infoButton);
     QVERIFY(closedByOk);
     QVERIFY(mOpened.isEmpty());
 }
@@ -246,18 +244,18 @@ void AboutWindowTest::doubleClickOnInfoOpensItOnce()
 {
     int showings = 0;
     QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [&showings] {
-        if (Form2->isVisible()) {
+    connect(&closer, &QTimer::timeout, this, [&showings, about = mForm->aboutWindow()] {
+        if (about->isVisible()) {
             ++showings;
-            Form2->reject();
+            about->reject();
         }
     });
     closer.start(0);
-    const QPoint at = mForm->info->mapTo(mForm.get(), mForm->info->rect().center());
+    const QPoint at = ui(*mForm).infoButton->mapTo(mForm.get(), ui(*mForm).infoButton->rect().center());
     QTest::mouseDClick(mForm->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     // A later single click must open it once more. Input is handled in order, so once that
     // showing is counted, whatever the double click was going to open has been opened too.
-    clickMain(mForm->info);
+    clickMain(ui(*mForm).infoButton);
     QTRY_VERIFY(showings >= 2);
     QCOMPARE(showings, 2);
 }
@@ -266,53 +264,52 @@ void AboutWindowTest::doubleClickOnInfoOpensItOnce()
 // suite checks it.)
 void AboutWindowTest::mainWindowTakesNoInputMeanwhileButRepaints()
 {
-    QSignalSpy exitMoves(mForm->exit, &HoverImage::mouseMoved);
     PaintCounter listPaints;
-    mForm->ListBox1->viewport()->installEventFilter(&listPaints);
-    const QPoint onExit = mForm->exit->mapTo(mForm.get(), mForm->exit->rect().center());
-    const QPoint onNew = mForm->new_->mapTo(mForm.get(), mForm->new_->rect().center());
+    ui(*mForm).entryList->viewport()->installEventFilter(&listPaints);
+    const QPoint onExit = ui(*mForm).exitButton->mapTo(mForm.get(), ui(*mForm).exitButton->rect().center());
+    const QPoint onNew = ui(*mForm).newButton->mapTo(mForm.get(), ui(*mForm).newButton->rect().center());
     whileShown([&] {
         QTest::mouseMove(mForm->windowHandle(), onExit - QPoint(3, 3));
         QTest::mouseMove(mForm->windowHandle(), onExit);
         QTest::mouseClick(mForm->windowHandle(), Qt::LeftButton, Qt::NoModifier, onNew);
         QTest::keyClick(mForm->windowHandle(), Qt::Key_Space);
-        QCOMPARE(exitMoves.count(), 0);
-        QVERIFY(!mForm->Panel3->isVisible());
+        QVERIFY(!ui(*mForm).exitButton->isLit());
+        QVERIFY(!ui(*mForm).editorPanel->isVisible());
 
         listPaints.paints = 0;
         mForm->entries().addLine("Anvil");
         QTRY_VERIFY(listPaints.paints > 0);
     });
-    clickMain(mForm->info);
-    QVERIFY(!mForm->Panel3->isVisible());
+    clickMain(ui(*mForm).infoButton);
+    QVERIFY(!ui(*mForm).editorPanel->isVisible());
     QCOMPARE(mForm->entries().count(), 1);
     QVERIFY(!mForm->entries().isSelected(0));
 }
 
 void AboutWindowTest::closingGivesTheFocusBackToTheEditorField()
 {
-    clickMain(mForm->new_);
-    QTest::keyClicks(mForm->Edit1, QStringLiteral("Axe"));
-    QTest::keyClick(mForm->Edit1, Qt::Key_Return);
-    QTest::keyClicks(mForm->Edit2, QStringLiteral("Bo"));
-    mForm->Edit2->setCursorPosition(1);
-    QVERIFY(mForm->Edit2->hasFocus());
+    clickMain(ui(*mForm).newButton);
+    QTest::keyClicks(ui(*mForm).objectEdit, QStringLiteral("Axe"));
+    QTest::keyClick(ui(*mForm).objectEdit, Qt::Key_Return);
+    QTest::keyClicks(ui(*mForm).nameEdit, QStringLiteral("Bo"));
+    ui(*mForm).nameEdit->setCursorPosition(1);
+    QVERIFY(ui(*mForm).nameEdit->hasFocus());
 
     bool aboutActive = false;
     whileShown([&] {
-        QTRY_VERIFY(Form2->isActiveWindow());
+        QTRY_VERIFY(mForm->aboutWindow()->isActiveWindow());
         aboutActive = true;
         clickAbout(kOnOk);
     });
-    clickMain(mForm->info);
+    clickMain(ui(*mForm).infoButton);
     QVERIFY(aboutActive);
     QTRY_VERIFY(mForm->isActiveWindow());
-    QCOMPARE(QApplication::focusWidget(), mForm->Edit2);
-    QVERIFY(mForm->Panel3->isVisible());
-    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Axe"));
-    QCOMPARE(mForm->Edit2->text(), QStringLiteral("Bo"));
-    QCOMPARE(mForm->Edit2->cursorPosition(), 1);
-    QVERIFY(!mForm->Edit2->hasSelectedText());
+    QCOMPARE(QApplication::focusWidget(), ui(*mForm).nameEdit);
+    QVERIFY(ui(*mForm).editorPanel->isVisible());
+    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Axe"));
+    QCOMPARE(ui(*mForm).nameEdit->text(), QStringLiteral("Bo"));
+    QCOMPARE(ui(*mForm).nameEdit->cursorPosition(), 1);
+    QVERIFY(!ui(*mForm).nameEdit->hasSelectedText());
 }
 
 int main(int argc, char** argv)
@@ -323,3 +320,4 @@ int main(int argc, char** argv)
 }
 
 #include "about_window_test.moc"
+

@@ -26,7 +26,9 @@ QByteArray resourceBytes(const QString& path)
     return QResource(path).uncompressedData();
 }
 
-QPixmap pictureAt(const QString& path, qreal devicePixelRatio)
+} // namespace
+
+QPixmap skinPixmap(const QString& path, qreal devicePixelRatio)
 {
     const QByteArray oneX = resourceBytes(path);
     if (wantsTwoX(devicePixelRatio)) {
@@ -43,6 +45,8 @@ QPixmap pictureAt(const QString& path, qreal devicePixelRatio)
     }
     return QPixmap::fromImage(decodeGifPicture(oneX));
 }
+
+namespace {
 
 // Follows the window's screen once the window is on one.
 class ScreenRatioFollower : public QObject {
@@ -112,7 +116,7 @@ bool SkinPicture::useDevicePixelRatio(qreal devicePixelRatio)
     const QPixmap shown = pixmap();
     if (shown.isNull() || (shown.devicePixelRatio() >= 1.5) == wantsTwoX(devicePixelRatio))
         return false;
-    const QPixmap picture = pictureAt(mFile, devicePixelRatio);
+    const QPixmap picture = skinPixmap(mFile, devicePixelRatio);
     if (picture.isNull() || picture.devicePixelRatio() == shown.devicePixelRatio())
         return false; // no drawing for that ratio: the picture stays as it is
     setPixmap(picture);
@@ -130,7 +134,7 @@ void SkinPicture::read()
 {
     mRead = true;
     const qreal ratio = mDevicePixelRatio > 0 ? mDevicePixelRatio : devicePixelRatio();
-    setPixmap(pictureAt(mFile, ratio));
+    setPixmap(skinPixmap(mFile, ratio));
 }
 
 QImage skinImage(const QString& resourcePath)

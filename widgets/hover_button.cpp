@@ -1,8 +1,8 @@
-#include "hover_image.h"
+#include "hover_button.h"
 
-#include "application.h"
+#include "accessible_widgets.h"
+#include "skin_picture.h"
 
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,75 +21,58 @@ bool blockedByModalWindow(const QWidget* button)
     });
 }
 
-// To assistive technology a hover image is what it looks like: a push button, named by its
-// accessible name, whose press action is a click.
-class HoverImageAccessible : public QAccessibleWidget {
-public:
-    explicit HoverImageAccessible(HoverImage* button)
-        : QAccessibleWidget(button, QAccessible::Button)
-    {
-    }
-
-    QStringList actionNames() const override
-    {
-        return QStringList(pressAction()) + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString& action) override
-    {
-        if (action != pressAction()) {
-            QAccessibleWidget::doAction(action);
-            return;
-        }
-        // Only where a pointer could click it: shown, and not behind a modal window.
-        auto* button = static_cast<HoverImage*>(widget());
-        const QWidget* modal = QApplication::activeModalWidget();
-        if (button->isVisible() && button->isEnabled() && (!modal || modal == button->window()))
-            Application::runReportingErrors([button] { emit button->clicked(); });
-    }
-};
-
-QAccessibleInterface* accessibleHoverImage(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("HoverImage") && object && object->isWidgetType())
-        return new HoverImageAccessible(static_cast<HoverImage*>(object));
-    return nullptr;
-}
-
 } // namespace
 
-HoverImage::HoverImage(QWidget* parent)
+HoverButton::HoverButton(QWidget* parent)
     : QWidget(parent)
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
-    static const bool accessible = (QAccessible::installFactory(accessibleHoverImage), true);
-    Q_UNUSED(accessible);
+    installAccessibleWidgets();
 }
 
-void HoverImage::setPicture(const QPixmap& picture)
+void HoverButton::setLitPictureFile(const QString& resourcePath)
 {
-    if (picture.cacheKey() == mPicture.cacheKey())
+    mLitFile = resourcePath;
+    mLitPicture = QPixmap();
+    mLitRatio = 0;
+    if (mLit)
+        update();
+}
+
+QPixmap HoverButton::litPicture()
+{
+    if (mLitRatio != devicePixelRatio()) {
+        mLitRatio = devicePixelRatio();
+        mLitPicture = skinPixmap(mLitFile, mLitRatio);
+    }
+    return mLitPicture;
+}
+
+void HoverButton::setLit(bool lit)
+{
+    if (lit == mLit)
         return;
-    mPicture = picture; // shares the holder's image data
+    mLit = lit;
     update();
 }
 
-void HoverImage::paintEvent(QPaintEvent*)
+// Drawn at its natural size from the top-left corner, clipped to the button.
+void HoverButton::paintEvent(QPaintEvent*)
 {
-    if (mPicture.isNull())
+    if (!mLit)
         return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, mPicture);
+    painter.drawPixmap(0, 0, litPicture());
 }
 
-void HoverImage::mouseMoveEvent(QMouseEvent* event)
+void HoverButton::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
-    Application::runReportingErrors([this] { emit mouseMoved(); });
+    setLit(true);
 }
 
-void HoverImage::leaveEvent(QEvent*)
+void HoverButton::leaveEvent(QEvent*)
 {
     // The leave that a modal window's opening sends reaches the button only when the pointer was
     // on it at the window's last pointer event: the pointer is still there.
@@ -98,15 +81,15 @@ void HoverImage::leaveEvent(QEvent*)
         qApp->installEventFilter(this);
         return;
     }
-    reportLeave();
+    rest();
 }
 
-void HoverImage::hideEvent(QHideEvent*) { reportLeave(); }
+void HoverButton::hideEvent(QHideEvent*) { rest(); }
 
 // While the leave is held, the pointer is followed through the other windows' events: the
 // button's own window tells nothing while it is blocked, and after that Qt no longer counts the
 // button as under the pointer, so no leave of its own would come.
-bool HoverImage::eventFilter(QObject* watched, QEvent* event)
+bool HoverButton::eventFilter(QObject* watched, QEvent* event)
 {
     if (mLeaveHeld == Held::No || !watched->isWidgetType())
         return false;
@@ -115,7 +98,7 @@ bool HoverImage::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::Enter:
         if (!mine)
-            reportLeave(); // the pointer reached another window
+            rest(); // the pointer reached another window
         break;
     case QEvent::WindowUnblocked:
         // Where the pointer is now is not asked: under a window manager the window's own
@@ -129,13 +112,13 @@ bool HoverImage::eventFilter(QObject* watched, QEvent* event)
                 mLeaveHeld = Held::No;
                 qApp->removeEventFilter(this);
             } else {
-                reportLeave();
+                rest();
             }
         }
         break;
     case QEvent::Leave:
         if (mLeaveHeld == Held::UntilPointerMoves && widget == window())
-            reportLeave();
+            rest();
         break;
     default:
         break;
@@ -143,35 +126,35 @@ bool HoverImage::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void HoverImage::reportLeave()
+void HoverButton::rest()
 {
     if (mLeaveHeld != Held::No) {
         mLeaveHeld = Held::No;
         qApp->removeEventFilter(this);
     }
-    Application::runReportingErrors([this] { emit mouseLeft(); });
+    setLit(false);
 }
 
 // Every press is taken here, so that no press on a button ever reaches the window beneath and
 // drags it.
-void HoverImage::mousePressEvent(QMouseEvent* event)
+void HoverButton::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
     if (event->button() == Qt::LeftButton)
         mPressed = true;
 }
 
-void HoverImage::mouseReleaseEvent(QMouseEvent* event)
+void HoverButton::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
     if (event->button() != Qt::LeftButton || !mPressed)
         return;
     mPressed = false;
     if (rect().contains(event->position().toPoint()))
-        Application::runReportingErrors([this] { emit clicked(); });
+        emit clicked();
 }
 
-void HoverImage::mouseDoubleClickEvent(QMouseEvent* event)
+void HoverButton::mouseDoubleClickEvent(QMouseEvent* event)
 {
     event->accept();
     mPressed = false;

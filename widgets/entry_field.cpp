@@ -1,6 +1,5 @@
 #include "entry_field.h"
 
-#include "application.h"
 #include "entry_text.h"
 
 #include "store/code_page.h"
@@ -38,10 +37,10 @@ void EntryField::keyPressEvent(QKeyEvent* event)
         if (!byte)
             continue; // typing it does nothing
         offered = true;
-        char key = static_cast<char>(*byte);
-        Application::runReportingErrors([&] { emit keyPress(key); });
-        if (key != '\0')
-            passed += QChar(lendlist::cp1252::toUnicode(static_cast<unsigned char>(key)));
+        if (*byte == '\r')
+            emit enterPressed(); // the line edit never sees it
+        else
+            passed += QChar(char16_t(character));
     }
     if (offered && passed.isEmpty()) {
         event->accept();

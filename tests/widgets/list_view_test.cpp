@@ -1,12 +1,13 @@
 // The entry list view on a real main window: what it paints (checked pixel by pixel) and what
 // clicks, keys and the mouse wheel do to the entry list.
 
-#include "Unit1.h"
+#include "main_window.h"
+#include "window_controls.h"
 #include "built_in_font.h"
 #include "application.h"
-#include "entry_list_view.h"
-#include "entry_text.h"
-#include "skin_colours.h"
+#include "widgets/entry_list_view.h"
+#include "widgets/entry_text.h"
+#include "widgets/skin_colours.h"
 #include "working_folder.h"
 
 #include "store/entry_line.h"
@@ -22,6 +23,8 @@
 
 #include <memory>
 #include <set>
+
+using lendlist::testing::ui;
 
 using namespace std::chrono_literals;
 
@@ -76,7 +79,7 @@ private:
     void press(const QString& keystroke);
 
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
-    std::unique_ptr<TForm1> mForm;
+    std::unique_ptr<MainWindow> mForm;
     EntryListView* mView = nullptr;
     std::chrono::milliseconds mNow{0};
 };
@@ -92,8 +95,8 @@ void ListViewTest::init()
 {
     QCursor::setPos(0, 0);
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
-    mForm = std::make_unique<TForm1>();
-    mView = mForm->ListBox1;
+    mForm = std::make_unique<MainWindow>();
+    mView = ui(*mForm).entryList;
     mNow = 0ms;
     mView->setClock([this] { return mNow; });
     mForm->show();
@@ -303,8 +306,8 @@ QImage cell(const QImage& row, int index)
 // drawn alike, and the name column starts at the 37th cell.
 void ListViewTest::textAdvancesWholePixels()
 {
-    for (const QWidget* widget : {static_cast<QWidget*>(mView), static_cast<QWidget*>(mForm->Edit1),
-                                  static_cast<QWidget*>(mForm->Edit2)})
+    for (const QWidget* widget : {static_cast<QWidget*>(mView), static_cast<QWidget*>(ui(*mForm).objectEdit),
+                                  static_cast<QWidget*>(ui(*mForm).nameEdit)})
         QCOMPARE(QFontMetricsF(widget->font()).horizontalAdvance(QString(51, u'l')), 51.0 * kCell);
 
     addLines({QString(51, u'l'), QString(36, u' ') + QStringLiteral("Lena")}); // sorts first
@@ -555,9 +558,9 @@ void ListViewTest::doubleClickOpensTheEntryForEditing()
     QCOMPARE(doubleClicks.count(), 1);
     QCOMPARE(selection(), wasSelected ? Positions{} : Positions{1});
     QCOMPARE(mForm->entries().focusIndex(), 1);
-    QVERIFY(mForm->Panel3->isVisible());
-    QCOMPARE(mForm->Edit1->text(), QStringLiteral("Ladder"));
-    QCOMPARE(mForm->Edit2->text(), QStringLiteral("Eve"));
+    QVERIFY(ui(*mForm).editorPanel->isVisible());
+    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Ladder"));
+    QCOMPARE(ui(*mForm).nameEdit->text(), QStringLiteral("Eve"));
 }
 
 void ListViewTest::navigationKeysMoveOnlyTheFocus_data()
@@ -748,3 +751,4 @@ int main(int argc, char** argv)
 }
 
 #include "list_view_test.moc"
+

@@ -11,13 +11,13 @@ namespace lendlist {
 class EntryList;
 }
 
-// The view of the entry list: one 16-pixel row per line, each painted by the window's draw
-// handler, with the dotted focus rectangle on the focus entry while the view holds the keyboard
+// The view of the entry list: one 16-pixel row per line, red text on black (black on red while
+// the entry is selected), with the dotted focus rectangle on the focus entry while the view holds the keyboard
 // focus. It owns no data: clicks and keys become entry-list operations, and the list's change
 // notice makes it redraw. Only the visible rows are ever touched, so its cost does not grow
 // with the list.
 //
-// Assistive technology sees a list whose items are the rows on screen.
+// Assistive technology sees a list whose items are the rows on screen (accessible_widgets.h).
 //
 // Mouse: a press on an entry toggles it; a double click emits doubleClicked() and leaves the
 // flag alone, since its first press has already toggled it. Keys: Space toggles the focus entry,
@@ -33,11 +33,6 @@ public:
 
     // Shows that list and takes over its change notice (the list has one).
     void setEntryList(lendlist::EntryList* list);
-
-    // Draws one row that holds an entry: the painter (with the view's font), the entry's position
-    // in the list, the row rectangle across the view's whole visible width.
-    using DrawItem = std::function<void(QPainter&, int, const QRect&)>;
-    void setDrawItem(DrawItem drawItem);
 
     // The time source of the type-to-search; a steady clock unless a test sets another.
     using Clock = std::function<std::chrono::milliseconds()>;
@@ -74,10 +69,10 @@ private:
     void scrollToFocus();
     void typeToSearch(char character);
     int positionAt(const QPoint& point) const;
+    void drawRow(QPainter& painter, int position, const QRect& row) const;
     static void drawFocusRect(QPainter& painter, const QRect& rect);
 
     lendlist::EntryList* mList = nullptr;
-    DrawItem mDrawItem;
     Clock mClock;
     std::string mSearchText;
     std::optional<std::chrono::milliseconds> mLastTyped;

@@ -49,6 +49,11 @@ private:
 // The picture at the resource path in its 1x drawing, in window pixels.
 QImage skinImage(const QString& resourcePath);
 
+// The picture at the resource path in the drawing for a screen of that device pixel ratio: its
+// 2x drawing where the ratio is 1.5 or more and a 2x drawing of exactly twice the size exists,
+// else its 1x drawing. Null if the file can't be read.
+QPixmap skinPixmap(const QString& resourcePath, qreal devicePixelRatio);
+
 // Gives every picture of the window the drawing for the device pixel ratio; returns whether
 // any picture it shows changed.
 bool useSkinPicturesFor(QWidget* window, qreal devicePixelRatio);

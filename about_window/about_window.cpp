@@ -1,0 +1,73 @@
+#include "about_window.h"
+#include "ui_about_window.h"
+
+#include "skin/brand.h"
+#include "widgets/skin_picture.h"
+
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+void openAddress(const char* address)
+{
+    // What the browser makes of it is its own business: the result is not looked at.
+    QDesktopServices::openUrl(QUrl(QString::fromUtf8(address)));
+}
+
+} // namespace
+
+AboutWindow::AboutWindow(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+    , ui(std::make_unique<Ui::AboutWindow>())
+{
+    ui->setupUi(this);
+    setFixedSize(size()); // nothing for a window manager to resize or maximise
+    keepSkinPicturesSharp(this);
+    connect(ui->okButton, &HoverButton::clicked, this, &QDialog::reject);
+    connect(ui->firstAddressButton, &HoverButton::clicked, this,
+            [] { openAddress(lendlist::brand::kFirstAddress); });
+    connect(ui->secondAddressButton, &HoverButton::clicked, this,
+            [] { openAddress(lendlist::brand::kSecondAddress); });
+}
+
+AboutWindow::~AboutWindow() = default;
+
+QPoint AboutWindow::placeFor(QPoint ownerAt, QSize size, const QRect& available)
+{
+    const QPoint offset = ownerAt + QPoint(200, 18);
+    // Right and bottom edges first, so that a window larger than the area keeps its top-left
+    // corner in view.
+    const int left =
+        std::max(available.left(), std::min(offset.x(), available.right() + 1 - size.width()));
+    const int top =
+        std::max(available.top(), std::min(offset.y(), available.bottom() + 1 - size.height()));
+    return {left, top};
+}
+
+// Placed anew at every showing, at a fixed offset from wherever the owner is, and kept within
+// the screen: only its own OK button closes it, so it must never lie out of reach.
+void AboutWindow::placeBesideOwner()
+{
+    const QWidget* owner = parentWidget();
+    const QPoint ownerAt = owner->frameGeometry().topLeft();
+    const QRect offsetPlace(ownerAt + QPoint(200, 18), size());
+    const QScreen* screen = QGuiApplication::screenAt(offsetPlace.center());
+    if (!screen)
+        screen = owner->screen();
+    move(screen ? placeFor(ownerAt, size(), screen->availableGeometry()) : offsetPlace.topLeft());
+}
+
+void AboutWindow::showEvent(QShowEvent* event)
+{
+    if (!event->spontaneous()) // shown by the program, not mapped again by the window system
+        placeBesideOwner();
+    QDialog::showEvent(event);
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class AboutWindow;
+}
+
+// The about window: the program's title, the makers' notice and two web addresses, shown
+// modally over the window that owns it (the main window) by exec(). Made once, hidden, and
+// reused; only its OK button closes it.
+class AboutWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit AboutWindow(QWidget* owner);
+    ~AboutWindow() override;
+
+    // Where the window shows: 200 pixels right of and 18 below the owner's top-left corner,
+    // moved just as far as it takes to lie wholly inside the available area.
+    static QPoint placeFor(QPoint ownerAt, QSize size, const QRect& available);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // A dialog closes on Escape; this window takes no keys at all.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void placeBesideOwner();
+
+    std::unique_ptr<Ui::AboutWindow> ui;
+};

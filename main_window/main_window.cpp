@@ -1,0 +1,302 @@
+#include "main_window.h"
+#include "ui_main_window.h"
+
+#include "about_window/about_window.h"
+#include "application.h"
+#include "built_in_font.h"
+
+#include "widgets/entry_text.h"
+#include "widgets/skin_colours.h"
+#include "widgets/skin_picture.h"
+#include "widgets/window_drag.h"
+
+#include "store/entry_line.h"
+
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
+
+#include <algorithm>
+#include <iostream>
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+    , ui(std::make_unique<Ui::MainWindow>())
+{
+    // Set before the controls exist, so that the list and the fields inherit it and lay out
+    // their text once, in the font they keep.
+    setFont(fixedPitchFont());
+    ui->setupUi(this);
+    // The same smallest and largest size, so that no window manager offers to resize or
+    // maximise the window.
+    setFixedSize(size());
+    setWindowTitle(Application::title());
+    cutOutLime();
+
+    // Presses on the panels belong to them, never to the window beneath that drags.
+    for (QWidget* panel : {ui->windowButtons, ui->commandPanel, ui->editorPanel})
+        panel->setAttribute(Qt::WA_NoMousePropagation);
+    for (EntryField* field : {ui->objectEdit, ui->nameEdit}) {
+        QPalette colours = field->palette();
+        colours.setColor(QPalette::Base, Qt::black);
+        colours.setColor(QPalette::Text, kSkinRed);
+        field->setPalette(colours);
+    }
+    ui->entryList->setEntryList(&mEntries);
+    connectCommands();
+
+    try {
+        if (mDataFile.exists())
+            mDataFile.load(mEntries);
+    } catch (const std::exception& error) {
+        Application::reportError(error);
+    }
+    mAboutWindow = new AboutWindow(this);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::connectCommands()
+{
+    connect(ui->exitButton, &HoverButton::clicked, this, &QWidget::close);
+    connect(ui->infoButton, &HoverButton::clicked, this, &MainWindow::showAboutWindow);
+    connect(ui->newButton, &HoverButton::clicked, this, &MainWindow::addEntry);
+    connect(ui->deleteButton, &HoverButton::clicked, this, &MainWindow::deleteSelected);
+    connect(ui->editButton, &HoverButton::clicked, this, &MainWindow::editFocusEntry);
+    connect(ui->entryList, &EntryListView::doubleClicked, this, &MainWindow::editFocusEntry);
+    connect(ui->okButton, &HoverButton::clicked, this, &MainWindow::confirmEditor);
+    connect(ui->backButton, &HoverButton::clicked, this, &MainWindow::closeEditor);
+    // Enter in the object field goes on to the name field (selecting its whole text); Enter in
+    // the name field confirms.
+    connect(ui->objectEdit, &EntryField::enterPressed, this,
+            [this] { ui->nameEdit->setFocus(Qt::OtherFocusReason); });
+    connect(ui->nameEdit, &EntryField::enterPressed, this, &MainWindow::confirmEditor);
+}
+
+// The colour key: lime pixels of the skin are neither shown nor hit. MaskInColor, despite its
+// name, is the mode whose bitmap leaves the lime pixels out of the widget's mask. It is cut in
+// window pixels, so from the 1x skin whatever the screen.
+void MainWindow::cutOutLime()
+{
+    setAutoFillBackground(true);
+    QPalette lime = palette();
+    lime.setColor(QPalette::Window, kColourKeyLime);
+    setPalette(lime);
+
+    const QPixmap background = ui->background->picture();
+    const QImage skin = background.devicePixelRatio() == 1
+        ? background.toImage()
+        : skinImage(ui->background->pictureFile());
+    if (!skin.isNull())
+        setMask(QBitmap::fromImage(
+            skin.createMaskFromColor(kColourKeyLime.rgb(), Qt::MaskInColor)));
+    const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
+    if (wayland)
+        cutOutLimeByTransparency();
+    keepSkinPicturesSharp(this, [this, wayland](bool picturesChanged) {
+        if (picturesChanged && wayland)
+            cutOutLimeByTransparency();
+        // The window system takes the mask in device pixels, converted when it is given: on a
+        // screen of another ratio it must be given again. An equal mask would be ignored.
+        const QRegion kept = mask();
+        clearMask();
+        setMask(kept);
+    });
+}
+
+// Wayland shapes no window by its mask (it only limits where presses land), so there the lime
+// pixels of the skin become transparent ones in a translucent window.
+void MainWindow::cutOutLimeByTransparency()
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    const QPixmap skin = ui->background->picture();
+    QImage cutOut = skin.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < cutOut.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(cutOut.scanLine(y));
+        for (int x = 0; x < cutOut.width(); ++x)
+            if (qRgb(qRed(row[x]), qGreen(row[x]), qBlue(row[x])) == kColourKeyLime.rgb())
+                row[x] = qRgba(0, 0, 0, 0);
+    }
+    QPixmap picture = QPixmap::fromImage(cutOut);
+    picture.setDevicePixelRatio(skin.devicePixelRatio());
+    ui->background->setPixmap(picture);
+}
+
+bool MainWindow::saveAtSessionEnd()
+{
+    try {
+        mDataFile.save(mEntries);
+        return true;
+    } catch (const std::exception& error) {
+        std::cerr << Application::title().toStdString() << ": "
+                  << Application::errorBoxText(error).toStdString()
+                  << '\n';
+        return false;
+    }
+}
+
+QPoint MainWindow::startPosition(const QRect& screen)
+{
+    return screen.topLeft() + QPoint(std::max(0, (screen.width() - 673) / 2),
+                                     std::max(0, (screen.height() - 214) / 2));
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    if (!mPlaced) {
+        mPlaced = true;
+        if (const QScreen* primary = QGuiApplication::primaryScreen())
+            move(startPosition(primary->geometry()));
+        // Without a window manager nobody else hands a new window the keyboard.
+        activateWindow();
+    }
+    QWidget::showEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    try {
+        mDataFile.save(mEntries);
+    } catch (const std::exception& error) {
+        Application::reportError(error);
+        event->ignore();
+        return;
+    }
+    event->accept();
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    // A window that becomes active with no control holding the focus gives it to the first
+    // control that can take it: the list, or the object field while the editor covers the list.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
+        (focusWidget() == nullptr || focusWidget() == this)) {
+        if (ui->editorPanel->isVisible())
+            ui->objectEdit->setFocus(Qt::ActiveWindowFocusReason);
+        else
+            ui->entryList->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    QWidget::changeEvent(event);
+}
+
+// Dragging: a press anywhere on the window's own surface (the background picture) moves the
+// window with the pointer. The window moves itself rather than through
+// QWindow::startSystemMove(): on X11, Qt 6.4 hands the window manager the press point in window
+// coordinates instead of screen coordinates, and the window jumps away by its own position.
+// Wayland lets no program place its own window, so there the compositor moves it.
+// The move is worked out in device pixels, so that it holds across screens of different ratios.
+void MainWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (QGuiApplication::platformName() == QLatin1String("wayland") && windowHandle() &&
+        windowHandle()->startSystemMove())
+        return;
+    mDraggingByHand = true;
+    mGrabPoint = event->position().toPoint();
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (mDraggingByHand && (event->buttons() & Qt::LeftButton))
+        move(draggedWindowPosition(screenSpaces(screen()), event->globalPosition(), mGrabPoint,
+                                   size()));
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        mDraggingByHand = false;
+}
+
+// The window has no size to change: a double click on the background is a press, no more.
+void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void MainWindow::showAboutWindow()
+{
+    mAboutWindow->exec();
+    // Back to this window and the control that had the focus, even where the window system
+    // hands the activation elsewhere when the about window goes.
+    activateWindow();
+}
+
+void MainWindow::addEntry()
+{
+    mEditorMode = AddMode;
+    showEditorPanel();
+    ui->objectEdit->clear();
+    ui->nameEdit->clear();
+    ui->objectEdit->setFocus(Qt::OtherFocusReason); // selects the whole text
+}
+
+// The keyboard goes to the object field before the read, so that it is there also when the read
+// fails with the index error on an empty list; the panel and the mode stay as set then.
+void MainWindow::editFocusEntry()
+{
+    mEditorMode = ReplaceMode;
+    mListLendsFocus = ui->entryList->hasFocus();
+    showEditorPanel();
+    ui->objectEdit->setFocus(Qt::OtherFocusReason);
+    try {
+        const lendlist::EntryFields fields =
+            lendlist::splitEntryLine(mEntries.lineAt(mEntries.focusIndex()));
+        ui->objectEdit->setText(entryTextToQString(fields.object));
+        ui->nameEdit->setText(entryTextToQString(fields.name));
+        ui->objectEdit->selectAll(); // as when it takes the focus: typing replaces it
+    } catch (const std::exception& error) {
+        Application::reportError(error);
+    }
+}
+
+void MainWindow::deleteSelected() { mEntries.deleteSelectedLines(); }
+
+// The fields are filled up with spaces to their widths first; they keep that text until the
+// next command. A failed insert leaves the editor open.
+void MainWindow::confirmEditor()
+{
+    ui->objectEdit->setText(
+        ui->objectEdit->text().leftJustified(int(lendlist::kObjectWidth), u' '));
+    ui->nameEdit->setText(ui->nameEdit->text().leftJustified(int(lendlist::kNameWidth), u' '));
+    const std::string line = lendlist::buildEntryLine(entryTextFromQString(ui->objectEdit->text()),
+                                                      entryTextFromQString(ui->nameEdit->text()));
+    try {
+        if (mEditorMode == ReplaceMode)
+            mEntries.replaceLine(mEntries.focusIndex(), line);
+        else
+            mEntries.addLine(line);
+    } catch (const std::exception& error) {
+        Application::reportError(error);
+        return;
+    }
+    hideEditorPanel();
+}
+
+void MainWindow::closeEditor() { hideEditorPanel(); }
+
+// While the panel covers the list, the list takes neither keys nor the focus (a disabled widget
+// gets no key events, and Tab and setFocus() pass it by): keys it took would move the focus
+// entry unseen, and confirming would replace that entry instead of the one loaded.
+void MainWindow::showEditorPanel()
+{
+    ui->editorPanel->show();
+    ui->entryList->setEnabled(false);
+}
+
+// A field that loses the focus by hiding leaves it with the window itself, not with another
+// control; the list view gets it when the window is next activated. The edit command only
+// borrowed the keyboard from the list, so the list takes it back then.
+void MainWindow::hideEditorPanel()
+{
+    const bool fieldHadFocus = focusWidget() == ui->objectEdit || focusWidget() == ui->nameEdit;
+    if (fieldHadFocus)
+        setFocus(Qt::OtherFocusReason);
+    ui->editorPanel->hide();
+    ui->entryList->setEnabled(true);
+    if (fieldHadFocus && mListLendsFocus)
+        ui->entryList->setFocus(Qt::OtherFocusReason);
+    mListLendsFocus = false;
+}
