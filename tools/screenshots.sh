@@ -35,7 +35,7 @@ DATA = b"".join(b"%-35s %-15s\r\n" % (thing, person) for thing, person in [
     (b"Tent, 3 persons", b"Jonas Weller"),
 ])
 LIME = (0, 255, 0)
-_, _, SKIN = read_gif(os.path.join(TOP, "skin", "main", "Image1.gif"))
+_, _, SKIN = read_gif(os.path.join(TOP, "skin", "main", "background.gif"))
 WIDTH, HEIGHT = 673, 214
 
 

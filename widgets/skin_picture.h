@@ -22,7 +22,7 @@ class SkinPicture : public QLabel {
 public:
     explicit SkinPicture(QWidget* parent = nullptr);
 
-    // The 1x drawing's resource path, ":/skin/main/Image1.gif".
+    // The 1x drawing's resource path, ":/skin/main/background.gif".
     const QString& pictureFile() const { return mFile; }
     void setPictureFile(const QString& resourcePath);
 

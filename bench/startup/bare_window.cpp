@@ -8,7 +8,7 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QLabel window(nullptr, Qt::Window | Qt::FramelessWindowHint);
-    window.setPixmap(QPixmap(QStringLiteral(":/skin/main/Image1.gif")));
+    window.setPixmap(QPixmap(QStringLiteral(":/skin/main/background.gif")));
     window.setFixedSize(window.sizeHint());
     window.show();
     return application.exec();

@@ -14,16 +14,16 @@ namespace skin::layout {
 inline constexpr QSize kMainSize(673, 214);
 
 // The small panel with the round info and exit faces.
-inline constexpr QPoint kPanel1(596, 15);
-inline constexpr QSize kPanel1Size(60, 27);
+inline constexpr QPoint kWindowButtons(596, 15);
+inline constexpr QSize kWindowButtonsSize(60, 27);
 inline constexpr QSize kRoundFace(27, 27);
 inline constexpr int kInfoX = 0;
 inline constexpr int kExitX = 33;
 
 // The command panel with the NEW, DEL and EDIT pills; its picture is one column wider than
 // the panel that shows it.
-inline constexpr QPoint kPanel2(212, 175);
-inline constexpr QSize kPanel2Picture(242, 27);
+inline constexpr QPoint kCommandPanel(212, 175);
+inline constexpr QSize kCommandPanelPicture(242, 27);
 inline constexpr QSize kPill(77, 27);
 inline constexpr int kNewX = 0;
 inline constexpr int kDelX = 83;

@@ -162,13 +162,13 @@ QImage mainScene(double scale, MainButton lit) {
     painter.fillRect(devicePixels(kListInside, scale), Qt::black);
     painter.restore();
 
-    const QPoint p1 = kPanel1;
+    const QPoint p1 = kWindowButtons;
     roundFace(painter, QRectF(p1 + QPoint(kInfoX, 0), QSizeF(kRoundFace)), u'i',
               lit == MainButton::Info ? Look::Lit : Look::Resting, scale);
     roundFace(painter, QRectF(p1 + QPoint(kExitX, 0), QSizeF(kRoundFace)), u'X',
               lit == MainButton::Exit ? Look::Lit : Look::Resting, scale);
 
-    const QPoint p2 = kPanel2;
+    const QPoint p2 = kCommandPanel;
     pill(painter, p2 + QPoint(kNewX, 0), "NEW", lit == MainButton::New, scale);
     pill(painter, p2 + QPoint(kDelX, 0), "DEL", lit == MainButton::Del, scale);
     pill(painter, p2 + QPoint(kEditX, 0), "EDIT", lit == MainButton::Edit, scale);

@@ -42,20 +42,20 @@ SkinSet drawSkin(double scale) {
             if (corners[std::size_t(y) * main.width() + x])
                 main.setPixel(x, y, qRgb(0, 255, 0));
     const IndexedPicture mainPicture = reduce(main, corners);
-    set.gifs["main/Image1.gif"] = mainPicture;
-    set.gifs["main/Image2.gif"] = cut(mainPicture, devicePixels(kPanel1, kPanel1Size, scale));
-    set.gifs["main/Image3.gif"] = cut(mainPicture, devicePixels(kPanel2, kPanel2Picture, scale));
+    set.gifs["main/background.gif"] = mainPicture;
+    set.gifs["main/window-buttons.gif"] = cut(mainPicture, devicePixels(kWindowButtons, kWindowButtonsSize, scale));
+    set.gifs["main/command-panel.gif"] = cut(mainPicture, devicePixels(kCommandPanel, kCommandPanelPicture, scale));
     const struct {
         const char* name;
         MainButton button;
         QPoint at;
         QSize size;
     } mainButtons[] = {
-        {"main/Image5.gif", MainButton::Info, kPanel1 + QPoint(kInfoX, 0), kRoundFace},
-        {"main/Image4.gif", MainButton::Exit, kPanel1 + QPoint(kExitX, 0), kRoundFace},
-        {"main/Image6.gif", MainButton::New, kPanel2 + QPoint(kNewX, 0), kPill},
-        {"main/Image7.gif", MainButton::Del, kPanel2 + QPoint(kDelX, 0), kPill},
-        {"main/Image11.gif", MainButton::Edit, kPanel2 + QPoint(kEditX, 0), kPill},
+        {"main/info-lit.gif", MainButton::Info, kWindowButtons + QPoint(kInfoX, 0), kRoundFace},
+        {"main/exit-lit.gif", MainButton::Exit, kWindowButtons + QPoint(kExitX, 0), kRoundFace},
+        {"main/new-lit.gif", MainButton::New, kCommandPanel + QPoint(kNewX, 0), kPill},
+        {"main/delete-lit.gif", MainButton::Del, kCommandPanel + QPoint(kDelX, 0), kPill},
+        {"main/edit-lit.gif", MainButton::Edit, kCommandPanel + QPoint(kEditX, 0), kPill},
     };
     for (const auto& b : mainButtons)
         set.gifs[b.name] = litFace(mainPicture, main, mainScene(scale, b.button),
@@ -63,23 +63,23 @@ SkinSet drawSkin(double scale) {
 
     const QImage editor = editorScene(scale);
     const IndexedPicture editorPicture = reduce(editor);
-    set.gifs["main/Image8.gif"] = editorPicture;
-    set.gifs["main/Image9.gif"] =
+    set.gifs["main/editor-panel.gif"] = editorPicture;
+    set.gifs["main/ok-lit.gif"] =
         litFace(editorPicture, editor, editorScene(scale, EditorButton::Ok),
                 devicePixels(kOkFace, kOkLit, scale));
-    set.gifs["main/Image10.gif"] =
+    set.gifs["main/back-lit.gif"] =
         litFace(editorPicture, editor, editorScene(scale, EditorButton::Back),
                 devicePixels(kBackFace, kPill, scale));
 
     const QImage about = aboutScene(scale);
     const IndexedPicture aboutPicture = reduce(about);
-    set.gifs["about/Image1.gif"] = aboutPicture;
-    set.gifs["about/Image9.gif"] = litFace(aboutPicture, about, aboutScene(scale, AboutButton::Ok),
+    set.gifs["about/background.gif"] = aboutPicture;
+    set.gifs["about/ok-lit.gif"] = litFace(aboutPicture, about, aboutScene(scale, AboutButton::Ok),
                                            devicePixels(kAboutOkFace, kPill, scale));
-    set.gifs["about/Image2.gif"] =
+    set.gifs["about/first-address-lit.gif"] =
         litFace(aboutPicture, about, aboutScene(scale, AboutButton::FirstAddress),
                 devicePixels(kFirstAddressButton.topLeft(), kFirstAddressButton.size(), scale));
-    set.gifs["about/Image3.gif"] =
+    set.gifs["about/second-address-lit.gif"] =
         litFace(aboutPicture, about, aboutScene(scale, AboutButton::SecondAddress),
                 devicePixels(kSecondAddressButton.topLeft(), kSecondAddressButton.size(), scale));
 
@@ -131,9 +131,9 @@ QImage contactSheet(const SkinSet& skin, double scale) {
     auto mainWindow = [&](QPoint at, const std::function<void(QPainter&)>& extra) {
         QImage window(mainSize, QImage::Format_RGB32);
         QPainter w(&window);
-        show(w, g.at("main/Image1.gif"), QPoint(0, 0));
-        show(w, g.at("main/Image2.gif"), pt(kPanel1));
-        show(w, g.at("main/Image3.gif"), pt(kPanel2), sz(QSize(241, 27)));
+        show(w, g.at("main/background.gif"), QPoint(0, 0));
+        show(w, g.at("main/window-buttons.gif"), pt(kWindowButtons));
+        show(w, g.at("main/command-panel.gif"), pt(kCommandPanel), sz(QSize(241, 27)));
         extra(w);
         w.end();
         const QBitmap cutOut = QBitmap::fromImage(window.createMaskFromColor(qRgb(0, 255, 0)));
@@ -152,19 +152,19 @@ QImage contactSheet(const SkinSet& skin, double scale) {
         {"Main window at rest", [](QPainter&) {}},
         {"Every button lit",
          [&](QPainter& w) {
-             show(w, g.at("main/Image5.gif"), pt(kPanel1 + QPoint(kInfoX, 0)), sz(kRoundFace));
-             show(w, g.at("main/Image4.gif"), pt(kPanel1 + QPoint(kExitX, 0)), sz(kRoundFace));
-             show(w, g.at("main/Image6.gif"), pt(kPanel2 + QPoint(kNewX, 0)), sz(kPill));
-             show(w, g.at("main/Image7.gif"), pt(kPanel2 + QPoint(kDelX, 0)), sz(kPill));
-             show(w, g.at("main/Image11.gif"), pt(kPanel2 + QPoint(kEditX, 0)), sz(QSize(76, 27)));
+             show(w, g.at("main/info-lit.gif"), pt(kWindowButtons + QPoint(kInfoX, 0)), sz(kRoundFace));
+             show(w, g.at("main/exit-lit.gif"), pt(kWindowButtons + QPoint(kExitX, 0)), sz(kRoundFace));
+             show(w, g.at("main/new-lit.gif"), pt(kCommandPanel + QPoint(kNewX, 0)), sz(kPill));
+             show(w, g.at("main/delete-lit.gif"), pt(kCommandPanel + QPoint(kDelX, 0)), sz(kPill));
+             show(w, g.at("main/edit-lit.gif"), pt(kCommandPanel + QPoint(kEditX, 0)), sz(QSize(76, 27)));
          }},
         {"Editor panel shown",
-         [&](QPainter& w) { show(w, g.at("main/Image8.gif"), pt(kEditorPlace)); }},
+         [&](QPainter& w) { show(w, g.at("main/editor-panel.gif"), pt(kEditorPlace)); }},
         {"Editor panel, OK and BACK lit",
          [&](QPainter& w) {
-             show(w, g.at("main/Image8.gif"), pt(kEditorPlace));
-             show(w, g.at("main/Image9.gif"), pt(kEditorPlace + kOkFace), sz(kPill));
-             show(w, g.at("main/Image10.gif"), pt(kEditorPlace + kBackFace), sz(kPill));
+             show(w, g.at("main/editor-panel.gif"), pt(kEditorPlace));
+             show(w, g.at("main/ok-lit.gif"), pt(kEditorPlace + kOkFace), sz(kPill));
+             show(w, g.at("main/back-lit.gif"), pt(kEditorPlace + kBackFace), sz(kPill));
          }},
     };
     for (const auto& m : mains) {
@@ -182,11 +182,11 @@ QImage contactSheet(const SkinSet& skin, double scale) {
         const QPoint at(ax, ay + caption);
         painter.save();
         painter.setClipRect(QRect(at, aboutSize));
-        show(painter, g.at("about/Image1.gif"), at);
+        show(painter, g.at("about/background.gif"), at);
         if (lit) {
-            show(painter, g.at("about/Image9.gif"), at + pt(kAboutOkFace));
-            show(painter, g.at("about/Image2.gif"), at + pt(kFirstAddressButton.topLeft()));
-            show(painter, g.at("about/Image3.gif"), at + pt(kSecondAddressButton.topLeft()));
+            show(painter, g.at("about/ok-lit.gif"), at + pt(kAboutOkFace));
+            show(painter, g.at("about/first-address-lit.gif"), at + pt(kFirstAddressButton.topLeft()));
+            show(painter, g.at("about/second-address-lit.gif"), at + pt(kSecondAddressButton.topLeft()));
         }
         painter.restore();
         ay += caption + aboutSize.height() + margin;

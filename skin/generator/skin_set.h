@@ -12,7 +12,7 @@
 namespace skin {
 
 struct SkinSet {
-    std::map<QString, IndexedPicture> gifs; // "main/Image1.gif" -> picture
+    std::map<QString, IndexedPicture> gifs; // "main/background.gif" -> picture
     std::map<QString, QImage> pngs;         // "icon/emblem-16.png" -> picture
 };
 

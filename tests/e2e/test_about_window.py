@@ -22,7 +22,7 @@ ON_TOLVAR = (104 + 82, 81 + 8)
 ON_SHARED_ROW = (150, 107)  # tolvar's last row and brenmoor's first: brenmoor's
 ON_BACKGROUND = (20, 20)
 BACKGROUND = read_gif(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                   "skin", "about", "Image1.gif"))
+                                   "skin", "about", "background.gif"))
 FIRST_ADDRESS = "https://tolvar.example.org/"
 SECOND_ADDRESS = "https://brenmoor.example.org/"
 

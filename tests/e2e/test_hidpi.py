@@ -72,12 +72,12 @@ class HiDpi(SkinTest):
     def test_the_window_at_rest_is_the_2x_skin_cut_out_by_its_colour_key(self):
         window = self.main_window()
         self.assertEqual(window.size(), SIZE)
-        self.assert_shows(window, skin("main/Image1.gif"), skipped=LIST_AREA)
+        self.assert_shows(window, skin("main/background.gif"), skipped=LIST_AREA)
 
     def test_a_lit_button_shows_its_2x_face(self):
         window = self.main_window()
         self.x.move(window.at(INFO[0] + 27, INFO[1] + 27))
-        self.assert_shows(window, skin("main/Image5.gif"), at=INFO)
+        self.assert_shows(window, skin("main/info-lit.gif"), at=INFO)
 
 
     def test_the_scroll_bar_is_dark_with_a_handle_and_arrows_that_stand_out(self):
@@ -146,12 +146,12 @@ class MixedScreens(SkinTest):
         program = self.start(environment={"QT_SCREEN_SCALE_FACTORS": "LEFT=1;RIGHT=2"})
         window = program.wait_for_window(lambda window: window.size() == (673, 214),
                                          "the main window at 1x on the left screen")
-        one_x = read_gif(os.path.join(SKINS, "main", "Image1.gif"))
+        one_x = read_gif(os.path.join(SKINS, "main", "background.gif"))
         self.assert_shows(window, one_x, skipped=LIST_AREA_1X)
 
         self.drag_emblem(window, (1300, 300))
         self.assertEqual(window.geometry(), (1180, 86) + SIZE)  # wholly on the right screen
-        self.assert_shows(window, skin("main/Image1.gif"), skipped=LIST_AREA)
+        self.assert_shows(window, skin("main/background.gif"), skipped=LIST_AREA)
 
         self.drag_emblem(window, (300, 300))
         self.assertEqual(window.geometry(), (240, 193, 673, 214))

@@ -131,13 +131,13 @@ void HiDpiTest::mainWindowAtRestIsTheTwoXSkin()
     const QImage shown = rgb(mForm->grab());
     QCOMPARE(shown.size(), QSize(1346, 428));
     const QString problem =
-        differences(shown, resource(QStringLiteral(":/skin/main/Image1@2x.gif")), {}, kListArea);
+        differences(shown, resource(QStringLiteral(":/skin/main/background@2x.gif")), {}, kListArea);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 void HiDpiTest::maskIsCutInWindowPixelsFromTheOneXSkin()
 {
-    const QImage skin = resource(QStringLiteral(":/skin/main/Image1.gif"));
+    const QImage skin = resource(QStringLiteral(":/skin/main/background.gif"));
     const QRegion expected(
         QBitmap::fromImage(skin.createMaskFromColor(qRgb(0, 255, 0), Qt::MaskInColor)));
     QCOMPARE(mForm->mask(), expected);
@@ -149,7 +149,7 @@ void HiDpiTest::litButtonShowsItsTwoXFace()
     QTRY_VERIFY(ui(*mForm).infoButton->isLit());
     QCOMPARE(ui(*mForm).infoButton->litPicture().devicePixelRatio(), 2.0);
     const QString problem = differences(rgb(mForm->grab()),
-                                        resource(QStringLiteral(":/skin/main/Image5@2x.gif")),
+                                        resource(QStringLiteral(":/skin/main/info-lit@2x.gif")),
                                         {2 * 596, 2 * 15});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
@@ -161,7 +161,7 @@ void HiDpiTest::aboutWindowIsTheTwoXSkin()
     const QImage shown = rgb(mForm->aboutWindow()->grab());
     QCOMPARE(shown.size(), QSize(742, 370));
     const QImage sharp =
-        resource(QStringLiteral(":/skin/about/Image1@2x.gif")).copy(0, 0, 742, 370);
+        resource(QStringLiteral(":/skin/about/background@2x.gif")).copy(0, 0, 742, 370);
     const QString problem = differences(shown, sharp, {});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
     mForm->aboutWindow()->hide();

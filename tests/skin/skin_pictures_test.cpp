@@ -114,11 +114,11 @@ struct PictureCase {
 };
 
 const std::vector<PictureCase> kGifs = {
-    {"main/Image1.gif", 673, 214}, {"main/Image2.gif", 60, 27},   {"main/Image3.gif", 242, 27},
-    {"main/Image4.gif", 27, 27},   {"main/Image5.gif", 27, 27},   {"main/Image6.gif", 77, 27},
-    {"main/Image7.gif", 77, 27},   {"main/Image8.gif", 443, 153}, {"main/Image9.gif", 77, 28},
-    {"main/Image10.gif", 77, 27},  {"main/Image11.gif", 77, 27},  {"about/Image1.gif", 371, 186},
-    {"about/Image2.gif", 164, 27}, {"about/Image3.gif", 196, 27}, {"about/Image9.gif", 77, 27},
+    {"main/background.gif", 673, 214}, {"main/window-buttons.gif", 60, 27},   {"main/command-panel.gif", 242, 27},
+    {"main/exit-lit.gif", 27, 27},   {"main/info-lit.gif", 27, 27},   {"main/new-lit.gif", 77, 27},
+    {"main/delete-lit.gif", 77, 27},   {"main/editor-panel.gif", 443, 153}, {"main/ok-lit.gif", 77, 28},
+    {"main/back-lit.gif", 77, 27},  {"main/edit-lit.gif", 77, 27},  {"about/background.gif", 371, 186},
+    {"about/first-address-lit.gif", 164, 27}, {"about/second-address-lit.gif", 196, 27}, {"about/ok-lit.gif", 77, 27},
 };
 
 // The form every picture must have, at its size in device pixels.
@@ -161,8 +161,8 @@ TEST(SkinPictures, EveryPictureHasAHiDpiDrawingOfTheSameFormAtTwiceTheSize) {
 TEST(SkinPictures, HiDpiMainSkinHasTheLimeCornersOfTheOneAtOneXPixelForPixel) {
     // The window's mask is cut from the 1x skin, so the 2x one must show lime exactly in the
     // 2x2 blocks of the 1x lime pixels: lime elsewhere would show, and plate there be cut off.
-    const QImage skin = picture("main/Image1.gif");
-    const QImage sharp = picture("main/Image1@2x.gif");
+    const QImage skin = picture("main/background.gif");
+    const QImage sharp = picture("main/background@2x.gif");
     ASSERT_EQ(sharp.size(), skin.size() * 2);
     int differing = 0;
     for (int y = 0; y < sharp.height(); ++y)
@@ -172,7 +172,7 @@ TEST(SkinPictures, HiDpiMainSkinHasTheLimeCornersOfTheOneAtOneXPixelForPixel) {
 
     // Nothing else has lime, or anything near it.
     for (const PictureCase& c : kGifs) {
-        if (c.name == "main/Image1.gif")
+        if (c.name == "main/background.gif")
             continue;
         SCOPED_TRACE(c.name);
         const QImage image = picture(at2x(c.name));
@@ -208,7 +208,7 @@ TEST(SkinPictures, NoPictureButTheMainSkinHasLimeOrAnythingNearIt) {
             }
         }
         EXPECT_EQ(nearLime, 0);
-        if (c.name != "main/Image1.gif") {
+        if (c.name != "main/background.gif") {
             EXPECT_EQ(lime, 0);
         }
     }
@@ -235,7 +235,7 @@ int limeRegion(const QImage& image, QPoint seed, std::vector<bool>& seen) {
 }
 
 TEST(SkinPictures, MainSkinIsCutOutByTwoLimeCornersOfTheAgreedShape) {
-    const QImage skin = picture("main/Image1.gif");
+    const QImage skin = picture("main/background.gif");
     ASSERT_EQ(skin.size(), QSize(673, 214));
 
     int lime = 0;
@@ -266,7 +266,7 @@ TEST(SkinPictures, MainSkinIsCutOutByTwoLimeCornersOfTheAgreedShape) {
 }
 
 TEST(SkinPictures, MainSkinCarriesTheListFieldAndThePanelsFaces) {
-    const QImage skin = picture("main/Image1.gif");
+    const QImage skin = picture("main/background.gif");
     for (int y = 56; y <= 160; ++y)
         for (int x = 216; x <= 648; ++x)
             ASSERT_EQ(rgb(skin, x, y), 0u) << "list field not black at " << x << "," << y;
@@ -289,7 +289,7 @@ TEST(SkinPictures, MainSkinCarriesTheListFieldAndThePanelsFaces) {
         const char* name;
         QPoint at;
         int columns;
-    } panels[] = {{"main/Image2.gif", {596, 15}, 60}, {"main/Image3.gif", {212, 175}, 241}};
+    } panels[] = {{"main/window-buttons.gif", {596, 15}, 60}, {"main/command-panel.gif", {212, 175}, 241}};
     for (const auto& panel : panels) {
         SCOPED_TRACE(panel.name);
         const QImage face = picture(panel.name);
@@ -328,17 +328,17 @@ bool bluish(QRgb p) {
 
 TEST(SkinPictures, EachLitPictureChangesItsFaceAndNothingElse) {
     const std::vector<LitCase> cases = {
-        {"main/Image5.gif", "main/Image2.gif", {0, 0}, {0, 0, 27, 27}, true, false, reddish},
-        {"main/Image4.gif", "main/Image2.gif", {33, 0}, {0, 0, 27, 27}, true, false, reddish},
-        {"main/Image6.gif", "main/Image3.gif", {0, 0}, {0, 0, 77, 27}, false, false, reddish},
-        {"main/Image7.gif", "main/Image3.gif", {83, 0}, {0, 0, 77, 27}, false, false, reddish},
-        {"main/Image11.gif", "main/Image3.gif", {165, 0}, {0, 0, 77, 27}, false, false, reddish},
-        {"main/Image9.gif", "main/Image8.gif", {1, 124}, {0, 0, 77, 27}, false, false, reddish},
-        {"main/Image10.gif", "main/Image8.gif", {84, 124}, {0, 0, 77, 27}, false, false, reddish},
-        {"about/Image9.gif", "about/Image1.gif", {147, 144}, {0, 0, 77, 27}, false, false, reddish},
+        {"main/info-lit.gif", "main/window-buttons.gif", {0, 0}, {0, 0, 27, 27}, true, false, reddish},
+        {"main/exit-lit.gif", "main/window-buttons.gif", {33, 0}, {0, 0, 27, 27}, true, false, reddish},
+        {"main/new-lit.gif", "main/command-panel.gif", {0, 0}, {0, 0, 77, 27}, false, false, reddish},
+        {"main/delete-lit.gif", "main/command-panel.gif", {83, 0}, {0, 0, 77, 27}, false, false, reddish},
+        {"main/edit-lit.gif", "main/command-panel.gif", {165, 0}, {0, 0, 77, 27}, false, false, reddish},
+        {"main/ok-lit.gif", "main/editor-panel.gif", {1, 124}, {0, 0, 77, 27}, false, false, reddish},
+        {"main/back-lit.gif", "main/editor-panel.gif", {84, 124}, {0, 0, 77, 27}, false, false, reddish},
+        {"about/ok-lit.gif", "about/background.gif", {147, 144}, {0, 0, 77, 27}, false, false, reddish},
         // The addresses' letters fill rows 86-100 and 112-128 of the about window.
-        {"about/Image2.gif", "about/Image1.gif", {104, 81}, {0, 4, 164, 17}, false, true, bluish},
-        {"about/Image3.gif", "about/Image1.gif", {87, 107}, {0, 4, 196, 19}, false, true, reddish},
+        {"about/first-address-lit.gif", "about/background.gif", {104, 81}, {0, 4, 164, 17}, false, true, bluish},
+        {"about/second-address-lit.gif", "about/background.gif", {87, 107}, {0, 4, 196, 19}, false, true, reddish},
     };
     for (const LitCase& c : cases) {
         SCOPED_TRACE(c.lit);

@@ -173,7 +173,7 @@ void GifPictureTest::placesFramesRowsAndColourTables()
 
 void GifPictureTest::givesNothingForDamagedData()
 {
-    const QByteArray whole = resourceBytes(QStringLiteral(":/skin/main/Image4.gif"));
+    const QByteArray whole = resourceBytes(QStringLiteral(":/skin/main/exit-lit.gif"));
     QVERIFY(!decodeGifPicture(whole).isNull());
     // Cut anywhere before the end of the picture data (the trailer alone may go).
     for (qsizetype length = 0; length < whole.size() - 1; ++length)
