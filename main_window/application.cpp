@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "store/store_error.h"
+
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
@@ -116,10 +118,11 @@ QWidget* ownerWindow()
 
 } // namespace
 
-void Application::reportError(const QString& message)
+void Application::reportError(const QString& message, const QString& cause)
 {
     QWidget* active = activeWindow();
     ErrorBox box(title(), errorBoxText(message), ownerWindow());
+    box.setInformativeText(cause);
     box.setWindowModality(Qt::ApplicationModal);
     // A dialog's frame: its title and a close button, nothing to minimise or maximise.
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -132,5 +135,11 @@ void Application::reportError(const QString& message)
 
 void Application::reportError(const std::exception& error)
 {
-    reportError(QString::fromLatin1(error.what()));
+    reportError(QString::fromLatin1(error.what()), causeOf(error));
+}
+
+QString Application::causeOf(const std::exception& error)
+{
+    const auto* storeError = dynamic_cast<const lendlist::StoreError*>(&error);
+    return storeError ? QString::fromLocal8Bit(storeError->cause()) : QString();
 }

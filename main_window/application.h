@@ -23,6 +23,9 @@ public:
 
     // The error box: critical icon, one OK button, the title as caption, modal over the
     // program's windows and centred over the one the error belongs to.
-    static void reportError(const QString& message);
+    // The cause, when there is one, is shown below the message.
+    static void reportError(const QString& message, const QString& cause = {});
     static void reportError(const std::exception& error);
+    // The system's error text that an error of the data file carries; empty for others.
+    static QString causeOf(const std::exception& error);
 };

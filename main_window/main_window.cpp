@@ -131,8 +131,10 @@ bool MainWindow::saveAtSessionEnd()
         mDataFile.save(mEntries);
         return true;
     } catch (const std::exception& error) {
+        const QString cause = Application::causeOf(error);
         std::cerr << Application::title().toStdString() << ": "
                   << Application::errorBoxText(error).toStdString()
+                  << (cause.isEmpty() ? std::string() : " (" + cause.toStdString() + ")")
                   << '\n';
         return false;
     }

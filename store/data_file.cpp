@@ -21,18 +21,22 @@
 namespace lendlist {
 namespace {
 
-StoreError cannotOpen(const std::string& name)
+StoreError cannotOpen(const std::string& name, std::string cause = {})
 {
-    return StoreError("Cannot open file " + name);
+    return StoreError("Cannot open file " + name, std::move(cause));
 }
-StoreError cannotCreate(const std::string& name)
+StoreError cannotCreate(const std::string& name, std::string cause = {})
 {
-    return StoreError("Cannot create file " + name);
+    return StoreError("Cannot create file " + name, std::move(cause));
 }
-StoreError streamWriteError()
+StoreError streamWriteError(std::string cause = {})
 {
-    return StoreError("Stream write error");
+    return StoreError("Stream write error", std::move(cause));
 }
+
+// The text of the error the last failed system call left, taken before anything else can
+// change it.
+std::string lastSystemError() { return systemErrorText(errno); }
 
 enum class ReadResult { Whole, Short, Failed };
 
@@ -243,21 +247,27 @@ void DataFile::load(EntryList& list)
         throw cannotOpen(mFileName);
     UniqueFd fd(::open(mFileName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
+        const std::string cause = lastSystemError();
         mFileAtRisk = true;
-        throw cannotOpen(mFileName);
+        throw cannotOpen(mFileName, cause);
     }
     struct stat status {};
-    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+    if (::fstat(fd.get(), &status) != 0)
+        throw cannotOpen(mFileName, lastSystemError());
+    if (!S_ISREG(status.st_mode))
         throw cannotOpen(mFileName);
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     mKnown = identityOf(status);
 
     ReadResult read = ReadResult::Whole;
+    std::string readError;
     try {
         // The list copies each line straight out of the read buffer: the file's bytes are
         // held once, beside the list being built.
         std::string bytes;
         read = readWhole(fd.get(), status.st_size, bytes);
+        if (read == ReadResult::Failed)
+            readError = lastSystemError();
         if (hasDataAfterNul(bytes) && read == ReadResult::Whole)
             read = ReadResult::Short;
         list.replaceAllLines(splitDataText(bytes));
@@ -274,7 +284,7 @@ void DataFile::load(EntryList& list)
     if (read != ReadResult::Whole)
         mFileAtRisk = true;
     if (read == ReadResult::Failed)
-        throw cannotOpen(mFileName);
+        throw cannotOpen(mFileName, readError);
 }
 
 void DataFile::keepAside(const Target& target, const char* kind, std::string& keptName) const
@@ -337,10 +347,11 @@ void DataFile::save(const EntryList& list)
     }
     mFileAtRisk = false;
 
-    if (target.status &&
-        (isReadOnly(*target.status) ||
-         (::geteuid() != 0 && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)))
-        throw cannotCreate(mFileName);
+    if (target.status && isReadOnly(*target.status))
+        throw cannotCreate(mFileName, systemErrorText(EACCES));
+    if (target.status && ::geteuid() != 0 &&
+        ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)
+        throw cannotCreate(mFileName, lastSystemError());
     replaceFile(target, list, meta);
 }
 
@@ -351,7 +362,7 @@ void DataFile::replaceFile(const Target& target, const EntryList& list,
     if (temporary.get() < 0) {
         if ((errno == EACCES || errno == EPERM) && target.status)
             return rewriteInPlace(target, list);
-        throw cannotCreate(mFileName);
+        throw cannotCreate(mFileName, lastSystemError());
     }
     // Owner and group first, since changing them clears set-id bits. A user without privileges
     // can give the file only to a group of theirs; where that fails it stays theirs, as it was.
@@ -362,11 +373,11 @@ void DataFile::replaceFile(const Target& target, const EntryList& list,
 
     // The rename must not put a file in place whose bytes never reached the disk.
     if (!writeListText(temporary.get(), list) || ::fsync(temporary.get()) != 0)
-        throw streamWriteError();
+        throw streamWriteError(lastSystemError());
     struct stat written {};
     ::fstat(temporary.get(), &written);
     if (!temporary.replace(target.path))
-        throw cannotCreate(mFileName);
+        throw cannotCreate(mFileName, lastSystemError());
     syncFolder(folderOf(target.path));
     remember(written, target);
 }
@@ -378,8 +389,10 @@ void DataFile::rewriteInPlace(const Target& target, const EntryList& list)
 {
     UniqueFd fd(
         ::open(target.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd)
+        throw cannotCreate(mFileName, lastSystemError());
     struct stat status {};
-    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_dev != target.status->st_dev || status.st_ino != target.status->st_ino)
         throw cannotCreate(mFileName);
     std::string rescue;
@@ -390,7 +403,7 @@ void DataFile::rewriteInPlace(const Target& target, const EntryList& list)
     }
     if (!writeListText(fd.get(), list) ||
         ::ftruncate(fd.get(), ::lseek(fd.get(), 0, SEEK_CUR)) != 0 || ::fsync(fd.get()) != 0)
-        throw streamWriteError(); // the rescue copy stays: it holds the list
+        throw streamWriteError(lastSystemError()); // the rescue copy stays: it holds the list
     ::unlink(rescue.c_str());
     ::fstat(fd.get(), &status);
     remember(status, target);

@@ -2,14 +2,28 @@
 
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace lendlist {
 
-// Every failure of the data side. The message is the text the user sees.
+// Every failure of the data side. The message is the text the user sees; the cause, where the
+// system gave one, is the system's own error text ("Permission denied"), shown beside it.
 class StoreError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit StoreError(const std::string& message, std::string cause = {})
+        : std::runtime_error(message)
+        , mCause(std::move(cause))
+    {
+    }
+
+    const std::string& cause() const noexcept { return mCause; }
+
+private:
+    std::string mCause;
 };
+
+// The system's text for an error number (errno).
+inline std::string systemErrorText(int error) { return std::generic_category().message(error); }
 
 inline StoreError listIndexError(long long position)
 {

@@ -46,6 +46,7 @@ struct ShownBox {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString title;
     QString text;
+    QString cause; // the informative text
     QMessageBox::StandardButtons buttons;
     QFont font; // of its text
     bool okHasIcon = false;
@@ -75,6 +76,7 @@ private:
         boxes << ShownBox{box->icon(),
                           box->windowTitle(),
                           box->text(),
+                          box->informativeText(),
                           box->standardButtons(),
                           label ? label->font() : QFont(),
                           !box->button(QMessageBox::Ok)->icon().isNull(),
@@ -186,13 +188,14 @@ void SpineTest::errorBoxTextEndsInAFullStop()
 void SpineTest::reportedErrorIsShownOnceInTheErrorBox()
 {
     BoxConfirmer confirmer;
-    Application::reportError(lendlist::StoreError("Stream write error"));
+    Application::reportError(lendlist::StoreError("Stream write error", "No space left on device"));
 
     QCOMPARE(confirmer.boxes.size(), 1);
     const ShownBox& box = confirmer.boxes.front();
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.title, Application::title());
     QCOMPARE(box.text, QStringLiteral("Stream write error."));
+    QCOMPARE(box.cause, QStringLiteral("No space left on device"));
     QCOMPARE(box.buttons, QMessageBox::Ok);
 }
 
@@ -206,6 +209,7 @@ void SpineTest::unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty()
 
     QCOMPARE(confirmer.boxes.size(), 1);
     QCOMPARE(confirmer.boxes.front().text, QStringLiteral("Cannot open file Data.bvk."));
+    QCOMPARE(confirmer.boxes.front().cause, QStringLiteral("No such file or directory"));
     QCOMPARE(confirmer.boxes.front().title, Application::title());
     QCOMPARE(form.entries().count(), 0);
     // The steps before the load stay done.
