@@ -54,12 +54,12 @@ struct Window {
     Window()
     {
         QDir::setCurrent(folder.path());
-        form = std::make_unique<MainWindow>();
-        view = ui(*form).entryList;
+        mainWindow = std::make_unique<MainWindow>();
+        view = ui(*mainWindow).entryList;
         view->setClock([this] { return now; });
-        form->entries().replaceAllLines(makeLines());
-        form->show();
-        form->activateWindow();
+        mainWindow->entries().replaceAllLines(makeLines());
+        mainWindow->show();
+        mainWindow->activateWindow();
         view->setFocus();
         frame = QImage(view->viewport()->size(), QImage::Format_RGB32);
     }
@@ -85,7 +85,7 @@ struct Window {
     }
 
     QTemporaryDir folder;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
     EntryListView* view = nullptr;
     std::chrono::milliseconds now{0};
     QImage frame;
@@ -95,14 +95,14 @@ Window* window = nullptr;
 
 void moveTo(int position)
 {
-    window->form->entries().moveFocus(position);
+    window->mainWindow->entries().moveFocus(position);
     window->view->verticalScrollBar()->setValue(position);
 }
 
 void BM_PaintFullView(benchmark::State& state)
 {
     moveTo(kEntries / 2);
-    window->form->entries().toggleSelection(kEntries / 2 + 1);
+    window->mainWindow->entries().toggleSelection(kEntries / 2 + 1);
     for (auto _ : state)
         window->repaint();
 }
@@ -113,7 +113,7 @@ void BM_PaintHugeLine(benchmark::State& state)
 {
     std::string huge(10'000'000, 'w');
     huge[3] = '\t';
-    lendlist::EntryList& entries = window->form->entries();
+    lendlist::EntryList& entries = window->mainWindow->entries();
     const int position = entries.addLine("Mixer 5" + huge);
     moveTo(position - 2);
     entries.toggleSelection(position);

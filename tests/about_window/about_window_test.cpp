@@ -73,7 +73,7 @@ private:
     void clickAbout(const QPoint& at);
 
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
-    std::unique_ptr<MainWindow> mForm;
+    std::unique_ptr<MainWindow> mWindow;
     QList<QUrl> mOpened;
 };
 
@@ -95,17 +95,17 @@ void AboutWindowTest::init()
 {
     QCursor::setPos(0, 0);
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
-    mForm = std::make_unique<MainWindow>();
-    mForm->move(100, 100);
-    mForm->show();
-    mForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
+    mWindow = std::make_unique<MainWindow>();
+    mWindow->move(100, 100);
+    mWindow->show();
+    mWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mWindow.get()));
     mOpened.clear();
 }
 
 void AboutWindowTest::cleanup()
 {
-    mForm.reset(); // and the about window with it
+    mWindow.reset(); // and the about window with it
     mFolder.reset();
     QCursor::setPos(0, 0);
 }
@@ -114,8 +114,8 @@ void AboutWindowTest::cleanup()
 // about window is up, and whatever they leave open is closed after them.
 void AboutWindowTest::whileShown(std::function<void()> steps)
 {
-    auto* timer = new QTimer(mForm.get());
-    AboutWindow* about = mForm->aboutWindow();
+    auto* timer = new QTimer(mWindow.get());
+    AboutWindow* about = mWindow->aboutWindow();
     connect(timer, &QTimer::timeout, timer, [timer, about, steps = std::move(steps)] {
         if (!about->isVisible())
             return;
@@ -135,13 +135,13 @@ void AboutWindowTest::whileShown(std::function<void()> steps)
 
 void AboutWindowTest::clickMain(QWidget* control)
 {
-    const QPoint at = control->mapTo(mForm.get(), control->rect().center());
-    QTest::mouseClick(mForm->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    const QPoint at = control->mapTo(mWindow.get(), control->rect().center());
+    QTest::mouseClick(mWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 void AboutWindowTest::clickAbout(const QPoint& at)
 {
-    QTest::mouseClick(mForm->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(mWindow->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 // The offset, moved only as far as it takes to keep the whole window in the screen's available
@@ -164,35 +164,35 @@ void AboutWindowTest::opensAtItsOffsetFromWhereverTheMainWindowIs()
     QFETCH(QPoint, mainAt);
     QFETCH(QPoint, aboutAt);
     QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().topLeft(), QPoint(0, 0));
-    mForm->move(mainAt);
-    QTRY_COMPARE(mForm->frameGeometry().topLeft(), mainAt);
+    mWindow->move(mainAt);
+    QTRY_COMPARE(mWindow->frameGeometry().topLeft(), mainAt);
     QRect shownAt;
     bool modal = false;
     whileShown([&] {
-        shownAt = mForm->aboutWindow()->frameGeometry();
-        modal = QApplication::activeModalWidget() == mForm->aboutWindow();
+        shownAt = mWindow->aboutWindow()->frameGeometry();
+        modal = QApplication::activeModalWidget() == mWindow->aboutWindow();
     });
-    clickMain(ui(*mForm).infoButton);
+    clickMain(ui(*mWindow).infoButton);
     QCOMPARE(shownAt, QRect(aboutAt, QSize(371, 185)));
     QVERIFY(modal);
-    QVERIFY(!mForm->aboutWindow()->isVisible());
+    QVERIFY(!mWindow->aboutWindow()->isVisible());
 }
 
 void AboutWindowTest::sharedRowBelongsToTheLaterButton()
 {
-    const AboutWindowControls about = ui(*mForm->aboutWindow());
+    const AboutWindowControls about = ui(*mWindow->aboutWindow());
     whileShown([&] {
-        QTest::mouseMove(mForm->aboutWindow()->windowHandle(), kSharedRow);
+        QTest::mouseMove(mWindow->aboutWindow()->windowHandle(), kSharedRow);
         QVERIFY(about.secondAddressButton->isLit());
         QVERIFY(!about.firstAddressButton->isLit());
         clickAbout(kSharedRow);
         QCOMPARE(mOpened, QList<QUrl>{kSecond});
 
-        QTest::mouseMove(mForm->aboutWindow()->windowHandle(), kSharedRow - QPoint(0, 1));
+        QTest::mouseMove(mWindow->aboutWindow()->windowHandle(), kSharedRow - QPoint(0, 1));
         QVERIFY(about.firstAddressButton->isLit());
         QVERIFY(!about.secondAddressButton->isLit());
     });
-    clickMain(ui(*mForm).infoButton);
+    clickMain(ui(*mWindow).infoButton);
     QCOMPARE(mOpened, QList<QUrl>{kSecond});
 }
 
@@ -203,9 +203,9 @@ void AboutWindowTest::linksOpenTheirAddressOnEveryClickAndTheWindowStays()
         clickAbout(kOnTolvar);
         clickAbout(kOnTolvarElsewhere);
         clickAbout(kSharedRow);
-        stayedOpen = mForm->aboutWindow()->isVisible();
+        stayedOpen = mWindow->aboutWindow()->isVisible();
     });
-    clickMain(ui(*mForm).infoButton);
+    clickMain(ui(*mWindow).infoButton);
     QVERIFY(stayedOpen);
     QCOMPARE(mOpened, (QList<QUrl>{kFirst, kFirst, kSecond}));
 }
@@ -217,25 +217,25 @@ void AboutWindowTest::onlyOkAndTheCloseRequestCloseIt()
     whileShown([&] {
         for (const Qt::Key key :
              {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Space})
-            QTest::keyClick(mForm->aboutWindow()->windowHandle(), key);
-        QTest::mousePress(mForm->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
-        QTest::mouseMove(mForm->aboutWindow()->windowHandle(), QPoint(60, 50));
-        QTest::mouseRelease(mForm->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 50));
+            QTest::keyClick(mWindow->aboutWindow()->windowHandle(), key);
+        QTest::mousePress(mWindow->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        QTest::mouseMove(mWindow->aboutWindow()->windowHandle(), QPoint(60, 50));
+        QTest::mouseRelease(mWindow->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 50));
         openAfterKeysAndClicks =
-            mForm->aboutWindow()->isVisible() && mForm->aboutWindow()->pos() == mForm->pos() + QPoint(200, 18);
-        mForm->aboutWindow()->windowHandle()->close(); // what the window manager asks on Alt+F4
-        closedByRequest = !mForm->aboutWindow()->isVisible();
+            mWindow->aboutWindow()->isVisible() && mWindow->aboutWindow()->pos() == mWindow->pos() + QPoint(200, 18);
+        mWindow->aboutWindow()->windowHandle()->close(); // what the window manager asks on Alt+F4
+        closedByRequest = !mWindow->aboutWindow()->isVisible();
     });
-    clickMain(ui(*mForm).infoButton);
+    clickMain(ui(*mWindow).infoButton);
     QVERIFY(openAfterKeysAndClicks);
     QVERIFY(closedByRequest);
 
     bool closedByOk = false;
     whileShown([&] {
         clickAbout(kOnOk);
-        closedByOk = !mForm->aboutWindow()->isVisible();
+        closedByOk = !mWindow->aboutWindow()->isVisible();
     });
-    clickMain(ui(*mForm).infoButton);
+    clickMain(ui(*mWindow).infoButton);
     QVERIFY(closedByOk);
     QVERIFY(mOpened.isEmpty());
 }
@@ -244,18 +244,18 @@ void AboutWindowTest::doubleClickOnInfoOpensItOnce()
 {
     int showings = 0;
     QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [&showings, about = mForm->aboutWindow()] {
+    connect(&closer, &QTimer::timeout, this, [&showings, about = mWindow->aboutWindow()] {
         if (about->isVisible()) {
             ++showings;
             about->reject();
         }
     });
     closer.start(0);
-    const QPoint at = ui(*mForm).infoButton->mapTo(mForm.get(), ui(*mForm).infoButton->rect().center());
-    QTest::mouseDClick(mForm->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    const QPoint at = ui(*mWindow).infoButton->mapTo(mWindow.get(), ui(*mWindow).infoButton->rect().center());
+    QTest::mouseDClick(mWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     // A later single click must open it once more. Input is handled in order, so once that
     // showing is counted, whatever the double click was going to open has been opened too.
-    clickMain(ui(*mForm).infoButton);
+    clickMain(ui(*mWindow).infoButton);
     QTRY_VERIFY(showings >= 2);
     QCOMPARE(showings, 2);
 }
@@ -265,51 +265,51 @@ void AboutWindowTest::doubleClickOnInfoOpensItOnce()
 void AboutWindowTest::mainWindowTakesNoInputMeanwhileButRepaints()
 {
     PaintCounter listPaints;
-    ui(*mForm).entryList->viewport()->installEventFilter(&listPaints);
-    const QPoint onExit = ui(*mForm).exitButton->mapTo(mForm.get(), ui(*mForm).exitButton->rect().center());
-    const QPoint onNew = ui(*mForm).newButton->mapTo(mForm.get(), ui(*mForm).newButton->rect().center());
+    ui(*mWindow).entryList->viewport()->installEventFilter(&listPaints);
+    const QPoint onExit = ui(*mWindow).exitButton->mapTo(mWindow.get(), ui(*mWindow).exitButton->rect().center());
+    const QPoint onNew = ui(*mWindow).newButton->mapTo(mWindow.get(), ui(*mWindow).newButton->rect().center());
     whileShown([&] {
-        QTest::mouseMove(mForm->windowHandle(), onExit - QPoint(3, 3));
-        QTest::mouseMove(mForm->windowHandle(), onExit);
-        QTest::mouseClick(mForm->windowHandle(), Qt::LeftButton, Qt::NoModifier, onNew);
-        QTest::keyClick(mForm->windowHandle(), Qt::Key_Space);
-        QVERIFY(!ui(*mForm).exitButton->isLit());
-        QVERIFY(!ui(*mForm).editorPanel->isVisible());
+        QTest::mouseMove(mWindow->windowHandle(), onExit - QPoint(3, 3));
+        QTest::mouseMove(mWindow->windowHandle(), onExit);
+        QTest::mouseClick(mWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, onNew);
+        QTest::keyClick(mWindow->windowHandle(), Qt::Key_Space);
+        QVERIFY(!ui(*mWindow).exitButton->isLit());
+        QVERIFY(!ui(*mWindow).editorPanel->isVisible());
 
         listPaints.paints = 0;
-        mForm->entries().addLine("Anvil");
+        mWindow->entries().addLine("Anvil");
         QTRY_VERIFY(listPaints.paints > 0);
     });
-    clickMain(ui(*mForm).infoButton);
-    QVERIFY(!ui(*mForm).editorPanel->isVisible());
-    QCOMPARE(mForm->entries().count(), 1);
-    QVERIFY(!mForm->entries().isSelected(0));
+    clickMain(ui(*mWindow).infoButton);
+    QVERIFY(!ui(*mWindow).editorPanel->isVisible());
+    QCOMPARE(mWindow->entries().count(), 1);
+    QVERIFY(!mWindow->entries().isSelected(0));
 }
 
 void AboutWindowTest::closingGivesTheFocusBackToTheEditorField()
 {
-    clickMain(ui(*mForm).newButton);
-    QTest::keyClicks(ui(*mForm).objectEdit, QStringLiteral("Axe"));
-    QTest::keyClick(ui(*mForm).objectEdit, Qt::Key_Return);
-    QTest::keyClicks(ui(*mForm).nameEdit, QStringLiteral("Bo"));
-    ui(*mForm).nameEdit->setCursorPosition(1);
-    QVERIFY(ui(*mForm).nameEdit->hasFocus());
+    clickMain(ui(*mWindow).newButton);
+    QTest::keyClicks(ui(*mWindow).objectEdit, QStringLiteral("Axe"));
+    QTest::keyClick(ui(*mWindow).objectEdit, Qt::Key_Return);
+    QTest::keyClicks(ui(*mWindow).nameEdit, QStringLiteral("Bo"));
+    ui(*mWindow).nameEdit->setCursorPosition(1);
+    QVERIFY(ui(*mWindow).nameEdit->hasFocus());
 
     bool aboutActive = false;
     whileShown([&] {
-        QTRY_VERIFY(mForm->aboutWindow()->isActiveWindow());
+        QTRY_VERIFY(mWindow->aboutWindow()->isActiveWindow());
         aboutActive = true;
         clickAbout(kOnOk);
     });
-    clickMain(ui(*mForm).infoButton);
+    clickMain(ui(*mWindow).infoButton);
     QVERIFY(aboutActive);
-    QTRY_VERIFY(mForm->isActiveWindow());
-    QCOMPARE(QApplication::focusWidget(), ui(*mForm).nameEdit);
-    QVERIFY(ui(*mForm).editorPanel->isVisible());
-    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Axe"));
-    QCOMPARE(ui(*mForm).nameEdit->text(), QStringLiteral("Bo"));
-    QCOMPARE(ui(*mForm).nameEdit->cursorPosition(), 1);
-    QVERIFY(!ui(*mForm).nameEdit->hasSelectedText());
+    QTRY_VERIFY(mWindow->isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), ui(*mWindow).nameEdit);
+    QVERIFY(ui(*mWindow).editorPanel->isVisible());
+    QCOMPARE(ui(*mWindow).objectEdit->text(), QStringLiteral("Axe"));
+    QCOMPARE(ui(*mWindow).nameEdit->text(), QStringLiteral("Bo"));
+    QCOMPARE(ui(*mWindow).nameEdit->cursorPosition(), 1);
+    QVERIFY(!ui(*mWindow).nameEdit->hasSelectedText());
 }
 
 int main(int argc, char** argv)

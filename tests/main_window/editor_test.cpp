@@ -83,7 +83,7 @@ private:
     void reactivateFromAnotherWindow();
 
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
-    std::unique_ptr<MainWindow> mForm;
+    std::unique_ptr<MainWindow> mWindow;
     QString mBoxText;
 };
 
@@ -97,18 +97,18 @@ void EditorTest::init()
 {
     QCursor::setPos(0, 0);
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
-    mForm = std::make_unique<MainWindow>();
-    mForm->move(100, 100);
-    mForm->show();
-    mForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
-    QTRY_VERIFY(ui(*mForm).entryList->hasFocus());
+    mWindow = std::make_unique<MainWindow>();
+    mWindow->move(100, 100);
+    mWindow->show();
+    mWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mWindow.get()));
+    QTRY_VERIFY(ui(*mWindow).entryList->hasFocus());
     mBoxText.clear();
 }
 
 void EditorTest::cleanup()
 {
-    mForm.reset();
+    mWindow.reset();
     mFolder.reset();
     QCursor::setPos(0, 0);
 }
@@ -117,8 +117,8 @@ void EditorTest::cleanup()
 // on top there gets it.
 void EditorTest::click(QWidget* control)
 {
-    const QPoint at = control->mapTo(mForm.get(), control->rect().center());
-    QTest::mouseClick(mForm->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    const QPoint at = control->mapTo(mWindow.get(), control->rect().center());
+    QTest::mouseClick(mWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 // Each character as one keystroke to whatever holds the focus.
@@ -137,7 +137,7 @@ void EditorTest::press(Qt::Key key)
 // The error box runs its own loop inside the handler: accept it from there, keeping its text.
 void EditorTest::acceptNextMessageBox()
 {
-    auto* timer = new QTimer(mForm.get());
+    auto* timer = new QTimer(mWindow.get());
     connect(timer, &QTimer::timeout, timer, [this, timer] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             timer->stop();
@@ -151,72 +151,72 @@ void EditorTest::acceptNextMessageBox()
 void EditorTest::addLines(const std::vector<std::string>& lines)
 {
     for (const std::string& text : lines)
-        mForm->entries().addLine(text);
+        mWindow->entries().addLine(text);
 }
 
 void EditorTest::newOpensEmptyFieldsInAddModeWithTheFocusInTheObjectField()
 {
     addLines({line("Drill", "Anna")});
-    mForm->editFocusEntry(); // replace mode, fields filled
-    mForm->closeEditor();
-    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Drill"));
+    mWindow->editFocusEntry(); // replace mode, fields filled
+    mWindow->closeEditor();
+    QCOMPARE(ui(*mWindow).objectEdit->text(), QStringLiteral("Drill"));
 
-    click(ui(*mForm).newButton);
-    QCOMPARE(mForm->editorMode(), MainWindow::AddMode);
-    QVERIFY(ui(*mForm).editorPanel->isVisible());
-    QCOMPARE(ui(*mForm).objectEdit->text(), QString());
-    QCOMPARE(ui(*mForm).nameEdit->text(), QString());
-    QVERIFY(ui(*mForm).objectEdit->hasFocus());
+    click(ui(*mWindow).newButton);
+    QCOMPARE(mWindow->editorMode(), MainWindow::AddMode);
+    QVERIFY(ui(*mWindow).editorPanel->isVisible());
+    QCOMPARE(ui(*mWindow).objectEdit->text(), QString());
+    QCOMPARE(ui(*mWindow).nameEdit->text(), QString());
+    QVERIFY(ui(*mWindow).objectEdit->hasFocus());
 }
 
 void EditorTest::typicalRoadAddsOneFilledUpLine()
 {
     addLines({line("Anvil", "Bo"), line("Saw", "Cy")});
-    click(ui(*mForm).newButton);
+    click(ui(*mWindow).newButton);
     type(QStringLiteral("Drill"));
     press(Qt::Key_Return);
-    QVERIFY(ui(*mForm).nameEdit->hasFocus());
+    QVERIFY(ui(*mWindow).nameEdit->hasFocus());
     type(QStringLiteral("Anna"));
     press(Qt::Key_Return);
 
     const std::vector<std::string> expected{line("Anvil", "Bo"), line("Drill", "Anna"),
                                             line("Saw", "Cy")};
-    QCOMPARE(mForm->entries().allLines(), expected);
-    QCOMPARE(mForm->entries().lineAt(1).size(), size_t(51));
-    QVERIFY(!mForm->entries().isSelected(1));
-    QVERIFY(!ui(*mForm).editorPanel->isVisible());
+    QCOMPARE(mWindow->entries().allLines(), expected);
+    QCOMPARE(mWindow->entries().lineAt(1).size(), size_t(51));
+    QVERIFY(!mWindow->entries().isSelected(1));
+    QVERIFY(!ui(*mWindow).editorPanel->isVisible());
     // The fields keep their filled-up text until the next command.
-    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Drill").leftJustified(35));
-    QCOMPARE(ui(*mForm).nameEdit->text(), QStringLiteral("Anna").leftJustified(15));
-    QCOMPARE(mForm->editorMode(), MainWindow::AddMode);
+    QCOMPARE(ui(*mWindow).objectEdit->text(), QStringLiteral("Drill").leftJustified(35));
+    QCOMPARE(ui(*mWindow).nameEdit->text(), QStringLiteral("Anna").leftJustified(15));
+    QCOMPARE(mWindow->editorMode(), MainWindow::AddMode);
 }
 
 void EditorTest::enterNeverReachesAFieldAndEscapeMeansNothing()
 {
-    QSignalSpy objectReturn(ui(*mForm).objectEdit, &QLineEdit::returnPressed);
-    QSignalSpy nameReturn(ui(*mForm).nameEdit, &QLineEdit::returnPressed);
-    QSignalSpy changes(ui(*mForm).nameEdit, &QLineEdit::textEdited);
-    click(ui(*mForm).newButton);
-    ui(*mForm).nameEdit->setText(QStringLiteral("Anna"));
+    QSignalSpy objectReturn(ui(*mWindow).objectEdit, &QLineEdit::returnPressed);
+    QSignalSpy nameReturn(ui(*mWindow).nameEdit, &QLineEdit::returnPressed);
+    QSignalSpy changes(ui(*mWindow).nameEdit, &QLineEdit::textEdited);
+    click(ui(*mWindow).newButton);
+    ui(*mWindow).nameEdit->setText(QStringLiteral("Anna"));
     type(QStringLiteral("Axe"));
     press(Qt::Key_Escape);
-    QVERIFY(ui(*mForm).editorPanel->isVisible());
-    QVERIFY(ui(*mForm).objectEdit->hasFocus());
+    QVERIFY(ui(*mWindow).editorPanel->isVisible());
+    QVERIFY(ui(*mWindow).objectEdit->hasFocus());
 
     press(Qt::Key_Return);
-    QVERIFY(ui(*mForm).nameEdit->hasFocus());
-    QCOMPARE(ui(*mForm).nameEdit->selectedText(), QStringLiteral("Anna")); // typing replaces it
+    QVERIFY(ui(*mWindow).nameEdit->hasFocus());
+    QCOMPARE(ui(*mWindow).nameEdit->selectedText(), QStringLiteral("Anna")); // typing replaces it
     press(Qt::Key_Escape);
     press(Qt::Key_Enter); // the keypad's Enter is Enter too
-    QCOMPARE(mForm->entries().count(), 1);
-    QCOMPARE(mForm->entries().lineAt(0), line("Axe", "Anna"));
+    QCOMPARE(mWindow->entries().count(), 1);
+    QCOMPARE(mWindow->entries().lineAt(0), line("Axe", "Anna"));
     QCOMPARE(objectReturn.count(), 0);
     QCOMPARE(nameReturn.count(), 0);
     QCOMPARE(changes.count(), 0);
 
     // Enter on the window with the panel gone confirms nothing more.
     press(Qt::Key_Return);
-    QCOMPARE(mForm->entries().count(), 1);
+    QCOMPARE(mWindow->entries().count(), 1);
 }
 
 void EditorTest::editLoadsTheFocusEntryIntoTheFocusedObjectField_data()
@@ -231,54 +231,54 @@ void EditorTest::editLoadsTheFocusEntryIntoTheFocusedObjectField()
     QFETCH(bool, byDoubleClick);
     // In order: "  Drill", Anvil, Saw, Short line.
     addLines({line("Anvil", "Bo"), line("  Drill  ", "Anna"), "Short line", line("Saw", "Cy")});
-    mForm->entries().toggleSelection(1);
-    mForm->entries().toggleSelection(3);
-    mForm->entries().moveFocus(0); // not selected itself
-    ui(*mForm).objectEdit->setText(QStringLiteral("old"));
+    mWindow->entries().toggleSelection(1);
+    mWindow->entries().toggleSelection(3);
+    mWindow->entries().moveFocus(0); // not selected itself
+    ui(*mWindow).objectEdit->setText(QStringLiteral("old"));
 
     if (byDoubleClick)
-        emit ui(*mForm).entryList->doubleClicked();
+        emit ui(*mWindow).entryList->doubleClicked();
     else
-        click(ui(*mForm).editButton);
-    QCOMPARE(mForm->editorMode(), MainWindow::ReplaceMode);
-    QVERIFY(ui(*mForm).editorPanel->isVisible());
-    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("  Drill")); // leading spaces stay
-    QCOMPARE(ui(*mForm).nameEdit->text(), QStringLiteral("Anna"));
-    QVERIFY(ui(*mForm).objectEdit->hasFocus());
-    QCOMPARE(ui(*mForm).objectEdit->selectedText(), QStringLiteral("  Drill")); // typing replaces it
-    QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, true, false, true}));
+        click(ui(*mWindow).editButton);
+    QCOMPARE(mWindow->editorMode(), MainWindow::ReplaceMode);
+    QVERIFY(ui(*mWindow).editorPanel->isVisible());
+    QCOMPARE(ui(*mWindow).objectEdit->text(), QStringLiteral("  Drill")); // leading spaces stay
+    QCOMPARE(ui(*mWindow).nameEdit->text(), QStringLiteral("Anna"));
+    QVERIFY(ui(*mWindow).objectEdit->hasFocus());
+    QCOMPARE(ui(*mWindow).objectEdit->selectedText(), QStringLiteral("  Drill")); // typing replaces it
+    QCOMPARE(selectionOf(mWindow->entries()), (std::vector<bool>{false, true, false, true}));
 
     // A line shorter than the layout loads whole as the object, and goes back in full layout.
-    mForm->closeEditor();
-    mForm->entries().moveFocus(3);
-    mForm->editFocusEntry();
-    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Short line"));
-    QCOMPARE(ui(*mForm).nameEdit->text(), QString());
-    mForm->confirmEditor();
-    QCOMPARE(mForm->entries().lineAt(3), line("Short line", ""));
-    QCOMPARE(mForm->entries().count(), 4);
+    mWindow->closeEditor();
+    mWindow->entries().moveFocus(3);
+    mWindow->editFocusEntry();
+    QCOMPARE(ui(*mWindow).objectEdit->text(), QStringLiteral("Short line"));
+    QCOMPARE(ui(*mWindow).nameEdit->text(), QString());
+    mWindow->confirmEditor();
+    QCOMPARE(mWindow->entries().lineAt(3), line("Short line", ""));
+    QCOMPARE(mWindow->entries().count(), 4);
 }
 
 void EditorTest::editOnAnEmptyListKeepsWhatWasDoneBeforeTheError()
 {
-    click(ui(*mForm).newButton);
+    click(ui(*mWindow).newButton);
     type(QStringLiteral("Axe"));
-    click(ui(*mForm).backButton);
-    QCOMPARE(mForm->editorMode(), MainWindow::AddMode);
+    click(ui(*mWindow).backButton);
+    QCOMPARE(mWindow->editorMode(), MainWindow::AddMode);
 
     acceptNextMessageBox();
-    click(ui(*mForm).editButton);
+    click(ui(*mWindow).editButton);
     QCOMPARE(mBoxText, QStringLiteral("List index out of bounds (-1)"));
-    QVERIFY(ui(*mForm).editorPanel->isVisible());
-    QVERIFY(ui(*mForm).objectEdit->hasFocus());
-    QCOMPARE(mForm->editorMode(), MainWindow::ReplaceMode);
-    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Axe"));
-    QCOMPARE(ui(*mForm).nameEdit->text(), QString());
+    QVERIFY(ui(*mWindow).editorPanel->isVisible());
+    QVERIFY(ui(*mWindow).objectEdit->hasFocus());
+    QCOMPARE(mWindow->editorMode(), MainWindow::ReplaceMode);
+    QCOMPARE(ui(*mWindow).objectEdit->text(), QStringLiteral("Axe"));
+    QCOMPARE(ui(*mWindow).nameEdit->text(), QString());
 
     // Confirming deletes nothing and adds the one line the fields make.
-    click(ui(*mForm).okButton);
-    QCOMPARE(mForm->entries().allLines(), std::vector<std::string>{line("Axe", "")});
-    QVERIFY(!ui(*mForm).editorPanel->isVisible());
+    click(ui(*mWindow).okButton);
+    QCOMPARE(mWindow->entries().allLines(), std::vector<std::string>{line("Axe", "")});
+    QVERIFY(!ui(*mWindow).editorPanel->isVisible());
 }
 
 // While the panel covers the list, keys sent to the list move nothing, and nothing can give it
@@ -287,95 +287,95 @@ void EditorTest::editOnAnEmptyListKeepsWhatWasDoneBeforeTheError()
 void EditorTest::coveredListTakesNoKeysAndNoFocus()
 {
     addLines({line("apple", ""), line("banana", ""), line("cherry", "")});
-    mForm->entries().moveFocus(1);
-    emit ui(*mForm).entryList->doubleClicked();
+    mWindow->entries().moveFocus(1);
+    emit ui(*mWindow).entryList->doubleClicked();
     for (const auto key : {Qt::Key_Down, Qt::Key_Home, Qt::Key_Space, Qt::Key_C})
-        QTest::keyClick(ui(*mForm).entryList, key);
-    ui(*mForm).entryList->setFocus(Qt::OtherFocusReason);
-    QVERIFY(ui(*mForm).objectEdit->hasFocus());
-    QCOMPARE(mForm->entries().focusIndex(), 1);
-    QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, false, false}));
+        QTest::keyClick(ui(*mWindow).entryList, key);
+    ui(*mWindow).entryList->setFocus(Qt::OtherFocusReason);
+    QVERIFY(ui(*mWindow).objectEdit->hasFocus());
+    QCOMPARE(mWindow->entries().focusIndex(), 1);
+    QCOMPARE(selectionOf(mWindow->entries()), (std::vector<bool>{false, false, false}));
 
-    mForm->setFocus(Qt::OtherFocusReason); // no control holds it
+    mWindow->setFocus(Qt::OtherFocusReason); // no control holds it
     reactivateFromAnotherWindow();
-    QTRY_VERIFY(ui(*mForm).objectEdit->hasFocus());
+    QTRY_VERIFY(ui(*mWindow).objectEdit->hasFocus());
 
-    click(ui(*mForm).backButton);
-    ui(*mForm).entryList->setFocus(Qt::OtherFocusReason);
-    QVERIFY(ui(*mForm).entryList->hasFocus());
-    QTest::keyClick(ui(*mForm).entryList, Qt::Key_Down);
-    QCOMPARE(mForm->entries().focusIndex(), 2);
+    click(ui(*mWindow).backButton);
+    ui(*mWindow).entryList->setFocus(Qt::OtherFocusReason);
+    QVERIFY(ui(*mWindow).entryList->hasFocus());
+    QTest::keyClick(ui(*mWindow).entryList, Qt::Key_Down);
+    QCOMPARE(mWindow->entries().focusIndex(), 2);
 }
 
 void EditorTest::confirmReplacesTheFocusEntryOfThatMoment()
 {
     addLines({line("Anvil", "Bo"), line("Drill", "Anna"), line("Saw", "Cy")});
-    mForm->entries().moveFocus(0);
-    click(ui(*mForm).editButton);
-    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Anvil"));
+    mWindow->entries().moveFocus(0);
+    click(ui(*mWindow).editButton);
+    QCOMPARE(ui(*mWindow).objectEdit->text(), QStringLiteral("Anvil"));
     // The entry list itself moves its focus entry; the editor does not keep the one it loaded.
-    mForm->entries().moveFocus(1);
-    click(ui(*mForm).okButton);
+    mWindow->entries().moveFocus(1);
+    click(ui(*mWindow).okButton);
     // Drill went, not the Anvil that was loaded.
     const std::vector<std::string> expected{line("Anvil", "Bo"), line("Anvil", "Bo"),
                                             line("Saw", "Cy")};
-    QCOMPARE(mForm->entries().allLines(), expected);
+    QCOMPARE(mWindow->entries().allLines(), expected);
 }
 
 void EditorTest::unchangedConfirmKeepsOtherSelectionsAndEndsUnselected()
 {
     addLines({line("Anvil", "Bo"), line("Drill", "Anna"), line("Saw", "Cy")});
     for (int position = 0; position < 3; ++position)
-        mForm->entries().toggleSelection(position);
-    mForm->entries().moveFocus(1);
-    click(ui(*mForm).editButton);
-    click(ui(*mForm).okButton);
+        mWindow->entries().toggleSelection(position);
+    mWindow->entries().moveFocus(1);
+    click(ui(*mWindow).editButton);
+    click(ui(*mWindow).okButton);
     const std::vector<std::string> expected{line("Anvil", "Bo"), line("Drill", "Anna"),
                                             line("Saw", "Cy")};
-    QCOMPARE(mForm->entries().allLines(), expected);
-    QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{true, false, true}));
-    QCOMPARE(mForm->editorMode(), MainWindow::ReplaceMode);
+    QCOMPARE(mWindow->entries().allLines(), expected);
+    QCOMPARE(selectionOf(mWindow->entries()), (std::vector<bool>{true, false, true}));
+    QCOMPARE(mWindow->editorMode(), MainWindow::ReplaceMode);
 }
 
 void EditorTest::backLeavesListFieldsAndModeAsTheyWere()
 {
     addLines({line("Anvil", "Bo"), line("Drill", "Anna")});
-    mForm->entries().toggleSelection(1);
-    mForm->entries().moveFocus(0);
-    click(ui(*mForm).editButton);
-    ui(*mForm).objectEdit->setFocus();
+    mWindow->entries().toggleSelection(1);
+    mWindow->entries().moveFocus(0);
+    click(ui(*mWindow).editButton);
+    ui(*mWindow).objectEdit->setFocus();
     type(QStringLiteral("Hammer"));
-    click(ui(*mForm).backButton);
-    QVERIFY(!ui(*mForm).editorPanel->isVisible());
-    QCOMPARE(mForm->entries().allLines(),
+    click(ui(*mWindow).backButton);
+    QVERIFY(!ui(*mWindow).editorPanel->isVisible());
+    QCOMPARE(mWindow->entries().allLines(),
              (std::vector<std::string>{line("Anvil", "Bo"), line("Drill", "Anna")}));
-    QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, true}));
-    QCOMPARE(mForm->entries().focusIndex(), 0);
-    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Hammer"));
-    QCOMPARE(ui(*mForm).nameEdit->text(), QStringLiteral("Bo"));
-    QCOMPARE(mForm->editorMode(), MainWindow::ReplaceMode);
+    QCOMPARE(selectionOf(mWindow->entries()), (std::vector<bool>{false, true}));
+    QCOMPARE(mWindow->entries().focusIndex(), 0);
+    QCOMPARE(ui(*mWindow).objectEdit->text(), QStringLiteral("Hammer"));
+    QCOMPARE(ui(*mWindow).nameEdit->text(), QStringLiteral("Bo"));
+    QCOMPARE(mWindow->editorMode(), MainWindow::ReplaceMode);
 }
 
 void EditorTest::delRemovesEverySelectedEntry()
 {
     addLines({line("a", ""), line("b", ""), line("c", ""), line("d", "")});
-    mForm->entries().moveFocus(2);
-    click(ui(*mForm).deleteButton); // nothing selected: nothing happens
-    QCOMPARE(mForm->entries().count(), 4);
-    QCOMPARE(mForm->entries().focusIndex(), 2);
+    mWindow->entries().moveFocus(2);
+    click(ui(*mWindow).deleteButton); // nothing selected: nothing happens
+    QCOMPARE(mWindow->entries().count(), 4);
+    QCOMPARE(mWindow->entries().focusIndex(), 2);
 
-    mForm->entries().toggleSelection(1);
-    mForm->entries().toggleSelection(3);
-    click(ui(*mForm).deleteButton);
-    QCOMPARE(mForm->entries().allLines(), (std::vector<std::string>{line("a", ""), line("c", "")}));
-    QCOMPARE(selectionOf(mForm->entries()), (std::vector<bool>{false, false}));
+    mWindow->entries().toggleSelection(1);
+    mWindow->entries().toggleSelection(3);
+    click(ui(*mWindow).deleteButton);
+    QCOMPARE(mWindow->entries().allLines(), (std::vector<std::string>{line("a", ""), line("c", "")}));
+    QCOMPARE(selectionOf(mWindow->entries()), (std::vector<bool>{false, false}));
 }
 
 // Both commands that open the panel give a field the focus, so hiding the panel leaves it with no
 // control until the window is next activated.
 void EditorTest::hidingThePanelLeavesTheFocusWithNoControl()
 {
-    mForm->entries().addLine(line("Anvil", "Bo"));
+    mWindow->entries().addLine(line("Anvil", "Bo"));
     // The edit command borrows the keyboard from the list and gives it back when the editor
     // closes; the new command leaves it with the window.
     struct Case {
@@ -383,21 +383,21 @@ void EditorTest::hidingThePanelLeavesTheFocusWithNoControl()
         QWidget* closer;
         QWidget* focusAfter;
     };
-    const Case cases[] = {{ui(*mForm).newButton, ui(*mForm).okButton, mForm.get()},
-                          {ui(*mForm).newButton, ui(*mForm).backButton, mForm.get()},
-                          {ui(*mForm).editButton, ui(*mForm).backButton, ui(*mForm).entryList},
-                          {ui(*mForm).editButton, ui(*mForm).okButton, ui(*mForm).entryList}};
+    const Case cases[] = {{ui(*mWindow).newButton, ui(*mWindow).okButton, mWindow.get()},
+                          {ui(*mWindow).newButton, ui(*mWindow).backButton, mWindow.get()},
+                          {ui(*mWindow).editButton, ui(*mWindow).backButton, ui(*mWindow).entryList},
+                          {ui(*mWindow).editButton, ui(*mWindow).okButton, ui(*mWindow).entryList}};
     for (const auto& [opener, button, focusAfter] : cases) {
-        ui(*mForm).entryList->setFocus(Qt::OtherFocusReason);
+        ui(*mWindow).entryList->setFocus(Qt::OtherFocusReason);
         click(opener);
-        QVERIFY(ui(*mForm).objectEdit->hasFocus());
+        QVERIFY(ui(*mWindow).objectEdit->hasFocus());
         click(button);
-        QVERIFY(!ui(*mForm).editorPanel->isVisible());
+        QVERIFY(!ui(*mWindow).editorPanel->isVisible());
         QCOMPARE(QApplication::focusWidget(), focusAfter);
-        QVERIFY(mForm->isActiveWindow());
+        QVERIFY(mWindow->isActiveWindow());
 
         reactivateFromAnotherWindow();
-        QTRY_VERIFY(ui(*mForm).entryList->hasFocus());
+        QTRY_VERIFY(ui(*mWindow).entryList->hasFocus());
     }
 }
 
@@ -405,36 +405,36 @@ void EditorTest::hidingThePanelLeavesTheFocusWithNoControl()
 void EditorTest::tabGoesBetweenTheFieldsAndSelectsUnlessClicked()
 {
     addLines({line("Anvil", "Bo")});
-    click(ui(*mForm).editButton);
+    click(ui(*mWindow).editButton);
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
-        for (EntryField* field : {ui(*mForm).nameEdit, ui(*mForm).objectEdit, ui(*mForm).nameEdit}) {
-            ui(*mForm).objectEdit->deselect();
-            ui(*mForm).nameEdit->deselect();
+        for (EntryField* field : {ui(*mWindow).nameEdit, ui(*mWindow).objectEdit, ui(*mWindow).nameEdit}) {
+            ui(*mWindow).objectEdit->deselect();
+            ui(*mWindow).nameEdit->deselect();
             press(key);
             QVERIFY(field->hasFocus());
             QCOMPARE(field->selectedText(), field->text());
         }
-        ui(*mForm).objectEdit->setFocus();
+        ui(*mWindow).objectEdit->setFocus();
     }
 
     // A click puts the cursor where it points and selects nothing.
-    click(ui(*mForm).objectEdit);
-    QVERIFY(ui(*mForm).objectEdit->hasFocus());
-    QCOMPARE(ui(*mForm).objectEdit->selectedText(), QString());
+    click(ui(*mWindow).objectEdit);
+    QVERIFY(ui(*mWindow).objectEdit->hasFocus());
+    QCOMPARE(ui(*mWindow).objectEdit->selectedText(), QString());
 }
 
 // Every pixel of a field lies between black and skin red: no border, no bevel, no other colour.
 void EditorTest::fieldsShowSkinRedOnBlackInTheFixedPitchFont()
 {
-    click(ui(*mForm).newButton);
+    click(ui(*mWindow).newButton);
     type(QStringLiteral("Drill"));
     press(Qt::Key_Return);
     type(QStringLiteral("Anna"));
-    mForm->setFocus(); // no text cursor in the pictures
-    const std::pair<EntryField*, QRect> places[] = {{ui(*mForm).objectEdit, QRect(216, 60, 276, 20)},
-                                                    {ui(*mForm).nameEdit, QRect(512, 60, 137, 20)}};
+    mWindow->setFocus(); // no text cursor in the pictures
+    const std::pair<EntryField*, QRect> places[] = {{ui(*mWindow).objectEdit, QRect(216, 60, 276, 20)},
+                                                    {ui(*mWindow).nameEdit, QRect(512, 60, 137, 20)}};
     for (const auto& [field, place] : places) {
-        QCOMPARE(QRect(field->mapTo(mForm.get(), QPoint(0, 0)), field->size()), place);
+        QCOMPARE(QRect(field->mapTo(mWindow.get(), QPoint(0, 0)), field->size()), place);
         QCOMPARE(QFontInfo(field->font()).family(), QStringLiteral("Lendlist Mono"));
         QCOMPARE(QFontInfo(field->font()).pixelSize(), 13);
         const QImage image = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -508,15 +508,15 @@ void EditorTest::reactivateFromAnotherWindow()
     other.show();
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
-    mForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
+    mWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mWindow.get()));
 }
 
 // The new command, then one of its fields with the focus and the text.
 EntryField* EditorTest::openEditorField(bool nameField, const QString& text)
 {
-    click(ui(*mForm).newButton);
-    EntryField* field = nameField ? ui(*mForm).nameEdit : ui(*mForm).objectEdit;
+    click(ui(*mWindow).newButton);
+    EntryField* field = nameField ? ui(*mWindow).nameEdit : ui(*mWindow).objectEdit;
     field->setFocus();
     field->setText(text);
     return field;
@@ -549,9 +549,9 @@ void EditorTest::fieldLimits()
 // A character the code page cannot hold is not typed; every other one is.
 void EditorTest::typingKeepsTheCharactersOfTheCodePage()
 {
-    click(ui(*mForm).newButton);
+    click(ui(*mWindow).newButton);
     type(QStringLiteral("\u00e9x\u20ac\u0414a"));
-    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("\u00e9x\u20aca"));
+    QCOMPARE(ui(*mWindow).objectEdit->text(), QStringLiteral("\u00e9x\u20aca"));
 }
 
 // Text from outside the keyboard, in each way the field can take it.
@@ -580,11 +580,11 @@ void EditorTest::enterFromOutside(EntryField* field, const QString& way, const Q
         // Through the window, which hands it to the control under the point that takes drops.
         QMimeData data;
         data.setText(text);
-        const QPoint at = field->mapTo(mForm.get(), QPoint(field->width() - 2, field->height() / 2));
+        const QPoint at = field->mapTo(mWindow.get(), QPoint(field->width() - 2, field->height() / 2));
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(mForm->windowHandle(), &enter);
+        QApplication::sendEvent(mWindow->windowHandle(), &enter);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(mForm->windowHandle(), &drop);
+        QApplication::sendEvent(mWindow->windowHandle(), &drop);
     } else {
         QInputMethodEvent commit;
         commit.setCommitString(text);

@@ -63,10 +63,10 @@ private slots:
 private:
     void pointTo(QPoint inWindow);
     QStringList litButtons() const;
-    QWindow* window() const { return mForm->windowHandle(); }
+    QWindow* window() const { return mWindow->windowHandle(); }
 
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
-    std::unique_ptr<MainWindow> mForm;
+    std::unique_ptr<MainWindow> mWindow;
 };
 
 void FrameTest::initTestCase()
@@ -78,22 +78,22 @@ void FrameTest::init()
 {
     QCursor::setPos(0, 0);
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
-    mForm = std::make_unique<MainWindow>();
-    mForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mForm.get()));
-    QVERIFY2(!ui(*mForm).background->picture().isNull(), "the skin pictures are missing");
+    mWindow = std::make_unique<MainWindow>();
+    mWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+    QVERIFY2(!ui(*mWindow).background->picture().isNull(), "the skin pictures are missing");
 }
 
 void FrameTest::cleanup()
 {
-    mForm.reset();
+    mWindow.reset();
     mFolder.reset();
     QCursor::setPos(0, 0);
 }
 
 void FrameTest::pointTo(QPoint inWindow)
 {
-    QCursor::setPos(mForm->mapToGlobal(inWindow));
+    QCursor::setPos(mWindow->mapToGlobal(inWindow));
     QCoreApplication::processEvents();
 }
 
@@ -102,7 +102,7 @@ void FrameTest::pointTo(QPoint inWindow)
 QStringList FrameTest::litButtons() const
 {
     QStringList lit;
-    for (HoverButton* button : mForm->findChildren<HoverButton*>()) {
+    for (HoverButton* button : mWindow->findChildren<HoverButton*>()) {
         if (!button->isLit())
             continue;
         const bool own = button->litPicture().toImage() == skinImage(button->litPictureFile());
@@ -130,7 +130,7 @@ void FrameTest::movementLightsOnlyTheButtonUnderThePointer()
     QFETCH(QString, button);
     QFETCH(QPoint, point);
     QFETCH(bool, editorShown);
-    ui(*mForm).editorPanel->setVisible(editorShown);
+    ui(*mWindow).editorPanel->setVisible(editorShown);
 
     pointTo(point);
     QTRY_COMPARE(litButtons(), QStringList{button});
@@ -160,7 +160,7 @@ void FrameTest::panelShownOverAStillPointerClearsTheButtonBeneath()
     pointTo(onNew);
     QTRY_COMPARE(litButtons(), QStringList{"newButton"});
     QTest::mouseClick(window(), Qt::LeftButton, {}, onNew);
-    QVERIFY(ui(*mForm).editorPanel->isVisible());
+    QVERIFY(ui(*mWindow).editorPanel->isVisible());
     QTRY_COMPARE(litButtons(), QStringList{});
     pointTo(onNew + QPoint(1, 0));
     QTRY_COMPARE(litButtons(), QStringList{"okButton"});
@@ -169,7 +169,7 @@ void FrameTest::panelShownOverAStillPointerClearsTheButtonBeneath()
     pointTo(onBack);
     QTRY_COMPARE(litButtons(), QStringList{"backButton"});
     QTest::mouseClick(window(), Qt::LeftButton, {}, onBack);
-    QVERIFY(!ui(*mForm).editorPanel->isVisible());
+    QVERIFY(!ui(*mWindow).editorPanel->isVisible());
     QTRY_COMPARE(litButtons(), QStringList{});
 }
 
@@ -196,7 +196,7 @@ void FrameTest::clickRules()
     QFETCH(QPoint, release);
     QFETCH(int, clicks);
     const QPoint press(333, 188);
-    QSignalSpy clicked(ui(*mForm).deleteButton, &HoverButton::clicked);
+    QSignalSpy clicked(ui(*mWindow).deleteButton, &HoverButton::clicked);
     pointTo(press);
 
     if (gesture == u"double") {
@@ -210,7 +210,7 @@ void FrameTest::clickRules()
         QTest::mouseRelease(window(), button, {}, release);
     }
     QCOMPARE(clicked.size(), clicks);
-    QCOMPARE(mForm->pos(), MainWindow::startPosition(mForm->screen()->geometry())); // nothing dragged
+    QCOMPARE(mWindow->pos(), MainWindow::startPosition(mWindow->screen()->geometry())); // nothing dragged
 }
 
 void FrameTest::dragArea_data()
@@ -241,17 +241,17 @@ void FrameTest::dragArea()
     QFETCH(QPoint, point);
     QFETCH(bool, editorShown);
     QFETCH(bool, drags);
-    ui(*mForm).editorPanel->setVisible(editorShown);
+    ui(*mWindow).editorPanel->setVisible(editorShown);
     pointTo(point);
-    const QPoint before = mForm->pos();
-    const QPoint target = mForm->mapToGlobal(point) + QPoint(20, 10);
+    const QPoint before = mWindow->pos();
+    const QPoint target = mWindow->mapToGlobal(point) + QPoint(20, 10);
 
     QTest::mousePress(window(), Qt::LeftButton, {}, point);
-    QTest::mouseMove(window(), mForm->mapFromGlobal(target));
-    QTest::mouseRelease(window(), Qt::LeftButton, {}, mForm->mapFromGlobal(target));
+    QTest::mouseMove(window(), mWindow->mapFromGlobal(target));
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, mWindow->mapFromGlobal(target));
 
-    QTRY_COMPARE(mForm->pos(), drags ? before + QPoint(20, 10) : before);
-    QCOMPARE(mForm->size(), QSize(673, 214));
+    QTRY_COMPARE(mWindow->pos(), drags ? before + QPoint(20, 10) : before);
+    QCOMPARE(mWindow->size(), QSize(673, 214));
 }
 
 void FrameTest::startPosition_data()
@@ -275,12 +275,12 @@ void FrameTest::startPosition()
 
 void FrameTest::firstShowCentresAndLaterShowsKeepThePlace()
 {
-    QCOMPARE(mForm->pos(), MainWindow::startPosition(QGuiApplication::primaryScreen()->geometry()));
-    mForm->move(10, 20);
-    mForm->hide();
-    mForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mForm.get()));
-    QCOMPARE(mForm->pos(), QPoint(10, 20));
+    QCOMPARE(mWindow->pos(), MainWindow::startPosition(QGuiApplication::primaryScreen()->geometry()));
+    mWindow->move(10, 20);
+    mWindow->hide();
+    mWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
+    QCOMPARE(mWindow->pos(), QPoint(10, 20));
 }
 
 void FrameTest::maskLeavesOutTheLimeCorners_data()
@@ -304,8 +304,8 @@ void FrameTest::maskLeavesOutTheLimeCorners()
 {
     QFETCH(QPoint, point);
     QFETCH(bool, shown);
-    QCOMPARE(mForm->mask().contains(point), shown);
-    QCOMPARE(area(mForm->mask()), 673 * 214 - 4214); // exactly the lime pixels are left out
+    QCOMPARE(mWindow->mask().contains(point), shown);
+    QCOMPARE(area(mWindow->mask()), 673 * 214 - 4214); // exactly the lime pixels are left out
 }
 
 // At rest the panels and their pictures line up with the skin beneath, so the composed window
@@ -313,8 +313,8 @@ void FrameTest::maskLeavesOutTheLimeCorners()
 void FrameTest::windowAtRestLooksLikeTheSkin()
 {
     pointTo(kBackground);
-    const QImage composed = mForm->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage skin = ui(*mForm).background->picture().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage composed = mWindow->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage skin = ui(*mWindow).background->picture().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(composed.size(), QSize(673, 214));
     QCOMPARE(skin.size(), QSize(673, 214));
     int differing = 0;

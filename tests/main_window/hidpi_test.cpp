@@ -76,7 +76,7 @@ private slots:
 
 private:
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
-    std::unique_ptr<MainWindow> mForm;
+    std::unique_ptr<MainWindow> mWindow;
 };
 
 void HiDpiTest::initTestCase()
@@ -89,21 +89,21 @@ void HiDpiTest::init()
 {
     QCursor::setPos(0, 0);
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
-    mForm = std::make_unique<MainWindow>();
-    mForm->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mForm.get()));
+    mWindow = std::make_unique<MainWindow>();
+    mWindow->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mWindow.get()));
 }
 
 void HiDpiTest::cleanup()
 {
-    mForm.reset(); // and mForm->aboutWindow() with it
+    mWindow.reset(); // and mWindow->aboutWindow() with it
     mFolder.reset();
     QCursor::setPos(0, 0);
 }
 
 void HiDpiTest::everyPictureIsItsTwoXDrawingAtItsPlace()
 {
-    const QList<QWidget*> windows{mForm.get(), mForm->aboutWindow()};
+    const QList<QWidget*> windows{mWindow.get(), mWindow->aboutWindow()};
     int labels = 0;
     const auto check = [&labels](const QString& file, const QPixmap& picture) {
         QString twoX = file;
@@ -128,7 +128,7 @@ void HiDpiTest::everyPictureIsItsTwoXDrawingAtItsPlace()
 
 void HiDpiTest::mainWindowAtRestIsTheTwoXSkin()
 {
-    const QImage shown = rgb(mForm->grab());
+    const QImage shown = rgb(mWindow->grab());
     QCOMPARE(shown.size(), QSize(1346, 428));
     const QString problem =
         differences(shown, resource(QStringLiteral(":/skin/main/background@2x.gif")), {}, kListArea);
@@ -140,15 +140,15 @@ void HiDpiTest::maskIsCutInWindowPixelsFromTheOneXSkin()
     const QImage skin = resource(QStringLiteral(":/skin/main/background.gif"));
     const QRegion expected(
         QBitmap::fromImage(skin.createMaskFromColor(qRgb(0, 255, 0), Qt::MaskInColor)));
-    QCOMPARE(mForm->mask(), expected);
+    QCOMPARE(mWindow->mask(), expected);
 }
 
 void HiDpiTest::litButtonShowsItsTwoXFace()
 {
-    QTest::mouseMove(mForm->windowHandle(), QPoint(609, 28));
-    QTRY_VERIFY(ui(*mForm).infoButton->isLit());
-    QCOMPARE(ui(*mForm).infoButton->litPicture().devicePixelRatio(), 2.0);
-    const QString problem = differences(rgb(mForm->grab()),
+    QTest::mouseMove(mWindow->windowHandle(), QPoint(609, 28));
+    QTRY_VERIFY(ui(*mWindow).infoButton->isLit());
+    QCOMPARE(ui(*mWindow).infoButton->litPicture().devicePixelRatio(), 2.0);
+    const QString problem = differences(rgb(mWindow->grab()),
                                         resource(QStringLiteral(":/skin/main/info-lit@2x.gif")),
                                         {2 * 596, 2 * 15});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -156,15 +156,15 @@ void HiDpiTest::litButtonShowsItsTwoXFace()
 
 void HiDpiTest::aboutWindowIsTheTwoXSkin()
 {
-    mForm->aboutWindow()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mForm->aboutWindow()));
-    const QImage shown = rgb(mForm->aboutWindow()->grab());
+    mWindow->aboutWindow()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(mWindow->aboutWindow()));
+    const QImage shown = rgb(mWindow->aboutWindow()->grab());
     QCOMPARE(shown.size(), QSize(742, 370));
     const QImage sharp =
         resource(QStringLiteral(":/skin/about/background@2x.gif")).copy(0, 0, 742, 370);
     const QString problem = differences(shown, sharp, {});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    mForm->aboutWindow()->hide();
+    mWindow->aboutWindow()->hide();
 }
 
 // On a move to a screen of another ratio, every picture changes to the drawing for it, and
@@ -172,8 +172,8 @@ void HiDpiTest::aboutWindowIsTheTwoXSkin()
 void HiDpiTest::picturesFollowTheScreenRatio()
 {
     const auto drawnAt = [this](qreal ratio, const QString& size) {
-        for (SkinPicture* label : mForm->findChildren<SkinPicture*>()) {
-            if (label->window() != mForm.get())
+        for (SkinPicture* label : mWindow->findChildren<SkinPicture*>()) {
+            if (label->window() != mWindow.get())
                 continue;
             QString path = label->pictureFile();
             path.insert(path.lastIndexOf(u'.'), size);
@@ -181,10 +181,10 @@ void HiDpiTest::picturesFollowTheScreenRatio()
             QVERIFY2(rgb(label->picture()) == resource(path), qPrintable(path));
         }
     };
-    QVERIFY(useSkinPicturesFor(mForm.get(), 1));
+    QVERIFY(useSkinPicturesFor(mWindow.get(), 1));
     drawnAt(1, QString());
-    QVERIFY(!useSkinPicturesFor(mForm.get(), 1.25));
-    QVERIFY(useSkinPicturesFor(mForm.get(), 2));
+    QVERIFY(!useSkinPicturesFor(mWindow.get(), 1.25));
+    QVERIFY(useSkinPicturesFor(mWindow.get(), 2));
     drawnAt(2, QStringLiteral("@2x"));
 }
 

@@ -205,46 +205,46 @@ void SpineTest::unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty()
     std::filesystem::create_symlink("nowhere", "Data.bvk"); // exists, but cannot be opened
     BoxConfirmer confirmer;
 
-    MainWindow form;
+    MainWindow window;
 
     QCOMPARE(confirmer.boxes.size(), 1);
     QCOMPARE(confirmer.boxes.front().text, QStringLiteral("Cannot open file Data.bvk."));
     QCOMPARE(confirmer.boxes.front().cause, QStringLiteral("No such file or directory"));
     QCOMPARE(confirmer.boxes.front().title, Application::title());
-    QCOMPARE(form.entries().count(), 0);
+    QCOMPARE(window.entries().count(), 0);
     // The steps before the load stay done.
-    QCOMPARE(ui(form).objectEdit->palette().color(QPalette::Text), kSkinRed);
-    QCOMPARE(ui(form).nameEdit->palette().color(QPalette::Text), kSkinRed);
+    QCOMPARE(ui(window).objectEdit->palette().color(QPalette::Text), kSkinRed);
+    QCOMPARE(ui(window).nameEdit->palette().color(QPalette::Text), kSkinRed);
 }
 
 void SpineTest::failedSaveKeepsTheWindowOpenUntilACloseSucceeds()
 {
     WorkingFolder folder;
     std::filesystem::create_directory("Data.bvk");
-    MainWindow form;
-    form.entries().addLine(lendlist::buildEntryLine("lamp", "Ann"));
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    MainWindow window;
+    window.entries().addLine(lendlist::buildEntryLine("lamp", "Ann"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     BoxConfirmer confirmer;
 
     // Each failing close shows the error and leaves the window open. It requests no quit, so
     // the loop ends with the code given after the close, not by a quit queued before it.
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        QTimer::singleShot(0, &form, [&form] {
-            form.close();
+        QTimer::singleShot(0, &window, [&window] {
+            window.close();
             QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
         });
         QCOMPARE(QApplication::exec(), 7);
         QCOMPARE(confirmer.boxes.size(), attempt);
         QCOMPARE(confirmer.boxes.back().text, QStringLiteral("Cannot create file Data.bvk."));
-        QVERIFY(form.isVisible());
+        QVERIFY(window.isVisible());
     }
 
     std::filesystem::remove("Data.bvk");
-    QTimer::singleShot(0, &form, &QWidget::close);
+    QTimer::singleShot(0, &window, &QWidget::close);
     QTimer::singleShot(60'000, [] { QCoreApplication::exit(7); });
     QCOMPARE(QApplication::exec(), 0); // ended by the quit the close requests
-    QVERIFY(!form.isVisible());
+    QVERIFY(!window.isVisible());
     QCOMPARE(confirmer.boxes.size(), 2);
     QCOMPARE(readBytes("Data.bvk"), lendlist::buildEntryLine("lamp", "Ann") + "\r\n");
 }
@@ -279,18 +279,18 @@ void SpineTest::builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage()
 struct RunningProgram {
     RunningProgram()
     {
-        form.entries().addLine(kLamp);
-        sessionEnd.attach([this] { return form.saveAtSessionEnd(); }, form.entries(), form);
-        form.show();
+        window.entries().addLine(kLamp);
+        sessionEnd.attach([this] { return window.saveAtSessionEnd(); }, window.entries(), window);
+        window.show();
     }
     ~RunningProgram()
     {
-        form.hide();
+        window.hide();
         sessionEnd.finish(0);
     }
 
     static inline const std::string kLamp = lendlist::buildEntryLine("lamp", "Ann");
-    MainWindow form;
+    MainWindow window;
     SessionEnd sessionEnd;
 };
 
@@ -341,7 +341,7 @@ void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn()
         QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
     });
     QCOMPARE(runEventLoop(), 3); // still running after the checkpoint
-    QVERIFY(program.form.isVisible());
+    QVERIFY(program.window.isVisible());
     QVERIFY(!program.sessionEnd.ended());
 
     const std::filesystem::path rescues = folder.path() / "state/lendlist";
@@ -431,13 +431,13 @@ void SpineTest::boxAndFieldMenuAreSetInTheProportionalFont()
     QVERIFY(!(box.flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
 
     WorkingFolder folder;
-    MainWindow form;
-    form.show();
-    ui(form).editorPanel->show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    MainWindow window;
+    window.show();
+    ui(window).editorPanel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5),
-                              ui(form).objectEdit->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(ui(form).objectEdit, &request);
+                              ui(window).objectEdit->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(ui(window).objectEdit, &request);
     QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
     auto* menu = static_cast<QMenu*>(QApplication::activePopupWidget());
     QCOMPARE(QFontInfo(menu->font()).family(), QStringLiteral("Lendlist Sans"));

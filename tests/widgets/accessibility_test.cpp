@@ -67,7 +67,7 @@ private slots:
 
 private:
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
-    std::unique_ptr<MainWindow> mForm;
+    std::unique_ptr<MainWindow> mWindow;
 };
 
 void AccessibilityTest::initTestCase()
@@ -80,15 +80,15 @@ void AccessibilityTest::initTestCase()
 void AccessibilityTest::init()
 {
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
-    mForm = std::make_unique<MainWindow>();
-    mForm->show();
-    mForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
+    mWindow = std::make_unique<MainWindow>();
+    mWindow->show();
+    mWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mWindow.get()));
 }
 
 void AccessibilityTest::cleanup()
 {
-    mForm.reset(); // and the about window with it
+    mWindow.reset(); // and the about window with it
     mFolder.reset();
 }
 
@@ -115,9 +115,9 @@ void AccessibilityTest::buttonsAreNamedButtons()
     QFETCH(bool, about);
     QFETCH(QString, control);
     QFETCH(QString, name);
-    QWidget* window = about ? static_cast<QWidget*>(mForm->aboutWindow()) : mForm.get();
+    QWidget* window = about ? static_cast<QWidget*>(mWindow->aboutWindow()) : mWindow.get();
     if (about)
-        mForm->aboutWindow()->show();
+        mWindow->aboutWindow()->show();
 
     QAccessibleInterface* found = button(window, name);
     QVERIFY2(found, qPrintable(QStringLiteral("no button named ") + name));
@@ -131,18 +131,18 @@ void AccessibilityTest::buttonsAreNamedButtons()
 // hidden editor, or one behind the modal about window, does nothing.
 void AccessibilityTest::pressActionClicksOnlyWhereAPointerCould()
 {
-    press(button(mForm.get(), QStringLiteral("Back")));
-    QVERIFY(!ui(*mForm).editorPanel->isVisible());
+    press(button(mWindow.get(), QStringLiteral("Back")));
+    QVERIFY(!ui(*mWindow).editorPanel->isVisible());
 
-    press(button(mForm.get(), QStringLiteral("New")));
-    QVERIFY(ui(*mForm).editorPanel->isVisible());
-    QVERIFY(ui(*mForm).objectEdit->hasFocus());
-    press(button(mForm.get(), QStringLiteral("Back")));
-    QVERIFY(!ui(*mForm).editorPanel->isVisible());
+    press(button(mWindow.get(), QStringLiteral("New")));
+    QVERIFY(ui(*mWindow).editorPanel->isVisible());
+    QVERIFY(ui(*mWindow).objectEdit->hasFocus());
+    press(button(mWindow.get(), QStringLiteral("Back")));
+    QVERIFY(!ui(*mWindow).editorPanel->isVisible());
 
     // About shows the modal window in a loop of its own; the steps run inside it.
     bool ran = false;
-    QTimer::singleShot(0, mForm.get(), [&] {
+    QTimer::singleShot(0, mWindow.get(), [&] {
         struct Closer { // a failed step must not leave the loop running
             AboutWindow* about;
             ~Closer()
@@ -150,36 +150,36 @@ void AccessibilityTest::pressActionClicksOnlyWhereAPointerCould()
                 if (about->isVisible())
                     about->reject();
             }
-        } closer{mForm->aboutWindow()};
-        QVERIFY(mForm->aboutWindow()->isVisible());
-        press(button(mForm.get(), QStringLiteral("New")));
-        QVERIFY(!ui(*mForm).editorPanel->isVisible());
-        press(button(mForm->aboutWindow(), QStringLiteral("OK")));
-        ran = !mForm->aboutWindow()->isVisible();
+        } closer{mWindow->aboutWindow()};
+        QVERIFY(mWindow->aboutWindow()->isVisible());
+        press(button(mWindow.get(), QStringLiteral("New")));
+        QVERIFY(!ui(*mWindow).editorPanel->isVisible());
+        press(button(mWindow->aboutWindow(), QStringLiteral("OK")));
+        ran = !mWindow->aboutWindow()->isVisible();
     });
-    press(button(mForm.get(), QStringLiteral("About")));
+    press(button(mWindow.get(), QStringLiteral("About")));
     QVERIFY(ran);
-    QVERIFY(!mForm->aboutWindow()->isVisible());
+    QVERIFY(!mWindow->aboutWindow()->isVisible());
 
-    press(button(mForm.get(), QStringLiteral("Exit")));
-    QVERIFY(!mForm->isVisible());
+    press(button(mWindow.get(), QStringLiteral("Exit")));
+    QVERIFY(!mWindow->isVisible());
 }
 
 void AccessibilityTest::entryFieldsAreNamedEditableText()
 {
-    press(button(mForm.get(), QStringLiteral("New")));
-    QTest::keyClicks(ui(*mForm).objectEdit, QStringLiteral("Ladder"));
-    QTest::keyClicks(ui(*mForm).nameEdit, QStringLiteral("Ann"));
+    press(button(mWindow.get(), QStringLiteral("New")));
+    QTest::keyClicks(ui(*mWindow).objectEdit, QStringLiteral("Ladder"));
+    QTest::keyClicks(ui(*mWindow).nameEdit, QStringLiteral("Ann"));
 
-    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(mForm.get());
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(mWindow.get());
     QAccessibleInterface* object =
         findAccessible(window, QAccessible::EditableText, QStringLiteral("Object"));
     QAccessibleInterface* name =
         findAccessible(window, QAccessible::EditableText, QStringLiteral("Name"));
     QVERIFY(object);
     QVERIFY(name);
-    QCOMPARE(object->object(), ui(*mForm).objectEdit);
-    QCOMPARE(name->object(), ui(*mForm).nameEdit);
+    QCOMPARE(object->object(), ui(*mWindow).objectEdit);
+    QCOMPARE(name->object(), ui(*mWindow).nameEdit);
     QCOMPARE(object->text(QAccessible::Value), QStringLiteral("Ladder"));
     QCOMPARE(name->text(QAccessible::Value), QStringLiteral("Ann"));
     QVERIFY(object->textInterface());
@@ -191,11 +191,11 @@ void AccessibilityTest::entryFieldsAreNamedEditableText()
 // (without the padding), and follow the selection and the focus.
 void AccessibilityTest::entryRowsTellTextSelectionAndFocus()
 {
-    mForm->entries().addLine(lendlist::buildEntryLine("saw", "Bo"));
-    mForm->entries().addLine(lendlist::buildEntryLine("hammer", "Ann"));
+    mWindow->entries().addLine(lendlist::buildEntryLine("saw", "Bo"));
+    mWindow->entries().addLine(lendlist::buildEntryLine("hammer", "Ann"));
     const QString hammer = QStringLiteral("hammer") + QString(30, QLatin1Char(' ')) + "Ann";
     const QString saw = QStringLiteral("saw") + QString(33, QLatin1Char(' ')) + "Bo";
-    QAccessibleInterface* list = findAccessible(QAccessible::queryAccessibleInterface(mForm.get()),
+    QAccessibleInterface* list = findAccessible(QAccessible::queryAccessibleInterface(mWindow.get()),
                                                 QAccessible::List, QStringLiteral("Entries"));
     QVERIFY(list);
     QCOMPARE(list->childCount(), 2);
@@ -205,22 +205,22 @@ void AccessibilityTest::entryRowsTellTextSelectionAndFocus()
     QCOMPARE(first->text(QAccessible::Name), hammer);
     QCOMPARE(second->text(QAccessible::Name), saw);
 
-    QTRY_VERIFY(ui(*mForm).entryList->hasFocus());
-    const int focus = mForm->entries().focusIndex();
+    QTRY_VERIFY(ui(*mWindow).entryList->hasFocus());
+    const int focus = mWindow->entries().focusIndex();
     QVERIFY(list->child(focus)->state().focused);
     QVERIFY(!list->child(1 - focus)->state().focused);
     QVERIFY(!first->state().selected);
 
-    QTest::keyClick(ui(*mForm).entryList, Qt::Key_Home);
-    QTest::keyClick(ui(*mForm).entryList, Qt::Key_Space);
+    QTest::keyClick(ui(*mWindow).entryList, Qt::Key_Home);
+    QTest::keyClick(ui(*mWindow).entryList, Qt::Key_Space);
     QVERIFY(first->state().selected && first->state().focused);
-    QTest::keyClick(ui(*mForm).entryList, Qt::Key_Down);
+    QTest::keyClick(ui(*mWindow).entryList, Qt::Key_Down);
     QVERIFY(first->state().selected && !first->state().focused);
     QVERIFY(!second->state().selected && second->state().focused);
 
     // A list without the keyboard focus has no focused row.
-    press(button(mForm.get(), QStringLiteral("New")));
-    QTRY_VERIFY(!ui(*mForm).entryList->hasFocus());
+    press(button(mWindow.get(), QStringLiteral("New")));
+    QTRY_VERIFY(!ui(*mWindow).entryList->hasFocus());
     QVERIFY(!second->state().focused);
 }
 

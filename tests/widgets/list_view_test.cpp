@@ -79,7 +79,7 @@ private:
     void press(const QString& keystroke);
 
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
-    std::unique_ptr<MainWindow> mForm;
+    std::unique_ptr<MainWindow> mWindow;
     EntryListView* mView = nullptr;
     std::chrono::milliseconds mNow{0};
 };
@@ -95,40 +95,40 @@ void ListViewTest::init()
 {
     QCursor::setPos(0, 0);
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
-    mForm = std::make_unique<MainWindow>();
-    mView = ui(*mForm).entryList;
+    mWindow = std::make_unique<MainWindow>();
+    mView = ui(*mWindow).entryList;
     mNow = 0ms;
     mView->setClock([this] { return mNow; });
-    mForm->show();
-    mForm->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mForm.get()));
+    mWindow->show();
+    mWindow->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(mWindow.get()));
     QTRY_VERIFY(mView->hasFocus());
 }
 
 void ListViewTest::cleanup()
 {
-    mForm.reset();
+    mWindow.reset();
     mFolder.reset();
 }
 
 void ListViewTest::addLines(const QStringList& lines)
 {
     for (const QString& line : lines)
-        mForm->entries().addLine(entryTextFromQString(line));
+        mWindow->entries().addLine(entryTextFromQString(line));
 }
 
 void ListViewTest::setSelection(const Positions& selected, int focus)
 {
     for (const int position : selected)
-        mForm->entries().toggleSelection(position);
-    mForm->entries().moveFocus(focus);
+        mWindow->entries().toggleSelection(position);
+    mWindow->entries().moveFocus(focus);
 }
 
 Positions ListViewTest::selection() const
 {
     Positions selected;
-    for (int position = 0; position < mForm->entries().count(); ++position)
-        if (mForm->entries().isSelected(position))
+    for (int position = 0; position < mWindow->entries().count(); ++position)
+        if (mWindow->entries().isSelected(position))
             selected.insert(position);
     return selected;
 }
@@ -188,8 +188,8 @@ void ListViewTest::paintsRowsThroughTheDrawHandler()
     QCOMPARE(QFontInfo(mView->font()).family(), QStringLiteral("Lendlist Mono"));
     // Bytes 0x80-0xFF stand for their Windows-1252 characters: € and é here.
     const std::string line = lendlist::buildEntryLine("Caf\xe9 \x80 Wagner", "Ann");
-    mForm->entries().addLine("aaa");
-    mForm->entries().addLine(line);
+    mWindow->entries().addLine("aaa");
+    mWindow->entries().addLine(line);
     setSelection(selected ? Positions{1} : Positions{}, 0);
     mView->clearFocus();
 
@@ -306,8 +306,8 @@ QImage cell(const QImage& row, int index)
 // drawn alike, and the name column starts at the 37th cell.
 void ListViewTest::textAdvancesWholePixels()
 {
-    for (const QWidget* widget : {static_cast<QWidget*>(mView), static_cast<QWidget*>(ui(*mForm).objectEdit),
-                                  static_cast<QWidget*>(ui(*mForm).nameEdit)})
+    for (const QWidget* widget : {static_cast<QWidget*>(mView), static_cast<QWidget*>(ui(*mWindow).objectEdit),
+                                  static_cast<QWidget*>(ui(*mWindow).nameEdit)})
         QCOMPARE(QFontMetricsF(widget->font()).horizontalAdvance(QString(51, u'l')), 51.0 * kCell);
 
     addLines({QString(51, u'l'), QString(36, u' ') + QStringLiteral("Lena")}); // sorts first
@@ -343,10 +343,10 @@ void ListViewTest::everyByteTakesOneCell()
     const std::string plain = lendlist::buildEntryLine("Dr ill", "Bob");
     std::string odd = plain;
     odd[2] = byte[0];
-    mForm->entries().addLine(plain);
-    mForm->entries().addLine(odd);
+    mWindow->entries().addLine(plain);
+    mWindow->entries().addLine(odd);
     mView->clearFocus();
-    const int oddAt = mForm->entries().lineAt(0) == odd ? 0 : 1;
+    const int oddAt = mWindow->entries().lineAt(0) == odd ? 0 : 1;
     const QImage oddRow = row(oddAt);
     const QImage plainRow = row(1 - oddAt);
 
@@ -368,10 +368,10 @@ void ListViewTest::onlyTheVisibleStartOfALineIsDrawn()
 {
     std::string huge(4'000'000, 'W');
     huge[10] = '\t';
-    mForm->entries().addLine(huge);
-    mForm->entries().addLine(huge.substr(0, 60)); // sorts first, as the shorter
+    mWindow->entries().addLine(huge);
+    mWindow->entries().addLine(huge.substr(0, 60)); // sorts first, as the shorter
     mView->clearFocus();
-    QCOMPARE(mForm->entries().lineAt(0).size(), 60u);
+    QCOMPARE(mWindow->entries().lineAt(0).size(), 60u);
     QVERIFY2(row(1) == row(0), "the long line's row differs from its start's");
 }
 
@@ -404,7 +404,7 @@ void ListViewTest::scrollBarOnlyWhileEntriesDoNotFitWhole()
     for (int y = 96; y < 105; ++y)
         QCOMPARE(image.pixelColor(right, y), QColor(Qt::black));
 
-    mForm->entries().deleteLine(0);
+    mWindow->entries().deleteLine(0);
     QTRY_VERIFY(!mView->verticalScrollBar()->isVisible());
     QCOMPARE(mView->topPosition(), 0);
     QCOMPARE(mView->viewport()->width(), 433);
@@ -530,7 +530,7 @@ void ListViewTest::clickTogglesTheEntryUnderThePointer()
 
     QTest::mouseClick(mView->viewport(), button, modifiers, QPoint(50, y));
     QCOMPARE(selection(), selectedAfter);
-    QCOMPARE(mForm->entries().focusIndex(), focusAfter);
+    QCOMPARE(mWindow->entries().focusIndex(), focusAfter);
     QCOMPARE(mView->topPosition(), top); // a click scrolls nothing, even on the strip
 }
 
@@ -546,21 +546,21 @@ void ListViewTest::doubleClickOpensTheEntryForEditing_data()
 void ListViewTest::doubleClickOpensTheEntryForEditing()
 {
     QFETCH(bool, wasSelected);
-    mForm->entries().addLine(lendlist::buildEntryLine("Drill", "Bob"));
-    mForm->entries().addLine(lendlist::buildEntryLine("Ladder", "Eve"));
-    mForm->entries().addLine(lendlist::buildEntryLine("Saw", "Kim"));
+    mWindow->entries().addLine(lendlist::buildEntryLine("Drill", "Bob"));
+    mWindow->entries().addLine(lendlist::buildEntryLine("Ladder", "Eve"));
+    mWindow->entries().addLine(lendlist::buildEntryLine("Saw", "Kim"));
     setSelection(wasSelected ? Positions{1} : Positions{}, 0);
     QSignalSpy doubleClicks(mView, &EntryListView::doubleClicked);
 
-    const QPoint onLadder = mView->viewport()->mapTo(mForm.get(), QPoint(60, 24));
-    QTest::mouseDClick(mForm->windowHandle(), Qt::LeftButton, {}, onLadder);
+    const QPoint onLadder = mView->viewport()->mapTo(mWindow.get(), QPoint(60, 24));
+    QTest::mouseDClick(mWindow->windowHandle(), Qt::LeftButton, {}, onLadder);
 
     QCOMPARE(doubleClicks.count(), 1);
     QCOMPARE(selection(), wasSelected ? Positions{} : Positions{1});
-    QCOMPARE(mForm->entries().focusIndex(), 1);
-    QVERIFY(ui(*mForm).editorPanel->isVisible());
-    QCOMPARE(ui(*mForm).objectEdit->text(), QStringLiteral("Ladder"));
-    QCOMPARE(ui(*mForm).nameEdit->text(), QStringLiteral("Eve"));
+    QCOMPARE(mWindow->entries().focusIndex(), 1);
+    QVERIFY(ui(*mWindow).editorPanel->isVisible());
+    QCOMPARE(ui(*mWindow).objectEdit->text(), QStringLiteral("Ladder"));
+    QCOMPARE(ui(*mWindow).nameEdit->text(), QStringLiteral("Eve"));
 }
 
 void ListViewTest::navigationKeysMoveOnlyTheFocus_data()
@@ -601,7 +601,7 @@ void ListViewTest::navigationKeysMoveOnlyTheFocus()
     mView->verticalScrollBar()->setValue(top);
 
     QTest::keyClick(mView, key);
-    QCOMPARE(mForm->entries().focusIndex(), focusAfter);
+    QCOMPARE(mWindow->entries().focusIndex(), focusAfter);
     QCOMPARE(mView->topPosition(), topAfter);
     QCOMPARE(selection(), (Positions{3, 8}));
 }
@@ -614,12 +614,12 @@ void ListViewTest::spaceTogglesTheFocusEntry()
     QCOMPARE(selection(), (Positions{0, 2}));
     press("1000 SPACE");
     QCOMPARE(selection(), (Positions{0}));
-    QCOMPARE(mForm->entries().focusIndex(), 2);
+    QCOMPARE(mWindow->entries().focusIndex(), 2);
 
     // On an empty list there is nothing to toggle, and no error.
-    mForm->entries().replaceAllLines({});
+    mWindow->entries().replaceAllLines({});
     press("2000 SPACE");
-    QCOMPARE(mForm->entries().count(), 0);
+    QCOMPARE(mWindow->entries().count(), 0);
 }
 
 void ListViewTest::typeToSearch_data()
@@ -680,7 +680,7 @@ void ListViewTest::typeToSearch()
     for (const QString& key : keys)
         press(key);
     QCOMPARE(selection(), selectedAfter);
-    QCOMPARE(mForm->entries().focusIndex(), focusAfter);
+    QCOMPARE(mWindow->entries().focusIndex(), focusAfter);
     // Whatever the search lands on is in sight, whole.
     QVERIFY(focusAfter >= mView->topPosition() && focusAfter < mView->topPosition() + 6);
 }
@@ -704,7 +704,7 @@ void ListViewTest::wheelScrollsWithoutMovingTheFocus()
     QCOMPARE(mView->topPosition(), 14); // the last entry in the bottom row
     turn(15);
     QCOMPARE(mView->topPosition(), 11);
-    QCOMPARE(mForm->entries().focusIndex(), 0);
+    QCOMPARE(mWindow->entries().focusIndex(), 0);
     QCOMPARE(selection(), Positions{});
 }
 
