@@ -86,6 +86,8 @@ void HoverButton::leaveEvent(QEvent*)
 
 void HoverButton::hideEvent(QHideEvent*) { rest(); }
 
+void HoverButton::showEvent(QShowEvent*) { setLit(false); }
+
 // While the leave is held, the pointer is followed through the other windows' events: the
 // button's own window tells nothing while it is blocked, and after that Qt no longer counts the
 // button as under the pointer, so no leave of its own would come.
