@@ -16,16 +16,16 @@ fi
 mkdir -p "$top/docs/screenshots"
 
 LENDLIST_PROGRAM="$(realpath "$program")" LENDLIST_TOP="$top" \
-    PYTHONPATH="$top/tests/e2e" python3 -B - <<'PYTHON'
+    PYTHONPATH="$top/tests/e2e" /usr/bin/python3 -B - <<'PYTHON'
 import os
-import struct
-import zlib
 
-from gif_reader import read_gif
-from harness import Program, XServer, wait_for
+from PIL import Image
 
-TOP = os.environ["LENDLIST_TOP"]
-OUT = os.path.join(TOP, "docs", "screenshots")
+from harness import Program, XServer, skin_picture, wait_for
+from layout import (ABOUT_WINDOW_SIZE, BACK_BUTTON, INFO_BUTTON, LIME, MAIN_WINDOW_SIZE,
+                    NEW_BUTTON, centre)
+
+OUT = os.path.join(os.environ["LENDLIST_TOP"], "docs", "screenshots")
 DATA = b"".join(b"%-35s %-15s\r\n" % (thing, person) for thing, person in [
     (b"Garden ladder", b"Jonas Weller"),
     (b"Lawn mower", b"Mrs. Okafor"),
@@ -34,48 +34,27 @@ DATA = b"".join(b"%-35s %-15s\r\n" % (thing, person) for thing, person in [
     (b"The Left Hand of Darkness", b"Lena Marsh"),
     (b"Tent, 3 persons", b"Jonas Weller"),
 ])
-LIME = (0, 255, 0)
-_, _, SKIN = read_gif(os.path.join(TOP, "skin", "main", "background.gif"))
-WIDTH, HEIGHT = 673, 214
-
-
-def write_png(path, width, height, rows):
-    """rows: one bytes object of RGBA pixels per row."""
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-    raw = b"".join(b"\0" + row for row in rows)
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n")
-        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)))
-        out.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        out.write(chunk(b"IEND", b""))
+# Opaque everywhere but where the skin has the colour key.
+ALPHA = Image.frombytes("L", MAIN_WINDOW_SIZE, bytes(
+    0 if pixel == LIME else 255 for pixel in skin_picture("main/background.gif").getdata()))
 
 
 def grab(x, window):
-    """The main window's area as RGBA rows, once two looks in a row agree (painting is done),
-    with the colour-key corners transparent."""
-    def pixels():
-        image = x.connection.screenshot(*window.at(0, 0), WIDTH, HEIGHT)
-        return [image.pixel(i % WIDTH, i // WIDTH) for i in range(WIDTH * HEIGHT)]
+    """The main window's area, once two looks in a row agree (painting is done), with the
+    colour-key corners transparent."""
     last = [None]
 
     def settled():
-        now = pixels()
-        same, last[0] = now == last[0], now
+        now = x.connection.screenshot(*window.at(0, 0), *MAIN_WINDOW_SIZE)
+        same, last[0] = last[0] is not None and now.tobytes() == last[0].tobytes(), now
         return same and now
     shown = wait_for(settled, "the screen to settle", interval=0.3)
-    rows = []
-    for y in range(HEIGHT):
-        row = bytearray()
-        for i in range(y * WIDTH, (y + 1) * WIDTH):
-            row += bytes(shown[i]) + (b"\0" if SKIN[i] == LIME else b"\xff")
-        rows.append(bytes(row))
-    return rows
+    shown.putalpha(ALPHA)
+    return shown
 
 
-def save(name, rows):
-    write_png(os.path.join(OUT, name), WIDTH, HEIGHT, rows)
+def save(name, picture):
+    picture.save(os.path.join(OUT, name), compress_level=9)
     print("wrote", os.path.join("docs", "screenshots", name))
 
 
@@ -85,16 +64,16 @@ with XServer() as x, Program(x, data=DATA) as program:
     x.move(away)
     save("main.png", grab(x, window))
 
-    x.click(window.at(250, 188))  # NEW
+    x.click(window.at(*centre(NEW_BUTTON)))
     x.type("Camping stove")
     x.key("Return")
     x.type("Ruth")
     x.move(away)
     save("editor.png", grab(x, window))
-    x.click(window.at(333, 188))  # BACK
+    x.click(window.at(*centre(BACK_BUTTON)))
 
-    x.click(window.at(609, 28))  # i
-    program.wait_for_window(lambda w: w.size() == (371, 185), "the about window")
+    x.click(window.at(*centre(INFO_BUTTON)))
+    program.wait_for_window(lambda w: w.size() == ABOUT_WINDOW_SIZE, "the about window")
     x.move(away)
     save("about.png", grab(x, window))
 PYTHON

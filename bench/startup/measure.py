@@ -7,14 +7,19 @@ end-to-end suite uses). The bare window is measured by exactly the same poll. Pe
 process's maximum resident set size as wait4() reports it once the process has ended. Both are
 closed the polite way a window manager asks (WM_DELETE_WINDOW).
 
-    python3 measure.py --program build/lendlist --bare build/bench/startup/bare_window \
+The poll asks its questions on an X connection of its own, written on the standard library for
+speed; everything else goes through the end-to-end harness (python3-xlib). See FastPoll.
+
+    /usr/bin/python3 measure.py --program build/lendlist --bare build/bench/startup/bare_window \
         --sample-data-file build/bench/sample_data_file
 """
 
 import argparse
 import os
 import shutil
+import socket
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -22,18 +27,116 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "e2e"))
-from harness import BLACK, EMBLEM, MAIN_WINDOW_SIZE, XServer, wait_for  # noqa: E402
-from x11_protocol import XError  # noqa: E402
+from harness import XServer, wait_for  # noqa: E402
+from layout import EMBLEM, MAIN_WINDOW_SIZE  # noqa: E402
 
 LOCALE = "en_US.UTF-8"
 POLL = 0.001  # seconds between two looks at the screen
 
 
+class FastPoll:
+    """The few questions of the first-paint poll, on a connection of its own.
+
+    Through python3-xlib a look took about twice as long (bench/README.md has the numbers): at a
+    look every millisecond, the driver would keep nearly half a core busy on the machine that
+    starts the program. So the few requests the poll needs are written here directly.
+    """
+
+    _GET_WINDOW_ATTRIBUTES, _GET_GEOMETRY, _QUERY_TREE, _INTERN_ATOM = 3, 14, 15, 16
+    _GET_PROPERTY, _TRANSLATE_COORDINATES, _GET_IMAGE = 20, 40, 73
+
+    class Error(Exception):
+        """An X error: mostly a window that went while the poll looked at it."""
+
+    def __init__(self, display):
+        self._socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self._socket.connect("/tmp/.X11-unix/X" + display.lstrip(":").split(".")[0])
+        self._sequence = 0
+        self._socket.sendall(struct.pack("<BxHHHHxx", ord("l"), 11, 0, 0, 0))
+        head = self._read(8)
+        setup = self._read(struct.unpack_from("<H", head, 6)[0] * 4)
+        if head[0] != 1:
+            raise ConnectionError("the X server refused the connection")
+        vendor_length, = struct.unpack_from("<H", setup, 16)
+        formats_at = 32 + (vendor_length + 3) // 4 * 4  # depth, bits per pixel, 6 bytes more
+        formats = dict(struct.unpack_from("<BB", setup, formats_at + 8 * i)
+                       for i in range(setup[21]))
+        screen = formats_at + 8 * setup[21]
+        self.root, = struct.unpack_from("<I", setup, screen)
+        if setup[22] != 0 or formats.get(setup[screen + 38]) != 32:
+            raise RuntimeError("only 24-bit colour screens in LSB-first byte order are read")
+        name = b"_NET_WM_PID"
+        reply = self._request(self._INTERN_ATOM, struct.pack("<HH", len(name), 0) + name)
+        self._pid_atom, = struct.unpack_from("<I", reply, 8)
+
+    def close(self):
+        self._socket.close()
+
+    def client_windows(self, pid):
+        """Every window that carries the process's id, whether framed or not."""
+        found, pending = [], [self.root]
+        while pending:
+            try:
+                reply = self._request(self._QUERY_TREE, struct.pack("<I", pending.pop()))
+                count, = struct.unpack_from("<H", reply, 16)
+                for child in struct.unpack_from(f"<{count}I", reply, 32):
+                    (found if self._pid(child) == pid else pending).append(child)
+            except self.Error:
+                pass  # destroyed while we looked
+        return found
+
+    def is_viewable(self, window):
+        return self._request(self._GET_WINDOW_ATTRIBUTES, struct.pack("<I", window))[26] == 2
+
+    def geometry(self, window):
+        """The window's (x, y, width, height) on the screen."""
+        width, height = struct.unpack_from(
+            "<HH", self._request(self._GET_GEOMETRY, struct.pack("<I", window)), 16)
+        x, y = struct.unpack_from("<hh", self._request(
+            self._TRANSLATE_COORDINATES, struct.pack("<IIhh", window, self.root, 0, 0)), 12)
+        return x, y, width, height
+
+    def is_black(self, x, y):
+        reply = self._request(self._GET_IMAGE,
+                              struct.pack("<IhhHHI", self.root, x, y, 1, 1, 0xFFFFFFFF), detail=2)
+        return struct.unpack_from("<I", reply, 32)[0] & 0xFFFFFF == 0
+
+    def _pid(self, window):
+        reply = self._request(self._GET_PROPERTY,
+                              struct.pack("<IIIII", window, self._pid_atom, 0, 0, 1))
+        count, = struct.unpack_from("<I", reply, 16)
+        return struct.unpack_from("<I", reply, 32)[0] if reply[1] == 32 and count else None
+
+    def _request(self, opcode, body, detail=0):
+        body += b"\0" * (-len(body) % 4)
+        self._socket.sendall(struct.pack("<BBH", opcode, detail, 1 + len(body) // 4) + body)
+        self._sequence = (self._sequence + 1) & 0xFFFF
+        while True:
+            message = self._read(32)
+            if message[0] == 0:
+                raise self.Error(f"X error {message[1]}")
+            if message[0] == 1:
+                message += self._read(struct.unpack_from("<I", message, 4)[0] * 4)
+                if struct.unpack_from("<H", message, 2)[0] == self._sequence:
+                    return message
+            # No events are selected on this connection; anything else is not ours.
+
+    def _read(self, size):
+        data = bytearray()
+        while len(data) < size:
+            chunk = self._socket.recv(size - len(data))
+            if not chunk:
+                raise ConnectionError("the X server closed the connection")
+            data += chunk
+        return data
+
+
 class Run:
     """One process of a windowed program in a fresh working directory, timed from its start."""
 
-    def __init__(self, x, program, data_file=None):
+    def __init__(self, x, poll, program, data_file=None):
         self.x = x
+        self.poll = poll
         self.folder = tempfile.mkdtemp(prefix="lendlist-bench-")
         self.runtime = tempfile.mkdtemp(prefix="lendlist-bench-runtime-")
         os.chmod(self.runtime, 0o700)
@@ -48,7 +151,7 @@ class Run:
 
     def first_paint(self):
         """Seconds from the start until the window is on the screen and painted."""
-        connection = self.x.connection
+        connection = self.poll
 
         def painted():
             if self.process.poll() is not None:
@@ -62,9 +165,9 @@ class Run:
                 if self.window is None:
                     return None
                 left, top = connection.geometry(self.window)[:2]
-                pixel = connection.screenshot(left + EMBLEM[0], top + EMBLEM[1], 1, 1).pixel(0, 0)
-                return time.monotonic() if pixel != BLACK else None
-            except XError:
+                return None if connection.is_black(left + EMBLEM[0], top + EMBLEM[1]) \
+                    else time.monotonic()
+            except FastPoll.Error:
                 return None  # a window went while we looked
 
         return wait_for(painted, "the first painted frame", timeout=120, interval=POLL) - self.started
@@ -102,8 +205,8 @@ def timed(command, **options):
     return time.monotonic() - started
 
 
-def start_and_close(x, program, data_file=None):
-    run = Run(x, program, data_file)
+def start_and_close(x, poll, program, data_file=None):
+    run = Run(x, poll, program, data_file)
     try:
         start = run.first_paint()
         close, memory = run.close()
@@ -133,13 +236,14 @@ def main():
         setattr(arguments, option, os.path.abspath(getattr(arguments, option)))
 
     with XServer() as x:
+        poll = FastPoll(x.display)
         # The two empty starts take turns, so that a busy moment hurts both alike. The first
         # pair only warms the page cache.
         starts = {"lendlist": [], "bare": []}
         memory = {"lendlist": [], "bare": []}
         for run in range(arguments.runs + 1):
             for name, program in (("lendlist", arguments.program), ("bare", arguments.bare)):
-                start, _, peak = start_and_close(x, program)
+                start, _, peak = start_and_close(x, poll, program)
                 if run:
                     starts[name].append(start)
                     memory[name].append(peak)
@@ -153,7 +257,7 @@ def main():
             big_start, big_close, sort, cp = [], [], [], []
             for _ in range(arguments.big_runs):
                 sort.append(timed(["sort", "-f", data], env=sort_env))
-                start, close, _ = start_and_close(x, arguments.program, data)
+                start, close, _ = start_and_close(x, poll, arguments.program, data)
                 big_start.append(start)
                 big_close.append(close)
                 cp.append(timed(["sh", "-c", 'cp "$0" "$1" && sync', data, copy]))

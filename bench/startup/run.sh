@@ -20,5 +20,5 @@ if ! locale -a | grep -qix 'en_US\.utf-\?8'; then
     localedef -i en_US -f UTF-8 en_US.UTF-8
 fi
 
-exec python3 -B "$top/bench/startup/measure.py" --program "$build/lendlist" \
+exec /usr/bin/python3 -B "$top/bench/startup/measure.py" --program "$build/lendlist" \
     --bare "$build/bench/startup/bare_window" --sample-data-file "$build/bench/sample_data_file" "$@"

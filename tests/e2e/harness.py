@@ -2,7 +2,7 @@
 
     with XServer() as x, Program(x) as program:
         window = program.main_window()
-        x.click(window.at(642, 28))          # the exit button
+        x.click(window.at(*centre(EXIT_BUTTON)))   # layout: where the controls are
         assert program.wait_exit() == 0
         assert program.data_file() == b""
 
@@ -18,13 +18,14 @@ import tempfile
 import time
 import unittest
 
-from x11_protocol import XConnection, XError
+from PIL import Image
+
+from layout import BLACK, EMBLEM, MAIN_WINDOW_SIZE
+from x_connection import ConnectionErrors, XConnection, XError
 
 PROGRAM = os.environ.get("LENDLIST_PROGRAM", "")
 DATA_FILE = "Data.bvk"
-MAIN_WINDOW_SIZE = (673, 214)
-EMBLEM = (60, 107)  # a point on the main window that every version of the skin paints
-BLACK = (0, 0, 0)  # the empty screen
+SKIN_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "skin")
 SANITIZER_REPORT = re.compile(r"ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:")
 
 # Generous: CI machines are small and busy, and every wait polls, so a pass costs no more.
@@ -63,9 +64,15 @@ def red_pixels(window, screen, rect):
     count = 0
     for y in range(y0, y0 + height):
         for x in range(x0, x0 + width):
-            red, green, blue = screen.pixel(x, y)
+            red, green, blue = screen.getpixel((x, y))
             count += red >= 150 and green <= 90 and blue <= 90
     return count
+
+
+def skin_picture(name):
+    """A picture of the skin (its path under skin/) as an RGB image."""
+    with Image.open(os.path.join(SKIN_FOLDER, name)) as picture:
+        return picture.convert("RGB")
 
 
 class Window:
@@ -150,13 +157,13 @@ class XServer:
             self._processes.append(subprocess.Popen(
                 ["openbox", "--sm-disable"], env=self.environment(),
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            wait_for(lambda: self.connection.property_bytes(
+            wait_for(lambda: self.connection.property(
                 self.connection.root, "_NET_SUPPORTING_WM_CHECK"), "openbox to manage the screen")
 
     def _connect(self):
         try:
             return XConnection(self.display)
-        except OSError:
+        except ConnectionErrors:
             return None
 
     def stop(self):
@@ -221,10 +228,11 @@ class XServer:
     # --- output --------------------------------------------------------------------------
 
     def screenshot(self):
+        """The whole screen as an RGB image (PIL): getpixel((x, y)) is (red, green, blue)."""
         return self.connection.screenshot()
 
     def pixel(self, x, y):
-        return self.connection.screenshot(x, y, 1, 1).pixel(0, 0)
+        return self.connection.screenshot(x, y, 1, 1).getpixel((0, 0))
 
 
 class Program:
@@ -379,8 +387,8 @@ class EndToEndTest(unittest.TestCase):
         if self._problems() > self._problems_before and self.x.connection:
             folder = os.environ.get("LENDLIST_E2E_ARTIFACTS", tempfile.gettempdir())
             os.makedirs(folder, exist_ok=True)
-            path = os.path.join(folder, self.id() + ".ppm")
-            self.x.screenshot().save_ppm(path)
+            path = os.path.join(folder, self.id() + ".png")
+            self.x.screenshot().save(path)
             print(f"\nscreen at the failure: {path}")
 
     def _problems(self):

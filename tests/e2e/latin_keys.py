@@ -6,10 +6,6 @@ With every character on a key of its own, lower and upper case paired on one key
 finds them all in the keyboard map and types each exactly.
 """
 
-import struct
-
-_CHANGE_KEYBOARD_MAPPING = 100
-_GET_KEYBOARD_MAPPING = 101
 _FIRST, _COUNT = 9, 247  # keycode 8 is reserved by XKB
 _VENDOR_KEYSYMS = 0x10080000  # multimedia keys, which the tests never press
 
@@ -21,11 +17,9 @@ def keysym(character):
 
 def install(connection, characters):
     """Binds every character that no key carries yet to a spare key (vendor keys reused)."""
-    reply = connection._request(_GET_KEYBOARD_MAPPING, 0, struct.pack("<BBxx", _FIRST, _COUNT))
-    per_key = reply[1]
-    symbols = struct.unpack_from("<%dI" % (_COUNT * per_key), reply, 32)
-    keys = [symbols[i * per_key:(i + 1) * per_key] for i in range(_COUNT)]
-    present = set(symbols)
+    keys = [list(key) for key in connection.display.get_keyboard_mapping(_FIRST, _COUNT)]
+    per_key = len(keys[0])
+    present = {symbol for key in keys for symbol in key}
     spare = [_FIRST + i for i, key in enumerate(keys)
              if all(s == 0 or s >= _VENDOR_KEYSYMS for s in key)]
 
@@ -44,7 +38,5 @@ def install(connection, characters):
     if len(bindings) > len(spare):
         raise RuntimeError(f"{len(bindings)} characters need keys, {len(spare)} are spare")
     for key, (lower, upper) in zip(spare, bindings):
-        body = struct.pack("<BBxx", key, per_key) + struct.pack(
-            "<%dI" % per_key, lower, upper, *([0] * (per_key - 2)))
-        connection._send(_CHANGE_KEYBOARD_MAPPING, 1, body)
+        connection.display.change_keyboard_mapping(key, [[lower, upper] + [0] * (per_key - 2)])
     connection.sync()

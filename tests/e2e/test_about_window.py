@@ -7,22 +7,18 @@ import stat
 import tempfile
 import unittest
 
-from gif_reader import read_gif
-from harness import EMBLEM, EndToEndTest, red_pixels, wait_for
-from test_editor import EXIT, NEW, entries
+from harness import EndToEndTest, red_pixels, skin_picture, wait_for
+from layout import (ABOUT_OK_BUTTON, ABOUT_WINDOW_SIZE, EMBLEM, EXIT_BUTTON, FIRST_LINK,
+                    INFO_BUTTON, NEW_BUTTON, SECOND_LINK, TITLE, centre)
+from test_editor import entries
 from test_frame import size_limits
 
-ABOUT_SIZE = (371, 185)
-INFO = (596, 15, 27, 27)  # left, top, width, height in the main window
-INFO_CENTRE = (596 + 13, 15 + 13)
 # In the about window.
-OK = (147, 144, 77, 27)
-ON_OK = (147 + 38, 144 + 13)
-ON_TOLVAR = (104 + 82, 81 + 8)
-ON_SHARED_ROW = (150, 107)  # tolvar's last row and brenmoor's first: brenmoor's
+ON_FIRST_LINK = (centre(FIRST_LINK)[0], FIRST_LINK[1] + 8)
+# The first link's last row and the second's first: the second's.
+ON_SHARED_ROW = (150, SECOND_LINK[1])
 ON_BACKGROUND = (20, 20)
-BACKGROUND = read_gif(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
-                                   "skin", "about", "background.gif"))
+BACKGROUND = skin_picture("about/background.gif")
 FIRST_ADDRESS = "https://tolvar.example.org/"
 SECOND_ADDRESS = "https://brenmoor.example.org/"
 
@@ -46,12 +42,12 @@ class AboutWindow(EndToEndTest):
         return self.program.main_window()
 
     def open_about(self, window):
-        self.x.click(window.at(*INFO_CENTRE))
-        return self.program.wait_for_window(lambda w: w.size() == ABOUT_SIZE, "the about window")
+        self.x.click(window.at(*centre(INFO_BUTTON)))
+        return self.program.wait_for_window(lambda w: w.size() == ABOUT_WINDOW_SIZE,
+                                            "the about window")
 
     def wait_painted(self, about):
-        width, _, pixels = BACKGROUND
-        expected = pixels[ON_BACKGROUND[1] * width + ON_BACKGROUND[0]]
+        expected = BACKGROUND.getpixel(ON_BACKGROUND)
         wait_for(lambda: about.pixel(*ON_BACKGROUND) == expected, "the about window painted")
 
     def opened_addresses(self):
@@ -68,7 +64,7 @@ class AboutWindow(EndToEndTest):
         wait_for(lambda: window.position() == (left + 90, top - 50), "the main window to move")
 
         about = self.open_about(window)
-        self.assertEqual(about.geometry(), (left + 90 + 200, top - 50 + 18) + ABOUT_SIZE)
+        self.assertEqual(about.geometry(), (left + 90 + 200, top - 50 + 18) + ABOUT_WINDOW_SIZE)
 
     def test_kept_inside_the_screen_below_a_low_main_window(self):
         window = self.main_window()
@@ -78,35 +74,35 @@ class AboutWindow(EndToEndTest):
 
         about = self.open_about(window)
         self.assertEqual(about.geometry(),
-                         (left + 200, self.x.size[1] - ABOUT_SIZE[1]) + ABOUT_SIZE)
-        self.x.click(about.at(*ON_OK))
+                         (left + 200, self.x.size[1] - ABOUT_WINDOW_SIZE[1]) + ABOUT_WINDOW_SIZE)
+        self.x.click(about.at(*centre(ABOUT_OK_BUTTON)))
         wait_for(lambda: not about.is_viewable(), "the about window to go")
 
     def test_size_is_fixed_for_the_window_manager(self):
         about = self.open_about(self.main_window())
-        self.assertEqual(size_limits(about), (ABOUT_SIZE, ABOUT_SIZE))
+        self.assertEqual(size_limits(about), (ABOUT_WINDOW_SIZE, ABOUT_WINDOW_SIZE))
 
     def test_buttons_rest_when_it_is_shown_again(self):
         window = self.main_window()
         about = self.open_about(window)
         self.wait_painted(about)
-        at_rest = red_pixels(about, self.x.screenshot(), OK)
-        self.x.move(about.at(*ON_OK))
-        wait_for(lambda: red_pixels(about, self.x.screenshot(), OK) > at_rest + 50,
+        at_rest = red_pixels(about, self.x.screenshot(), ABOUT_OK_BUTTON)
+        self.x.move(about.at(*centre(ABOUT_OK_BUTTON)))
+        wait_for(lambda: red_pixels(about, self.x.screenshot(), ABOUT_OK_BUTTON) > at_rest + 50,
                  "ok to light up")
-        self.x.click(about.at(*ON_OK))
+        self.x.click(about.at(*centre(ABOUT_OK_BUTTON)))
         wait_for(lambda: not about.is_viewable(), "the about window to go")
 
         about = self.open_about(window)  # the pointer now on info, away from ok
         self.wait_painted(about)
-        self.assertEqual(red_pixels(about, self.x.screenshot(), OK), at_rest)
+        self.assertEqual(red_pixels(about, self.x.screenshot(), ABOUT_OK_BUTTON), at_rest)
 
     def test_links_run_the_browser_with_their_address_on_every_click(self):
         window = self.main_window()
         about = self.open_about(window)
-        self.x.click(about.at(*ON_TOLVAR))
+        self.x.click(about.at(*ON_FIRST_LINK))
         wait_for(lambda: self.opened_addresses() == [FIRST_ADDRESS], "the first address")
-        self.x.click(about.at(ON_TOLVAR[0] + 40, ON_TOLVAR[1]))
+        self.x.click(about.at(ON_FIRST_LINK[0] + 40, ON_FIRST_LINK[1]))
         wait_for(lambda: self.opened_addresses() == [FIRST_ADDRESS] * 2, "the first address again")
         self.x.click(about.at(*ON_SHARED_ROW))
         wait_for(lambda: self.opened_addresses() == [FIRST_ADDRESS] * 2 + [SECOND_ADDRESS],
@@ -117,10 +113,10 @@ class AboutWindow(EndToEndTest):
         window = self.main_window()
         about = self.open_about(window)
         self.x.key("Escape", "Return", "Tab")
-        self.x.click(about.at(20, 20))  # the background: no drag, no close
+        self.x.click(about.at(*ON_BACKGROUND))  # no drag, no close
         self.assertTrue(about.is_viewable())
         self.assertEqual(about.position(), window.at(200, 18))
-        self.x.click(about.at(*ON_OK))
+        self.x.click(about.at(*centre(ABOUT_OK_BUTTON)))
         wait_for(lambda: not about.is_viewable(), "the about window to go")
         self.assertEqual(self.opened_addresses(), [])
 
@@ -139,10 +135,10 @@ class AboutWindow(EndToEndTest):
         """Lights info under the pointer and clicks it, the pointer staying there; returns the
         main window, the painted about window and info's red pixels at rest."""
         window = self.main_window()
-        self.x.move(window.at(300, 20))
-        at_rest = red_pixels(window, self.x.screenshot(), INFO)
-        self.x.move(window.at(*INFO_CENTRE))
-        wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO) > at_rest + 50,
+        self.x.move(window.at(*TITLE))
+        at_rest = red_pixels(window, self.x.screenshot(), INFO_BUTTON)
+        self.x.move(window.at(*centre(INFO_BUTTON)))
+        wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO_BUTTON) > at_rest + 50,
                  "info to light up")
         about = self.open_about(window)
         self.wait_painted(about)
@@ -152,12 +148,14 @@ class AboutWindow(EndToEndTest):
         window, about, at_rest = self.open_about_from_lit_info()
         # The pointer has not moved off info: it stays lit until the pointer reaches the about
         # window.
-        self.assertGreater(red_pixels(window, self.x.screenshot(), INFO), at_rest + 50)
+        self.assertGreater(red_pixels(window, self.x.screenshot(), INFO_BUTTON), at_rest + 50)
         self.x.move(about.at(30, 30))
-        wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO) == at_rest, "info to rest")
+        wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO_BUTTON) == at_rest,
+                 "info to rest")
 
-        self.x.click(window.at(*EXIT))  # uncovered, but the main window takes no input now
-        self.x.click(about.at(*ON_OK))
+        # Uncovered, but the main window takes no input now.
+        self.x.click(window.at(*centre(EXIT_BUTTON)))
+        self.x.click(about.at(*centre(ABOUT_OK_BUTTON)))
         wait_for(lambda: not about.is_viewable(), "the about window to go")
         self.assertTrue(self.program.running())
 
@@ -165,22 +163,23 @@ class AboutWindow(EndToEndTest):
         window, about, at_rest = self.open_about_from_lit_info()
         about.request_close()  # the pointer never left info
         wait_for(lambda: not about.is_viewable(), "the about window to go")
-        self.assertGreater(red_pixels(window, self.x.screenshot(), INFO), at_rest + 50)
-        self.x.move(window.at(300, 20))
-        wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO) == at_rest, "info to rest")
+        self.assertGreater(red_pixels(window, self.x.screenshot(), INFO_BUTTON), at_rest + 50)
+        self.x.move(window.at(*TITLE))
+        wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO_BUTTON) == at_rest,
+                 "info to rest")
 
     def test_closing_gives_the_keyboard_back_to_the_open_editor(self):
         window = self.main_window(data=b"")
-        self.x.click(window.at(*NEW))
+        self.x.click(window.at(*centre(NEW_BUTTON)))
         self.x.type("Dr")
         about = self.open_about(window)
-        self.x.click(about.at(*ON_OK))
+        self.x.click(about.at(*centre(ABOUT_OK_BUTTON)))
         wait_for(lambda: not about.is_viewable(), "the about window to go")
         self.x.type("ill")
         self.x.key("Return")
         self.x.type("Anna")
         self.x.key("Return")
-        self.x.click(window.at(*EXIT))
+        self.x.click(window.at(*centre(EXIT_BUTTON)))
         self.assertEqual(self.program.wait_exit(), 0)
         self.assertEqual(self.program.data_file(), entries(("Drill", "Anna")))
 

@@ -3,21 +3,8 @@
 import unittest
 
 from harness import EndToEndTest
-
-# Window-relative centres of the controls.
-NEW = (212 + 38, 175 + 13)
-DEL = (212 + 83 + 38, 175 + 13)
-EDIT = (212 + 165 + 38, 175 + 13)
-OK = NEW  # the open editor's ok lies exactly over new
-BACK = DEL  # and back over del
-EXIT = (629 + 13, 15 + 13)
-OBJECT_FIELD = (211 + 5 + 138, 51 + 9 + 10)
-NAME_FIELD = (211 + 301 + 68, 51 + 9 + 10)
-
-
-def row(position):
-    """A point on the list view's row at that position (rows start at 216,56, 16 px high)."""
-    return 216 + 60, 56 + 16 * position + 8
+from layout import (BACK_BUTTON, DEL_BUTTON, EDIT_BUTTON, EXIT_BUTTON, NAME_FIELD, NEW_BUTTON,
+                    OBJECT_FIELD, OK_BUTTON, centre, row)
 
 
 def entry(object_text, name):
@@ -37,13 +24,13 @@ class Editor(EndToEndTest):
         program = self.start(data=data)
         window = program.main_window()
         steps(window)
-        self.x.click(window.at(*EXIT))
+        self.x.click(window.at(*centre(EXIT_BUTTON)))
         self.assertEqual(program.wait_exit(), 0)
         return program.data_file()
 
     def test_new_entry_typed_and_confirmed_by_enter_is_saved_in_its_sorted_place(self):
         def steps(window):
-            self.x.click(window.at(*NEW))
+            self.x.click(window.at(*centre(NEW_BUTTON)))
             self.x.type("Drill")
             self.x.key("Return")
             self.x.type("Anna")
@@ -56,10 +43,10 @@ class Editor(EndToEndTest):
     def test_double_click_edits_a_row_and_ok_replaces_it(self):
         def steps(window):
             self.x.click(window.at(*row(0)), repeat=2)
-            self.x.click(window.at(*NAME_FIELD))
+            self.x.click(window.at(*centre(NAME_FIELD)))
             self.x.key("ctrl+a")
             self.x.type("Dora")
-            self.x.click(window.at(*OK))
+            self.x.click(window.at(*centre(OK_BUTTON)))
 
         saved = self.run_to_exit(entries(("Drill", "Anna"), ("Drill", "Bo"), ("Drill", "Cy")), steps)
         self.assertEqual(saved, entries(("Drill", "Bo"), ("Drill", "Cy"), ("Drill", "Dora")))
@@ -69,9 +56,9 @@ class Editor(EndToEndTest):
 
         def steps(window):
             self.x.click(window.at(*row(1)), repeat=2)
-            self.x.click(window.at(*OBJECT_FIELD))
+            self.x.click(window.at(*centre(OBJECT_FIELD)))
             self.x.type("Hammer")
-            self.x.click(window.at(*BACK))
+            self.x.click(window.at(*centre(BACK_BUTTON)))
 
         self.assertEqual(self.run_to_exit(data, steps), data)
 
@@ -81,7 +68,7 @@ class Editor(EndToEndTest):
         def steps(window):
             self.x.click(window.at(*row(1)), repeat=2)
             self.x.type("c")
-            self.x.click(window.at(*OBJECT_FIELD))
+            self.x.click(window.at(*centre(OBJECT_FIELD)))
             self.x.type(" split")
             self.x.key("Return")
             self.x.key("Return")
@@ -105,7 +92,7 @@ class Editor(EndToEndTest):
         def steps(window):
             self.x.click(window.at(*row(0)))
             self.x.click(window.at(*row(2)))
-            self.x.click(window.at(*DEL))
+            self.x.click(window.at(*centre(DEL_BUTTON)))
 
         saved = self.run_to_exit(entries(("Anvil", "Bo"), ("Drill", "Anna"), ("Saw", "Cy")), steps)
         self.assertEqual(saved, entries(("Drill", "Anna")))
@@ -114,7 +101,7 @@ class Editor(EndToEndTest):
         def steps(window):
             self.x.click(window.at(*row(5)))  # below the entries: the list takes the focus
             self.x.type("s")
-            self.x.click(window.at(*DEL))
+            self.x.click(window.at(*centre(DEL_BUTTON)))
 
         saved = self.run_to_exit(entries(("Anvil", "Bo"), ("Drill", "Anna"), ("Saw", "Cy")), steps)
         self.assertEqual(saved, entries(("Anvil", "Bo"), ("Drill", "Anna")))
@@ -123,7 +110,7 @@ class Editor(EndToEndTest):
         data = entries(("Anvil", "Bo"))
 
         def steps(window):
-            self.x.click(window.at(*NEW))
+            self.x.click(window.at(*centre(NEW_BUTTON)))
             self.x.type("Drill")
             self.x.key("Return")
             self.x.type("Anna")
@@ -133,13 +120,13 @@ class Editor(EndToEndTest):
     def test_edit_on_an_empty_list_shows_the_index_error_then_ok_adds_one_line(self):
         program = self.start(data=None)
         window = program.main_window()
-        self.x.click(window.at(*EDIT))
+        self.x.click(window.at(*centre(EDIT_BUTTON)))
         box = program.error_box()
         program.confirm_error_box(box)
-        self.x.click(window.at(*OBJECT_FIELD))
+        self.x.click(window.at(*centre(OBJECT_FIELD)))
         self.x.type("Axe")
-        self.x.click(window.at(*OK))
-        self.x.click(window.at(*EXIT))
+        self.x.click(window.at(*centre(OK_BUTTON)))
+        self.x.click(window.at(*centre(EXIT_BUTTON)))
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.data_file(), entries(("Axe", "")))
 

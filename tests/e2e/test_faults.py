@@ -10,17 +10,15 @@ bind mount in a mount namespace of the program's own, since root passes every pe
 import os
 import shutil
 import stat
-import struct
 import subprocess
 import tempfile
 import unittest
 
-from harness import DATA_FILE, BLACK, EndToEndTest, Program, wait_for
+from harness import DATA_FILE, EndToEndTest, Program, wait_for
+from layout import (BLACK, DEL_BUTTON, EMBLEM, MAIN_WINDOW_SIZE, NEW_BUTTON, SKIN_RED, centre,
+                    row)
 
 UNPRIVILEGED = 65534
-SKIN_RED = (222, 0, 33)
-NEW, DEL = (250, 188), (333, 188)
-FIRST_ROW = (276, 64)
 _MOTIF_FUNCTIONS = 1  # _MOTIF_WM_HINTS: flags, then functions
 _MOTIF_ALL, _MOTIF_MINIMIZE, _MOTIF_MAXIMIZE = 1, 8, 16
 
@@ -95,10 +93,10 @@ class Faults:
         return program
 
     def delete_first_entry(self, window):
-        self.x.click(window.at(*FIRST_ROW))
-        wait_for(lambda: window.pixel(*FIRST_ROW) == SKIN_RED, "the first row to be selected")
-        self.x.click(window.at(*DEL))
-        wait_for(lambda: window.pixel(*FIRST_ROW) == BLACK, "the first entry to go")
+        self.x.click(window.at(*row(0)))
+        wait_for(lambda: window.pixel(*row(0)) == SKIN_RED, "the first row to be selected")
+        self.x.click(window.at(*centre(DEL_BUTTON)))
+        wait_for(lambda: window.pixel(*row(0)) == BLACK, "the first entry to go")
 
     def close_fails(self, program, window, what):
         """A close that must fail: the box, the window still open, the old file untouched."""
@@ -256,7 +254,7 @@ class FaultsAsUnprivilegedUser(Faults, EndToEndTest):
         program.start()
         program.confirm_error_box(program.error_box())
         window = program.main_window()
-        self.x.click(window.at(*NEW))
+        self.x.click(window.at(*centre(NEW_BUTTON)))
         self.x.type("Hammer")
         self.x.key("Return")
         self.x.type("Kim")
@@ -280,15 +278,14 @@ class ErrorBoxLook(EndToEndTest):
     def assert_plain_dialog_over(self, box, main_centre):
         # What the program asks of every window manager: move and close, nothing to minimise,
         # maximise or resize (openbox keeps its own minimise button on every dialog).
-        motif = self.x.connection.property_bytes(box.id, "_MOTIF_WM_HINTS")
-        flags, functions = struct.unpack_from("<2I", motif)
+        flags, functions = self.x.connection.property(box.id, "_MOTIF_WM_HINTS")[:2]
         self.assertTrue(flags & _MOTIF_FUNCTIONS)
         self.assertEqual(functions & (_MOTIF_MINIMIZE | _MOTIF_MAXIMIZE | _MOTIF_ALL), 0)
-        allowed = self.x.connection.property_bytes(box.id, "_NET_WM_ALLOWED_ACTIONS") or b""
+        allowed = self.x.connection.property(box.id, "_NET_WM_ALLOWED_ACTIONS") or []
         names = {self.x.connection.atom(name): name for name in (
             "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
             "_NET_WM_ACTION_RESIZE")}
-        offered = {names.get(atom) for atom in struct.unpack(f"<{len(allowed) // 4}I", allowed)}
+        offered = {names.get(atom) for atom in allowed}
         self.assertEqual(offered & set(names.values()), set())
         left, top, width, height = box.geometry()
         self.assertLessEqual(abs(left + width / 2 - main_centre[0]), 1)
@@ -297,13 +294,15 @@ class ErrorBoxLook(EndToEndTest):
     def test_box_of_a_failed_close(self):
         program = self.start(data=OLD)
         window = program.main_window()
-        self.x.drag(window.at(60, 107), window.at(160, 307))  # away from the screen's centre
+        # Away from the screen's centre.
+        self.x.drag(window.at(*EMBLEM), window.at(EMBLEM[0] + 100, EMBLEM[1] + 200))
         wait_for(lambda: window.position() == (275, 477), "the main window to move")
         os.rename(program.path(DATA_FILE), program.path("moved"))
         os.mkdir(program.path(DATA_FILE))
         window.request_close()
         box = program.error_box()
-        self.assert_plain_dialog_over(box, window.at(673 // 2, 214 // 2))
+        self.assert_plain_dialog_over(box, window.at(MAIN_WINDOW_SIZE[0] // 2,
+                                                     MAIN_WINDOW_SIZE[1] // 2))
         program.confirm_error_box(box)
 
     def test_box_at_start(self):

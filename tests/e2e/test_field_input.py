@@ -5,8 +5,9 @@ program saves."""
 import subprocess
 import unittest
 
-from harness import MAIN_WINDOW_SIZE, EndToEndTest, wait_for
-from test_editor import EXIT, NAME_FIELD, NEW, OBJECT_FIELD, entry
+from harness import EndToEndTest, wait_for
+from layout import EXIT_BUTTON, MAIN_WINDOW_SIZE, NAME_FIELD, NEW_BUTTON, OBJECT_FIELD, centre
+from test_editor import entry
 
 
 class FieldInput(EndToEndTest):
@@ -31,8 +32,8 @@ class FieldInput(EndToEndTest):
         self.own_selection("clipboard", "Ladder\nfrom Lena\t\u0414\u00e9")
         program = self.start(data=None)
         window = program.main_window()
-        self.x.click(window.at(*NEW))
-        self.x.click(window.at(*OBJECT_FIELD), button=3)
+        self.x.click(window.at(*centre(NEW_BUTTON)))
+        self.x.click(window.at(*centre(OBJECT_FIELD)), button=3)
         menu = program.wait_for_window(lambda shown: shown.size() != MAIN_WINDOW_SIZE,
                                        "the field's menu")
         self.x.key("p")  # the menu's Paste
@@ -40,7 +41,7 @@ class FieldInput(EndToEndTest):
         self.x.key("Return")
         self.x.type("Bo")
         self.x.key("Return")
-        self.x.click(window.at(*EXIT))
+        self.x.click(window.at(*centre(EXIT_BUTTON)))
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.data_file(), entry("Ladder from Lena \u00e9", "Bo"))
 
@@ -48,13 +49,13 @@ class FieldInput(EndToEndTest):
         self.own_selection("primary", "Anna\r\nMaria-Theresa")
         program = self.start(data=None)
         window = program.main_window()
-        self.x.click(window.at(*NEW))
+        self.x.click(window.at(*centre(NEW_BUTTON)))
         self.x.type("Drill")
-        self.x.click(window.at(*NAME_FIELD), button=2)
-        self.x.click(window.at(*OBJECT_FIELD))
+        self.x.click(window.at(*centre(NAME_FIELD)), button=2)
+        self.x.click(window.at(*centre(OBJECT_FIELD)))
         self.x.key("Return")  # to the name field
         self.x.key("Return")  # confirms
-        self.x.click(window.at(*EXIT))
+        self.x.click(window.at(*centre(EXIT_BUTTON)))
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.data_file(), entry("Drill", "Anna Maria-Ther"))
 

@@ -1,30 +1,21 @@
 """The borderless main window under real pointer input: place, drag, colour key, hover, exit."""
 
-import struct
 import unittest
 
-from harness import EMBLEM, MAIN_WINDOW_SIZE, EndToEndTest, red_pixels, wait_for
+from harness import EndToEndTest, red_pixels, wait_for
+from layout import (EMBLEM, EXIT_BUTTON, INFO_BUTTON, LIME, MAIN_WINDOW_SIZE, SKIN_RED, TITLE,
+                    centre, row)
 
-LIME = (0, 255, 0)
-SKIN_RED = (222, 0, 33)
-INFO = (596, 15, 27, 27)  # left, top, width, height in the window
-EXIT = (629, 15, 27, 27)
-FIRST_ROW = (276, 64)
 _MIN_SIZE, _MAX_SIZE = 16, 32  # flags of WM_NORMAL_HINTS
 
 
 def size_limits(window):
     """The (smallest, largest) size the window tells the window manager it takes; None for a
     limit it does not set."""
-    hints = window._x.connection.property_bytes(window.id, "WM_NORMAL_HINTS")
-    flags, _, _, _, _, min_w, min_h, max_w, max_h = struct.unpack_from("<9I", hints)
+    hints = window._x.connection.property(window.id, "WM_NORMAL_HINTS")
+    flags, _, _, _, _, min_w, min_h, max_w, max_h = hints[:9]
     return ((min_w, min_h) if flags & _MIN_SIZE else None,
             (max_w, max_h) if flags & _MAX_SIZE else None)
-
-
-def centre(rect):
-    left, top, width, height = rect
-    return left + width // 2, top + height // 2
 
 
 class Frame(EndToEndTest):
@@ -59,8 +50,9 @@ class Frame(EndToEndTest):
         geometry = window.geometry()
         self.x.click(window.at(*EMBLEM), repeat=2)
         # Once exit lights up, the program has handled the double click before it.
-        self.x.move(window.at(*centre(EXIT)))
-        wait_for(lambda: red_pixels(window, self.x.screenshot(), EXIT) > 50, "exit to light up")
+        self.x.move(window.at(*centre(EXIT_BUTTON)))
+        wait_for(lambda: red_pixels(window, self.x.screenshot(), EXIT_BUTTON) > 50,
+                 "exit to light up")
         self.assertEqual(window.geometry(), geometry)
 
     def test_a_press_on_a_lime_corner_reaches_the_window_beneath(self):
@@ -81,17 +73,17 @@ class Frame(EndToEndTest):
     def test_hover_lights_exit_and_moving_on_to_info_clears_it(self):
         window = self.main_window()
         self.require_skin(window)
-        self.x.move(window.at(300, 20))  # the title, away from both buttons
-        at_rest = red_pixels(window, self.x.screenshot(), EXIT)
+        self.x.move(window.at(*TITLE))
+        at_rest = red_pixels(window, self.x.screenshot(), EXIT_BUTTON)
 
-        self.x.move(window.at(*centre(EXIT)))
-        wait_for(lambda: red_pixels(window, self.x.screenshot(), EXIT) > at_rest + 50,
+        self.x.move(window.at(*centre(EXIT_BUTTON)))
+        wait_for(lambda: red_pixels(window, self.x.screenshot(), EXIT_BUTTON) > at_rest + 50,
                  "exit to light up red")
 
-        self.x.move(window.at(*centre(INFO)))
-        wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO) > at_rest + 50,
+        self.x.move(window.at(*centre(INFO_BUTTON)))
+        wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO_BUTTON) > at_rest + 50,
                  "info to light up red")
-        self.assertEqual(red_pixels(window, self.x.screenshot(), EXIT), at_rest)
+        self.assertEqual(red_pixels(window, self.x.screenshot(), EXIT_BUTTON), at_rest)
 
     def test_size_is_fixed_for_the_window_manager(self):
         window = self.main_window()
@@ -102,11 +94,11 @@ class Frame(EndToEndTest):
         self.x.move((5, 5))
         window = self.main_window(data=b"b\na\n")
         self.x.key("space")  # selects the focus entry
-        wait_for(lambda: window.pixel(*FIRST_ROW) == SKIN_RED, "the first entry to be selected")
+        wait_for(lambda: window.pixel(*row(0)) == SKIN_RED, "the first entry to be selected")
 
     def test_click_on_exit_saves_and_ends(self):
         window = self.main_window(data=b"b\na\n")
-        self.x.click(window.at(*centre(EXIT)))
+        self.x.click(window.at(*centre(EXIT_BUTTON)))
         self.assertEqual(self.program.wait_exit(), 0)
         self.assertEqual(self.program.data_file(), b"a\r\nb\r\n")
 

@@ -3,24 +3,20 @@ and drawn from the 2x skin, so it is as sharp as at 1x. Every pixel on the scree
 2x drawing's own, where a blown-up 1x skin would show blurred or doubled pixels. With screens of
 two ratios side by side, the window is drawn for the one it is on."""
 
-import os
 import subprocess
 import unittest
 
-from gif_reader import read_gif
-from harness import BLACK, EMBLEM, EndToEndTest, wait_for
+from harness import EndToEndTest, skin_picture, wait_for
+from layout import BLACK, EMBLEM, INFO_BUTTON, LIME, LIST_VIEW, MAIN_WINDOW_SIZE, scaled
 
-SKINS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "skin")
-SKIN = os.path.join(SKINS, "scale-2")
-LIME = (0, 255, 0)
-SIZE = (1346, 428)
-LIST_AREA = (432, 112, 866, 210)  # device pixels: left, top, width, height
-LIST_AREA_1X = (216, 56, 433, 105)
-INFO = (1192, 30)  # the info button's top-left corner, in device pixels
+# In device pixels.
+SIZE = scaled(MAIN_WINDOW_SIZE, 2)
+LIST_AREA = scaled(LIST_VIEW, 2)
+INFO = scaled(INFO_BUTTON[:2], 2)  # the info button's top-left corner
 
 
 def skin(name):
-    return read_gif(os.path.join(SKIN, name))
+    return skin_picture("scale-2/" + name)
 
 
 class SkinTest(EndToEndTest):
@@ -29,23 +25,24 @@ class SkinTest(EndToEndTest):
     def assert_shows(self, window, picture, at=(0, 0), skipped=(0, 0, 0, 0)):
         """Waits until the window shows the picture at a point (device pixels), pixel for
         pixel; where the picture has the colour key lime, the black screen behind shows."""
-        width, height, pixels = picture
+        width, height = picture.size
+        pixels = picture.load()
         left, top = at
         skip_left, skip_top, skip_width, skip_height = skipped
         differences = []
 
         def shown():
-            screen = self.x.connection.screenshot(*window.at(left, top), width, height)
+            screen = self.x.connection.screenshot(*window.at(left, top), width, height).load()
             differences.clear()
             for y in range(height):
                 for x in range(width):
                     if (skip_left <= left + x < skip_left + skip_width
                             and skip_top <= top + y < skip_top + skip_height):
                         continue
-                    expected = pixels[y * width + x]
+                    expected = pixels[x, y]
                     if expected == LIME:
                         expected = BLACK
-                    actual = screen.pixel(x, y)
+                    actual = screen[x, y]
                     if actual != expected:
                         differences.append(((left + x, top + y), actual, expected))
             return not differences
@@ -125,7 +122,7 @@ class MixedScreens(SkinTest):
         pointer, at the window's ratio then, without the window jumping off across the seam."""
         def emblem():
             left, top, width, _ = window.geometry()  # one read: position and size of one state
-            ratio = width // 673
+            ratio = width // MAIN_WINDOW_SIZE[0]
             return left + EMBLEM[0] * ratio, top + EMBLEM[1] * ratio
 
         def under_pointer(pointer):
@@ -144,18 +141,18 @@ class MixedScreens(SkinTest):
 
     def test_the_window_is_redrawn_for_the_ratio_of_the_screen_it_is_dragged_to(self):
         program = self.start(environment={"QT_SCREEN_SCALE_FACTORS": "LEFT=1;RIGHT=2"})
-        window = program.wait_for_window(lambda window: window.size() == (673, 214),
+        window = program.wait_for_window(lambda window: window.size() == MAIN_WINDOW_SIZE,
                                          "the main window at 1x on the left screen")
-        one_x = read_gif(os.path.join(SKINS, "main", "background.gif"))
-        self.assert_shows(window, one_x, skipped=LIST_AREA_1X)
+        one_x = skin_picture("main/background.gif")
+        self.assert_shows(window, one_x, skipped=LIST_VIEW)
 
         self.drag_emblem(window, (1300, 300))
         self.assertEqual(window.geometry(), (1180, 86) + SIZE)  # wholly on the right screen
         self.assert_shows(window, skin("main/background.gif"), skipped=LIST_AREA)
 
         self.drag_emblem(window, (300, 300))
-        self.assertEqual(window.geometry(), (240, 193, 673, 214))
-        self.assert_shows(window, one_x, skipped=LIST_AREA_1X)
+        self.assertEqual(window.geometry(), (240, 193) + MAIN_WINDOW_SIZE)
+        self.assert_shows(window, one_x, skipped=LIST_VIEW)
 
 
 if __name__ == "__main__":

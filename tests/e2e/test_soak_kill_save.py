@@ -14,15 +14,14 @@ import os
 import time
 import unittest
 
-from harness import (DATA_FILE, EMBLEM, MAIN_WINDOW_SIZE, BLACK, EndToEndTest, Program, my_share,
-                     wait_for)
+from harness import DATA_FILE, EndToEndTest, Program, my_share, wait_for
+from layout import BLACK, DEL_BUTTON, EMBLEM, LIST_VIEW, MAIN_WINDOW_SIZE, SKIN_RED, centre, row
 
 ENTRIES = int(os.environ.get("LENDLIST_KILL_ENTRIES", "100000"))
 POINTS = int(os.environ.get("LENDLIST_KILL_POINTS", "6"))
 SLOW = max(120.0, ENTRIES / 2000)  # seconds a load or save may take under sanitizers
-SKIN_RED = (222, 0, 33)
-DEL = (333, 188)
-FIRST_ROW = (378, 64)  # among the spaces between object and name: the row's own fill
+# On the first row, among the spaces between object and name: the row's own fill.
+FIRST_ROW = (LIST_VIEW[0] + 162, row(0)[1])
 
 
 def long_file(entries):
@@ -56,7 +55,7 @@ class KillDuringSave(EndToEndTest):
     def delete_first_entry(self, window):
         self.x.click(window.at(*FIRST_ROW))
         wait_for(lambda: window.pixel(*FIRST_ROW) == SKIN_RED, "the first row to be selected")
-        self.x.click(window.at(*DEL))
+        self.x.click(window.at(*centre(DEL_BUTTON)))
         wait_for(lambda: window.pixel(*FIRST_ROW) == BLACK, "the first entry to go")
 
     def files_in(self, program):

@@ -20,18 +20,19 @@ import unittest
 import latin_keys
 import reference_model
 from harness import EndToEndTest, my_share, wait_for
+from layout import (ABOUT_OK_BUTTON, ABOUT_WINDOW_SIZE, BACK_BUTTON, BLACK, DEL_BUTTON,
+                    EDIT_BUTTON, EMBLEM, EXIT_BUTTON, INFO_BUTTON, LIST_VIEW, NAME_FIELD,
+                    NEW_BUTTON, OBJECT_FIELD, OK_BUTTON, SKIN_RED, centre, row)
 from reference_model import Model
 
 REGRESSION_SEEDS = []
 
-NEW, DEL, EDIT = (250, 188), (333, 188), (415, 188)
-OK, BACK = NEW, DEL  # the open editor's ok and back lie exactly over new and del
-INFO, EXIT = (609, 28), (642, 28)
-INFO_PROBE = (602, 24)  # grey at rest, red when lit
-FIELDS = [(211 + 5 + 138, 70), (211 + 301 + 68, 70)]
-ABOUT_SIZE, ABOUT_OK = (371, 185), (147 + 38, 144 + 13)
-NEUTRAL = (60, 107)  # on the emblem: moving there does nothing
-SKIN_RED, BLACK = (222, 0, 33), (0, 0, 0)
+NEW, DEL, EDIT = centre(NEW_BUTTON), centre(DEL_BUTTON), centre(EDIT_BUTTON)
+OK, BACK = centre(OK_BUTTON), centre(BACK_BUTTON)
+INFO, EXIT = centre(INFO_BUTTON), centre(EXIT_BUTTON)
+INFO_PROBE = (INFO_BUTTON[0] + 6, INFO_BUTTON[1] + 9)  # grey at rest, red when lit
+FIELDS = [centre(OBJECT_FIELD), centre(NAME_FIELD)]
+NEUTRAL = EMBLEM  # moving there does nothing
 
 HIGH = "".join(bytes([b]).decode("cp1252") for b in range(0x80, 0x100)
                if b not in (0x81, 0x8D, 0x8F, 0x90, 0x9D))
@@ -40,10 +41,6 @@ ASCII = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .,;:!?()
 LETTERS = "abcdefghijklmnopqrstuvwxyz"
 DOUBLE_CLICK_GAP = 0.7  # longer than any double-click interval
 SEARCH_PAUSE = 0.6  # longer than the list's 500 ms type-to-search pause
-
-
-def row(position):
-    return 216 + 60, 56 + 16 * position + 8
 
 
 def seeds(default_count):
@@ -128,7 +125,7 @@ class Session:
             return
         expected = [SKIN_RED if flag else BLACK for flag in model.selected()]
         expected += [BLACK] * (Model.ROWS - len(expected))
-        seen = lambda: [self.window.pixel(217, 56 + 16 * p + 8) for p in range(Model.ROWS)]
+        seen = lambda: [self.window.pixel(LIST_VIEW[0] + 1, row(p)[1]) for p in range(Model.ROWS)]
         try:
             wait_for(lambda: seen() == expected, "the rows", timeout=10)
         except AssertionError:
@@ -299,10 +296,11 @@ class Session:
 
     def _info(self):
         self.click(INFO)
-        about = self.program.wait_for_window(lambda w: w.size() == ABOUT_SIZE, "the about window")
+        about = self.program.wait_for_window(lambda w: w.size() == ABOUT_WINDOW_SIZE,
+                                             "the about window")
         if self.rng.random() < 0.5:
             self.x.key(self.rng.choice(["Escape", "Return", "Tab"]))  # all do nothing there
-        self.x.click(about.at(*ABOUT_OK))
+        self.x.click(about.at(*centre(ABOUT_OK_BUTTON)))
         wait_for(lambda: not about.is_viewable(), "the about window to close")
         if self.model.keyboard == "window":
             self.model.keyboard = None

@@ -7,6 +7,7 @@ import tempfile
 import unittest
 
 from harness import PROGRAM, EndToEndTest, wait_for
+from layout import EXIT_BUTTON, centre
 
 
 def line(obj, name):
@@ -45,7 +46,7 @@ class StartAndClose(EndToEndTest):
         program.confirm_error_box(box)
 
         # The exit button is a close request like any other: the box again, the window stays.
-        self.x.click(window.at(642, 28))
+        self.x.click(window.at(*centre(EXIT_BUTTON)))
         box = program.error_box()
         os.rmdir(program.path("Data.bvk"))
         program.confirm_error_box(box)

@@ -21,7 +21,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import DATA_FILE, EMBLEM, MAIN_WINDOW_SIZE, PROGRAM, TIMEOUT, XServer, wait_for
+from harness import DATA_FILE, PROGRAM, TIMEOUT, XServer, wait_for
+from layout import EMBLEM, MAIN_WINDOW_SIZE
 
 SOCKET = "lendlist-test"
 OUTPUT_SIZE = (1000, 700)  # weston's screen; nested, its window's top-left is the X screen's
@@ -249,11 +250,11 @@ class NestedInXvfb(WaylandCase):
         width, height = OUTPUT_SIZE[0] - CURSOR_MARGIN, OUTPUT_SIZE[1] - CURSOR_MARGIN
         screen = self.x.connection.screenshot(0, 0, width, height)
         rows = longest_run([y for y in range(height)
-                            if any(screen.pixel(x, y) != DESKTOP for x in range(0, width, 5))])
+                            if any(screen.getpixel((x, y)) != DESKTOP for x in range(0, width, 5))])
         if not rows:
             return None
         columns = longest_run([x for x in range(width)
-                               if any(screen.pixel(x, y) != DESKTOP for y in rows[::2])])
+                               if any(screen.getpixel((x, y)) != DESKTOP for y in rows[::2])])
         box = (columns[0], rows[0], columns[-1] + 1, rows[-1] + 1)
         near = (abs(box[2] - box[0] - MAIN_WINDOW_SIZE[0]) < 40
                 and abs(box[3] - box[1] - MAIN_WINDOW_SIZE[1]) < 40)

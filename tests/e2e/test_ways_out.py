@@ -11,11 +11,9 @@ import tempfile
 import unittest
 
 from harness import PROGRAM, TIMEOUT, EndToEndTest, Program, XServer, red_pixels, wait_for
+from layout import EXIT_BUTTON, NEW_BUTTON, centre
 from test_faults import UNPRIVILEGED, FaultProgram, root
 from test_wayland import WaylandCase
-
-NEW = (250, 188)
-EXIT = (629, 15, 27, 27)  # left, top, width, height in the window
 
 
 def entry(object_text, name):
@@ -42,14 +40,14 @@ class WaysOut(EndToEndTest):
 
     def add_drill(self, x, window):
         """Adds an entry through the editor; the list then differs from the file."""
-        x.click(window.at(*NEW))
+        x.click(window.at(*centre(NEW_BUTTON)))
         x.type("Drill")
         x.key("Return")
         x.type("Anna")
         x.key("Return")
         # Input is handled in order: once exit lights up under the pointer, the entry is in.
-        x.move(window.at(EXIT[0] + 13, EXIT[1] + 13))
-        wait_for(lambda: red_pixels(window, x.screenshot(), EXIT) > 50, "exit to light up")
+        x.move(window.at(*centre(EXIT_BUTTON)))
+        wait_for(lambda: red_pixels(window, x.screenshot(), EXIT_BUTTON) > 50, "exit to light up")
 
     def rescue_copies(self):
         folder = os.path.join(self.state_home, "lendlist")
