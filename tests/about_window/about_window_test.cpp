@@ -21,6 +21,7 @@
 #include <memory>
 
 using lendlist::testing::AboutWindowControls;
+using lendlist::testing::showActive;
 using lendlist::testing::ui;
 
 namespace {
@@ -97,9 +98,7 @@ void AboutWindowTest::init()
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
     mWindow = std::make_unique<MainWindow>();
     mWindow->move(100, 100);
-    mWindow->show();
-    mWindow->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mWindow.get()));
+    QVERIFY(showActive(*mWindow));
     mOpened.clear();
 }
 

@@ -25,6 +25,7 @@
 #include <memory>
 #include <vector>
 
+using lendlist::testing::showActive;
 using lendlist::testing::ui;
 
 namespace {
@@ -99,9 +100,7 @@ void EditorTest::init()
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
     mWindow = std::make_unique<MainWindow>();
     mWindow->move(100, 100);
-    mWindow->show();
-    mWindow->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mWindow.get()));
+    QVERIFY(showActive(*mWindow));
     QTRY_VERIFY(ui(*mWindow).entryList->hasFocus());
     mBoxText.clear();
 }

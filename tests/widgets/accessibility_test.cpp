@@ -16,6 +16,7 @@
 
 #include <memory>
 
+using lendlist::testing::showActive;
 using lendlist::testing::ui;
 
 namespace {
@@ -81,9 +82,7 @@ void AccessibilityTest::init()
 {
     mFolder = std::make_unique<lendlist::testing::WorkingFolder>();
     mWindow = std::make_unique<MainWindow>();
-    mWindow->show();
-    mWindow->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mWindow.get()));
+    QVERIFY(showActive(*mWindow));
 }
 
 void AccessibilityTest::cleanup()

@@ -24,6 +24,7 @@
 #include <memory>
 #include <set>
 
+using lendlist::testing::showActive;
 using lendlist::testing::ui;
 
 using namespace std::chrono_literals;
@@ -99,9 +100,7 @@ void ListViewTest::init()
     mView = ui(*mWindow).entryList;
     mNow = 0ms;
     mView->setClock([this] { return mNow; });
-    mWindow->show();
-    mWindow->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(mWindow.get()));
+    QVERIFY(showActive(*mWindow));
     QTRY_VERIFY(mView->hasFocus());
 }
 
