@@ -3,6 +3,7 @@
 // own URL handler registration.
 
 #include "main_window.h"
+#include "show_active.h"
 #include "window_controls.h"
 #include "built_in_font.h"
 #include "about_window/about_window.h"

@@ -3,6 +3,7 @@
 // to the entry list.
 
 #include "main_window.h"
+#include "show_active.h"
 #include "window_controls.h"
 #include "built_in_font.h"
 #include "application.h"

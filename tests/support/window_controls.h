@@ -7,7 +7,6 @@
 #include "widgets/hover_button.h"
 #include "widgets/skin_picture.h"
 
-#include <QTest>
 #include <QtGlobal>
 
 namespace lendlist::testing {
@@ -72,15 +71,6 @@ struct AboutWindowControls {
     HoverButton* firstAddressButton;
     HoverButton* secondAddressButton;
 };
-
-// Shows the window and makes it the active one, as the program's start does; returns whether it
-// became active.
-inline bool showActive(QWidget& window)
-{
-    window.show();
-    window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
-}
 
 inline MainWindowControls ui(const MainWindow& window) { return MainWindowControls(window); }
 inline AboutWindowControls ui(const AboutWindow& window) { return AboutWindowControls(window); }

@@ -2,6 +2,7 @@
 // with their names and press action, the entry fields, and the entry list with its rows.
 
 #include "main_window.h"
+#include "show_active.h"
 #include "window_controls.h"
 #include "built_in_font.h"
 #include "about_window/about_window.h"

@@ -2,6 +2,7 @@
 // clicks, keys and the mouse wheel do to the entry list.
 
 #include "main_window.h"
+#include "show_active.h"
 #include "window_controls.h"
 #include "built_in_font.h"
 #include "application.h"
