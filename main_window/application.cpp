@@ -12,6 +12,7 @@
 
 namespace {
 
+[[maybe_unused]]
 // Reads a PNG file of the resources straight through libpng, which Qt's own PNG reading rests
 // on: Qt would first load every image plugin to ask whether one of them reads PNG, a few
 // milliseconds at every start.
@@ -45,8 +46,12 @@ Application::Application(int& argc, char** argv)
     // take the larger sizes from the installed icon theme instead.
     QIcon icon;
     for (const int size : {16, 32, 48})
+#ifdef LENDLIST_ICON_PNG_BY_QT
+        icon.addPixmap(QPixmap(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size)));
+#else
         icon.addPixmap(QPixmap::fromImage(
             decodePng(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size))));
+#endif
     setWindowIcon(icon);
 }
 

@@ -26,6 +26,22 @@ QByteArray resourceBytes(const QString& path)
     return QResource(path).uncompressedData();
 }
 
+#ifdef LENDLIST_SKIN_GIF_BY_QT
+QPixmap pictureAt(const QString& path, qreal devicePixelRatio)
+{
+    const QPixmap oneX(path);
+    if (wantsTwoX(devicePixelRatio)) {
+        QString twoXPath = path;
+        twoXPath.insert(path.lastIndexOf(u'.'), QStringLiteral("@2x"));
+        QPixmap sharp(twoXPath);
+        if (!sharp.isNull() && sharp.size() == oneX.size() * 2) {
+            sharp.setDevicePixelRatio(2);
+            return sharp;
+        }
+    }
+    return oneX;
+}
+#else
 QPixmap pictureAt(const QString& path, qreal devicePixelRatio)
 {
     const QByteArray oneX = resourceBytes(path);
@@ -43,6 +59,7 @@ QPixmap pictureAt(const QString& path, qreal devicePixelRatio)
     }
     return QPixmap::fromImage(decodeGifPicture(oneX));
 }
+#endif
 
 // Follows the window's screen once the window is on one.
 class ScreenRatioFollower : public QObject {
@@ -135,6 +152,9 @@ void SkinPicture::read()
 
 QImage skinImage(const QString& resourcePath)
 {
+#ifdef LENDLIST_SKIN_GIF_BY_QT
+    return QImage(resourcePath);
+#endif
     return decodeGifPicture(resourceBytes(resourcePath));
 }
 
