@@ -4,38 +4,10 @@
 
 #include <QFileInfo>
 #include <QIcon>
-#include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
-#include <QResource>
 #include <QScreen>
-#include <png.h>
-
-namespace {
-
-// Reads a PNG file of the resources straight through libpng, which Qt's own PNG reading rests
-// on: Qt would first load every image plugin to ask whether one of them reads PNG, a few
-// milliseconds at every start.
-QImage decodePng(const QString& resourcePath)
-{
-    const QByteArray png = QResource(resourcePath).uncompressedData();
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, png.constData(), png.size()))
-        return {};
-    image.format = PNG_FORMAT_BGRA; // QImage's ARGB32 in memory order
-    QImage picture(int(image.width), int(image.height), QImage::Format_ARGB32);
-    if (picture.isNull()
-        || !png_image_finish_read(&image, nullptr, picture.bits(), picture.bytesPerLine(),
-                                  nullptr)) {
-        png_image_free(&image);
-        return {};
-    }
-    return picture;
-}
-
-} // namespace
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -47,8 +19,7 @@ Application::Application(int& argc, char** argv)
     // take the larger sizes from the installed icon theme instead.
     QIcon icon;
     for (const int size : {16, 32, 48})
-        icon.addPixmap(QPixmap::fromImage(
-            decodePng(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size))));
+        icon.addPixmap(QPixmap(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size)));
     setWindowIcon(icon);
 }
 

@@ -1,11 +1,9 @@
 #include "skin_picture.h"
 
-#include "gif_picture.h"
-
 #include <QEvent>
 #include <QImage>
+#include <QImageReader>
 #include <QPointer>
-#include <QResource>
 #include <QScreen>
 #include <QWindow>
 
@@ -19,31 +17,24 @@ bool wantsTwoX(qreal devicePixelRatio)
     return devicePixelRatio >= 1.5;
 }
 
-// The file's bytes where the program holds them: the skin is built in uncompressed, so this
-// copies nothing.
-QByteArray resourceBytes(const QString& path)
-{
-    return QResource(path).uncompressedData();
-}
-
 } // namespace
 
 QPixmap skinPixmap(const QString& path, qreal devicePixelRatio)
 {
-    const QByteArray oneX = resourceBytes(path);
     if (wantsTwoX(devicePixelRatio)) {
         QString twoXPath = path;
         twoXPath.insert(path.lastIndexOf(u'.'), QStringLiteral("@2x"));
-        const QByteArray twoX = resourceBytes(twoXPath);
-        if (!twoX.isEmpty() && gifPictureSize(twoX) == gifPictureSize(oneX) * 2) {
-            QPixmap sharp = QPixmap::fromImage(decodeGifPicture(twoX));
+        // The sizes come from the files' headers: a 2x drawing that doesn't fit is never read.
+        QImageReader twoX(twoXPath);
+        if (twoX.size() == QImageReader(path).size() * 2) {
+            QPixmap sharp = QPixmap::fromImage(twoX.read());
             if (!sharp.isNull()) {
                 sharp.setDevicePixelRatio(2);
                 return sharp;
             }
         }
     }
-    return QPixmap::fromImage(decodeGifPicture(oneX));
+    return QPixmap::fromImage(QImage(path));
 }
 
 namespace {
@@ -139,7 +130,7 @@ void SkinPicture::read()
 
 QImage skinImage(const QString& resourcePath)
 {
-    return decodeGifPicture(resourceBytes(resourcePath));
+    return QImage(resourcePath);
 }
 
 bool useSkinPicturesFor(QWidget* window, qreal devicePixelRatio)

@@ -12,6 +12,10 @@ speed; everything else goes through the end-to-end harness (python3-xlib). See F
 
     /usr/bin/python3 measure.py --program build/lendlist --bare build/bench/startup/bare_window \
         --sample-data-file build/bench/sample_data_file
+
+With --compare, it compares the empty starts of builds of the program instead (an A/B test):
+
+    python3 measure.py --compare A=build/lendlist B=build/lendlist_qt_gif --runs 21
 """
 
 import argparse
@@ -186,6 +190,7 @@ class Run:
         self.process.returncode = os.waitstatus_to_exitcode(status)
         if self.process.returncode != 0:
             raise RuntimeError(f"the program ended with code {self.process.returncode}")
+        self.cpu = usage.ru_utime + usage.ru_stime
         return ended - asked, usage.ru_maxrss * 1024
 
     def saved_file(self):
@@ -223,15 +228,63 @@ def ratio_line(what, ours, theirs, unit, scale, target=None):
             f"  ratio {ours / theirs:5.2f}{verdict}")
 
 
+def compare(x, programs, runs):
+    """Takes turns over the programs, one empty start each to a round, and pairs every start
+    with the first program's start of the same round. Each round begins with the next program
+    in line, so that none always follows the same one. Naming a program twice (A=..., A2=...)
+    shows how far the program differs from itself."""
+    names = list(programs)
+    starts = {name: [] for name in names}
+    memory = {name: [] for name in names}
+    cpu = {name: [] for name in names}
+    for run in range(runs + 1):  # the first round only warms the page cache
+        turn = run % len(names)
+        for name in names[turn:] + names[:turn]:
+            program = Run(x, programs[name])
+            try:
+                start = program.first_paint()
+                _, peak = program.close()
+            finally:
+                program.remove()
+            if run:
+                starts[name].append(start)
+                memory[name].append(peak)
+                cpu[name].append(program.cpu)
+
+    median = statistics.median
+    first = names[0]
+    print(f"{runs} empty starts each, taking turns; ratio: a start against {first}'s start "
+          f"of the same round (median, lowest to highest, and the middle half); CPU: user and "
+          f"system time of the whole process, start to end")
+    print(f"{'program':<10} {'start ms':>9} {'ratio':>6} {'range':>13} {'middle half':>13}"
+          f" {'peak MB':>8} {'CPU ms':>7}")
+    for name in names:
+        ratios = sorted(a / b for a, b in zip(starts[name], starts[first]))
+        quartiles = statistics.quantiles(ratios, n=4)
+        print(f"{name:<10} {median(starts[name]) * 1000:9.1f} {median(ratios):6.3f}"
+              f" {ratios[0]:6.3f}-{ratios[-1]:<6.3f} {quartiles[0]:6.3f}-{quartiles[2]:<6.3f}"
+              f" {median(memory[name]) / 1e6:8.2f} {median(cpu[name]) * 1000:7.1f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--bare", required=True)
-    parser.add_argument("--sample-data-file", required=True)
+    parser.add_argument("--program")
+    parser.add_argument("--bare")
+    parser.add_argument("--sample-data-file")
+    parser.add_argument("--compare", nargs="+", metavar="NAME=PROGRAM",
+                        help="compare the empty starts of these programs, the first the base")
     parser.add_argument("--runs", type=int, default=11, help="runs of each empty start")
     parser.add_argument("--big-runs", type=int, default=3, help="runs of each large case")
     parser.add_argument("--lines", type=int, default=1_000_000)
     arguments = parser.parse_args()
+    if arguments.compare:
+        programs = dict(item.split("=", 1) for item in arguments.compare)
+        with XServer() as x:
+            compare(x, {name: os.path.abspath(path) for name, path in programs.items()},
+                    arguments.runs)
+        return
+    if not (arguments.program and arguments.bare and arguments.sample_data_file):
+        parser.error("--program, --bare and --sample-data-file are needed without --compare")
     for option in ("program", "bare", "sample_data_file"):
         setattr(arguments, option, os.path.abspath(getattr(arguments, option)))
 
