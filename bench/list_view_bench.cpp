@@ -2,11 +2,11 @@
 // key or click together with the repaint it causes. One frame is about 16 ms. A line of ten
 // megabytes (a data file without line ends) in sight paints as fast as one of 51 bytes.
 
-#include "main_window.h"
-#include "window_controls.h"
-#include "built_in_font.h"
 #include "application.h"
+#include "built_in_font.h"
+#include "main_window.h"
 #include "widgets/entry_list_view.h"
+#include "window_controls.h"
 
 #include "store/entry_line.h"
 
@@ -25,27 +25,25 @@
 
 using lendlist::testing::ui;
 
-
 namespace {
 
 constexpr int kEntries = 1'000'000;
 
 std::vector<std::string> makeLines()
 {
-    static const char* const objects[] = {"Anvil",  "Book",   "Camera", "Drill",  "Easel",
-                                          "Flute",  "Guitar", "Hammer", "Iron",   "Jacket",
-                                          "Kettle", "Ladder", "Mixer",  "Novel",  "Oven",
-                                          "Projector", "Quilt", "Rake", "Saw", "Tent",
-                                          "Umbrella", "Violin", "Wrench", "Xylophone", "Yoke",
-                                          "Zither"};
-    static const char* const names[] = {"Ann", "Bob", "Chlo\xe9", "Dan", "Eve", "Fritz",
-                                        "G\xfcl", "Hana", "Ines", "J\xf6rg", "Kim", "Lea"};
+    static const char* const objects[] = {
+        "Anvil",  "Book",      "Camera",    "Drill",  "Easel",  "Flute", "Guitar",
+        "Hammer", "Iron",      "Jacket",    "Kettle", "Ladder", "Mixer", "Novel",
+        "Oven",   "Projector", "Quilt",     "Rake",   "Saw",    "Tent",  "Umbrella",
+        "Violin", "Wrench",    "Xylophone", "Yoke",   "Zither"};
+    static const char* const names[] = {"Ann",    "Bob",  "Chlo\xe9", "Dan",     "Eve", "Fritz",
+                                        "G\xfcl", "Hana", "Ines",     "J\xf6rg", "Kim", "Lea"};
     std::vector<std::string> lines;
     lines.reserve(kEntries);
     for (int i = 0; i < kEntries; ++i)
-        lines.push_back(lendlist::buildEntryLine(
-            std::string(objects[i % 26]) + ' ' + std::to_string((i * 7919L) % 1'000'003),
-            names[i % 12]));
+        lines.push_back(lendlist::buildEntryLine(std::string(objects[i % 26]) + ' ' +
+                                                     std::to_string((i * 7919L) % 1'000'003),
+                                                 names[i % 12]));
     return lines;
 }
 

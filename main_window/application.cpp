@@ -96,8 +96,8 @@ void Application::reportError(const QString& message, const QString& cause)
     box.setInformativeText(cause);
     box.setWindowModality(Qt::ApplicationModal);
     // A dialog's frame: its title and a close button, nothing to minimise or maximise.
-    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                       | Qt::WindowCloseButtonHint);
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
     box.button(QMessageBox::Ok)->setIcon(QIcon()); // the word alone, as on the desktop's dialogs
     box.exec();
     if (active)

@@ -29,9 +29,8 @@ void useOwnFontConfiguration()
     FcConfig* configuration = FcConfigCreate();
     if (!configuration)
         return; // the system's configuration then serves, only more slowly
-    if (FcConfigParseAndLoadFromMemory(configuration,
-                                       reinterpret_cast<const FcChar8*>(kFontConfiguration),
-                                       FcTrue))
+    if (FcConfigParseAndLoadFromMemory(
+            configuration, reinterpret_cast<const FcChar8*>(kFontConfiguration), FcTrue))
         FcConfigSetCurrent(configuration); // which holds a reference of its own
     FcConfigDestroy(configuration);
 }
@@ -40,8 +39,8 @@ void useOwnFontConfiguration()
 // when its face is loaded, and nothing of the working folder may ever be read as a font.
 bool registerFont(const QString& resourcePath)
 {
-    return QFontDatabase::addApplicationFontFromData(QResource(resourcePath).uncompressedData())
-           >= 0;
+    return QFontDatabase::addApplicationFontFromData(QResource(resourcePath).uncompressedData()) >=
+           0;
 }
 
 // Registers the sans font as the first message box or menu gets ready to show: a start shows
@@ -52,8 +51,8 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Polish
-            && (qobject_cast<QMenu*>(watched) || qobject_cast<QMessageBox*>(watched))) {
+        if (event->type() == QEvent::Polish &&
+            (qobject_cast<QMenu*>(watched) || qobject_cast<QMessageBox*>(watched))) {
             qApp->removeEventFilter(this);
             registerFont(QStringLiteral(":/fonts/LendlistSans-Regular.ttf"));
             deleteLater();

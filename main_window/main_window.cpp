@@ -87,11 +87,11 @@ void MainWindow::cutOutLime()
 
     const QPixmap background = ui->background->picture();
     const QImage skin = background.devicePixelRatio() == 1
-        ? background.toImage()
-        : skinImage(ui->background->pictureFile());
+                            ? background.toImage()
+                            : skinImage(ui->background->pictureFile());
     if (!skin.isNull())
-        setMask(QBitmap::fromImage(
-            skin.createMaskFromColor(kColourKeyLime.rgb(), Qt::MaskInColor)));
+        setMask(
+            QBitmap::fromImage(skin.createMaskFromColor(kColourKeyLime.rgb(), Qt::MaskInColor)));
     const bool wayland = QGuiApplication::platformName() == QLatin1String("wayland");
     if (wayland)
         cutOutLimeByTransparency();
@@ -134,8 +134,7 @@ bool MainWindow::saveAtSessionEnd()
         const QString cause = Application::causeOf(error);
         std::cerr << Application::title().toStdString() << ": "
                   << Application::errorBoxText(error).toStdString()
-                  << (cause.isEmpty() ? std::string() : " (" + cause.toStdString() + ")")
-                  << '\n';
+                  << (cause.isEmpty() ? std::string() : " (" + cause.toStdString() + ")") << '\n';
         return false;
     }
 }

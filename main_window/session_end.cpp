@@ -57,9 +57,8 @@ extern "C" void onTerminationSignal(int)
 // after the Wayland one it calls _exit(), which runs no exit hook.
 bool isDisplayLost(QtMsgType type, const QString& text)
 {
-    return type == QtWarningMsg
-           && (text.startsWith(QLatin1String("The X11 connection broke"))
-               || text.startsWith(QLatin1String("The Wayland connection")));
+    return type == QtWarningMsg && (text.startsWith(QLatin1String("The X11 connection broke")) ||
+                                    text.startsWith(QLatin1String("The Wayland connection")));
 }
 
 } // namespace

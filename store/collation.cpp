@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 #include <unicode/ucol.h>
 #include <unicode/uset.h>
+#include <vector>
 
 namespace lendlist {
 namespace {
@@ -19,9 +19,10 @@ std::string keyOf(const UCollator* collator, const std::u16string& text)
     thread_local std::vector<uint8_t> buffer(256);
     for (;;) {
         const int32_t needed =
-            ucol_getSortKey(collator, text.data(), static_cast<int32_t>(text.size()),
-                            buffer.data(), static_cast<int32_t>(buffer.size()));
-        if (needed <= static_cast<int32_t>(buffer.size())) // the count includes the terminating zero
+            ucol_getSortKey(collator, text.data(), static_cast<int32_t>(text.size()), buffer.data(),
+                            static_cast<int32_t>(buffer.size()));
+        if (needed <=
+            static_cast<int32_t>(buffer.size())) // the count includes the terminating zero
             return std::string(reinterpret_cast<const char*>(buffer.data()),
                                static_cast<std::size_t>(needed));
         buffer.resize(static_cast<std::size_t>(needed));
@@ -34,9 +35,8 @@ std::string boundOf(const std::string& key, UColBoundMode mode)
     for (;;) {
         UErrorCode status = U_ZERO_ERROR;
         const int32_t needed = ucol_getBound(
-            reinterpret_cast<const uint8_t*>(key.data()), static_cast<int32_t>(key.size()), mode,
-            1, reinterpret_cast<uint8_t*>(bound.data()), static_cast<int32_t>(bound.size()),
-            &status);
+            reinterpret_cast<const uint8_t*>(key.data()), static_cast<int32_t>(key.size()), mode, 1,
+            reinterpret_cast<uint8_t*>(bound.data()), static_cast<int32_t>(bound.size()), &status);
         if (needed <= static_cast<int32_t>(bound.size()) && U_SUCCESS(status)) {
             bound.resize(needed);
             return bound;
@@ -88,8 +88,8 @@ void Collation::openNow() const
 void Collation::findContractionStarts() const
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<USet, decltype(&uset_close)> tailored(ucol_getTailoredSet(mCollator.get(), &status),
-                                                          &uset_close);
+    std::unique_ptr<USet, decltype(&uset_close)> tailored(
+        ucol_getTailoredSet(mCollator.get(), &status), &uset_close);
     if (U_FAILURE(status) || !tailored) {
         mContractionStart.fill(true); // unknown: never trust the bounds
         return;
@@ -147,8 +147,9 @@ std::string Collation::localeIdFromPosix(std::string_view posixName)
     if (language.empty() || language == "C" || language == "POSIX")
         return {}; // ICU would pick en_US_POSIX, which orders by case
     const auto at = posixName.find('@');
-    const std::string_view script =
-        at == std::string_view::npos ? std::string_view{} : scriptOfModifier(posixName.substr(at + 1));
+    const std::string_view script = at == std::string_view::npos
+                                        ? std::string_view{}
+                                        : scriptOfModifier(posixName.substr(at + 1));
     if (script.empty())
         return std::string(language);
     const auto territory = std::min(language.find('_'), language.size());

@@ -9,10 +9,10 @@
 #include "store/unique_fd.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <climits>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -112,7 +112,8 @@ std::string whereLinkLeads(const std::string& link)
         text = folderOf(link) + "/" + text;
     struct stat status {};
     if (::lstat(text.c_str(), &status) == 0)
-        return {}; // something is there, yet it cannot be resolved: a loop, or a link to a link to nowhere
+        return {}; // something is there, yet it cannot be resolved: a loop, or a link to a link to
+                   // nowhere
     const auto slash = text.rfind('/');
     char* folder = ::realpath(text.substr(0, slash == 0 ? 1 : slash).c_str(), nullptr);
     if (folder == nullptr)

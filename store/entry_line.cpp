@@ -14,7 +14,8 @@ std::string paddedTo(std::string_view text, std::size_t width)
 std::string withoutTrailingSpaces(std::string_view text)
 {
     const auto last = text.find_last_not_of(' ');
-    return std::string(last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1));
+    return std::string(last == std::string_view::npos ? std::string_view{}
+                                                      : text.substr(0, last + 1));
 }
 
 std::string_view slice(std::string_view line, std::size_t from, std::size_t width)

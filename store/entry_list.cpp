@@ -11,7 +11,10 @@ namespace lendlist {
 namespace {
 
 // Sort keys hold no zero byte but their terminator, so C string order is key order.
-int compareKeys(const std::string& a, const std::string& b) { return std::strcmp(a.c_str(), b.c_str()); }
+int compareKeys(const std::string& a, const std::string& b)
+{
+    return std::strcmp(a.c_str(), b.c_str());
+}
 
 // The first eight bytes as a big-endian number, a short string padded with zeros: numbers
 // that differ order like the strings.
@@ -284,7 +287,8 @@ std::optional<int> EntryList::findByPrefix(std::string_view text) const
     if (!bounds.bounded) {
         // The sort keys cannot narrow the search. A text that begins with an ignored character
         // can only match lines that begin with one, which are usually none.
-        if (mCollation.isIgnorable(static_cast<unsigned char>(text.front())) && mIgnorableStarts == 0)
+        if (mCollation.isIgnorable(static_cast<unsigned char>(text.front())) &&
+            mIgnorableStarts == 0)
             return std::nullopt;
         for (std::size_t position = 0; position < mOrder.size(); ++position)
             if (cp1252::beginsWithIgnoringCase(mRecords[mOrder[position]].line(), text))
@@ -341,7 +345,10 @@ void EntryList::replaceAllLines(std::span<const std::string_view> lines) { repla
 
 void EntryList::replaceAllLines(const std::vector<std::string>& lines) { replaceAll(lines); }
 
-void EntryList::replaceAllLines(std::initializer_list<std::string_view> lines) { replaceAll(lines); }
+void EntryList::replaceAllLines(std::initializer_list<std::string_view> lines)
+{
+    replaceAll(lines);
+}
 
 void EntryList::forEachLine(const std::function<void(std::string_view)>& visit) const
 {

@@ -31,25 +31,25 @@ public:
     explicit EntryList(Collation collation = Collation::forEnvironment());
 
     int count() const { return static_cast<int>(mOrder.size()); }
-    std::string lineAt(int position) const;            // throws listIndexError
+    std::string lineAt(int position) const; // throws listIndexError
     // The line itself, without a copy; it stays valid until the list next changes.
-    std::string_view lineViewAt(int position) const;   // throws listIndexError
-    int addLine(std::string_view line);                 // throws insertError
+    std::string_view lineViewAt(int position) const; // throws listIndexError
+    int addLine(std::string_view line);              // throws insertError
     // Ends as deleteLine(position) and then addLine(line) would, focus and flags included, with
     // one change notice. When the add fails, nothing has changed. Returns the new line's position.
     int replaceLine(int position, std::string_view line); // throws insertError
-    void deleteLine(int position);                      // out of range: does nothing
+    void deleteLine(int position);                        // out of range: does nothing
     void deleteSelectedLines();
     int focusIndex() const { return mFocus; }
-    bool isSelected(int position) const;                // throws listIndexError
-    void toggleSelection(int position);                 // throws listIndexError
-    void moveFocus(int position);                       // throws listIndexError
-    void selectOnly(int position);                      // throws listIndexError
+    bool isSelected(int position) const; // throws listIndexError
+    void toggleSelection(int position);  // throws listIndexError
+    void moveFocus(int position);        // throws listIndexError
+    void selectOnly(int position);       // throws listIndexError
     std::optional<int> findByPrefix(std::string_view text) const;
     // Copies the lines, so they may be views into a buffer that the caller drops afterwards
     // (the load's read buffer); the other two forms take lines held as strings or written out.
     void replaceAllLines(std::span<const std::string_view> lines); // throws insertError
-    void replaceAllLines(const std::vector<std::string>& lines);    // throws insertError
+    void replaceAllLines(const std::vector<std::string>& lines);   // throws insertError
     void replaceAllLines(std::initializer_list<std::string_view> lines);
     std::vector<std::string> allLines() const;
     // Every line in list order, without copying it.
@@ -80,11 +80,11 @@ private:
     template <typename Lines> void replaceAll(const Lines& lines);
 
     Collation mCollation;
-    std::vector<Record> mRecords;        // slots; freed ones are reused
-    std::vector<std::uint32_t> mFree;    // free slots in mRecords
-    std::vector<std::uint32_t> mOrder;   // slot of the line at each position
+    std::vector<Record> mRecords;                // slots; freed ones are reused
+    std::vector<std::uint32_t> mFree;            // free slots in mRecords
+    std::vector<std::uint32_t> mOrder;           // slot of the line at each position
     std::unordered_set<std::uint32_t> mSelected; // slots of the selected lines
-    std::size_t mIgnorableStarts = 0;             // lines whose first character the collation ignores
+    std::size_t mIgnorableStarts = 0; // lines whose first character the collation ignores
     int mFocus = -1;
     std::function<void()> mChangeNotice;
 };

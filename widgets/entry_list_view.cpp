@@ -111,7 +111,8 @@ void EntryListView::updateScrollBar()
 {
     const int count = mList ? mList->count() : 0;
     const int rows = fullRows();
-    const Qt::ScrollBarPolicy policy = count > rows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    const Qt::ScrollBarPolicy policy =
+        count > rows ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     if (verticalScrollBarPolicy() != policy)
         setVerticalScrollBarPolicy(policy);
     verticalScrollBar()->setRange(0, std::max(0, count - rows));

@@ -12,9 +12,9 @@ class EntryList;
 }
 
 // The view of the entry list: one 16-pixel row per line, red text on black (black on red while
-// the entry is selected), with the dotted focus rectangle on the focus entry while the view holds the keyboard
-// focus. It owns no data: clicks and keys become entry-list operations, and the list's change
-// notice makes it redraw. Only the visible rows are ever touched, so its cost does not grow
+// the entry is selected), with the dotted focus rectangle on the focus entry while the view holds
+// the keyboard focus. It owns no data: clicks and keys become entry-list operations, and the list's
+// change notice makes it redraw. Only the visible rows are ever touched, so its cost does not grow
 // with the list.
 //
 // Assistive technology sees a list whose items are the rows on screen (accessible_widgets.h).

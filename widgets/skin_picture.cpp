@@ -128,10 +128,7 @@ void SkinPicture::read()
     setPixmap(skinPixmap(mFile, ratio));
 }
 
-QImage skinImage(const QString& resourcePath)
-{
-    return QImage(resourcePath);
-}
+QImage skinImage(const QString& resourcePath) { return QImage(resourcePath); }
 
 bool useSkinPicturesFor(QWidget* window, qreal devicePixelRatio)
 {

@@ -43,10 +43,10 @@ QPoint draggedWindowPosition(const QList<ScreenSpace>& screens, QPointF pointer,
 {
     // Qt maps a global position through the screen that holds it, so the same screen maps it
     // back to device pixels.
-    const auto pointerScreen = std::find_if(screens.begin(), screens.end(),
-                                            [&](const ScreenSpace& screen) {
-                                                return screen.geometry.contains(pointer.toPoint());
-                                            });
+    const auto pointerScreen =
+        std::find_if(screens.begin(), screens.end(), [&](const ScreenSpace& screen) {
+            return screen.geometry.contains(pointer.toPoint());
+        });
     if (pointerScreen == screens.end())
         return (pointer - grabPoint).toPoint();
     const QPointF devicePointer = toDevice(*pointerScreen, pointer);

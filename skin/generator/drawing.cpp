@@ -13,7 +13,8 @@ namespace skin {
 
 namespace {
 
-QString loadFont(const char* path) {
+QString loadFont(const char* path)
+{
     const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(path));
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (families.isEmpty())
@@ -21,7 +22,8 @@ QString loadFont(const char* path) {
     return families.first();
 }
 
-QPainterPath capsule(const QRectF& rect) {
+QPainterPath capsule(const QRectF& rect)
+{
     QPainterPath path;
     const double radius = std::min(rect.width(), rect.height()) / 2;
     path.addRoundedRect(rect, radius, radius);
@@ -29,7 +31,8 @@ QPainterPath capsule(const QRectF& rect) {
 }
 
 // The face colours: polished steel at rest, glowing skin red when lit.
-QLinearGradient faceGradient(const QRectF& rect, Look look) {
+QLinearGradient faceGradient(const QRectF& rect, Look look)
+{
     QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
     if (look == Look::Resting) {
         gradient.setColorAt(0.0, QColor(226, 227, 230));
@@ -45,7 +48,8 @@ QLinearGradient faceGradient(const QRectF& rect, Look look) {
     return gradient;
 }
 
-QPainterPath ellipse(const QRectF& rect) {
+QPainterPath ellipse(const QRectF& rect)
+{
     QPainterPath path;
     path.addEllipse(rect);
     return path;
@@ -54,7 +58,8 @@ QPainterPath ellipse(const QRectF& rect) {
 // A face of the given shape: a dark edge, the metal or glowing red body, gloss on its upper
 // half and a bevel that lights its top left.
 void paintFace(QPainter& painter, QPainterPath (*shape)(const QRectF&), const QRectF& rect,
-               Look look, double scale) {
+               Look look, double scale)
+{
     painter.fillPath(shape(rect), QColor(14, 14, 16));
     const QRectF inner = rect.adjusted(1, 1, -1, -1);
     const QPainterPath body = shape(inner);
@@ -81,7 +86,8 @@ void paintFace(QPainter& painter, QPainterPath (*shape)(const QRectF&), const QR
 
 // A label cut into the face: dark letters with a lit lower lip. Lit faces get black letters.
 // The label is centred on the face and set on whole device pixels, so its stems stay crisp.
-void engrave(QPainter& painter, QPainterPath glyphs, const QRectF& face, Look look, double scale) {
+void engrave(QPainter& painter, QPainterPath glyphs, const QRectF& face, Look look, double scale)
+{
     const QRectF box = glyphs.boundingRect();
     const QPointF shift = face.center() - box.center();
     glyphs.translate(std::round(shift.x() * scale) / scale, std::round(shift.y() * scale) / scale);
@@ -96,7 +102,8 @@ void engrave(QPainter& painter, QPainterPath glyphs, const QRectF& face, Look lo
     }
 }
 
-QFont outlineFont(const char* path) {
+QFont outlineFont(const char* path)
+{
     QFont font(loadFont(path));
     font.setPixelSize(200);
     font.setHintingPreference(QFont::PreferNoHinting);
@@ -104,7 +111,8 @@ QFont outlineFont(const char* path) {
     return font;
 }
 
-QPainterPath rawText(const QString& text, const QFont& font) {
+QPainterPath rawText(const QString& text, const QFont& font)
+{
     QPainterPath path;
     path.addText(0, 0, font, text);
     return path;
@@ -112,7 +120,8 @@ QPainterPath rawText(const QString& text, const QFont& font) {
 
 } // namespace
 
-const Fonts& Fonts::get() {
+const Fonts& Fonts::get()
+{
     static const Fonts fonts{
         outlineFont("/usr/share/fonts/opentype/urw-base35/P052-Bold.otf"),
         outlineFont("/usr/share/fonts/opentype/urw-base35/NimbusSans-Bold.otf"),
@@ -121,7 +130,8 @@ const Fonts& Fonts::get() {
 }
 
 QPainterPath fittedText(const QString& text, const QFont& font, double top, double bottom,
-                        double centreX) {
+                        double centreX)
+{
     const QPainterPath path = rawText(text, font);
     const QRectF box = path.boundingRect();
     const double k = (bottom + 1 - top) / box.height();
@@ -132,7 +142,8 @@ QPainterPath fittedText(const QString& text, const QFont& font, double top, doub
 }
 
 QPainterPath textAt(const QString& text, const QFont& font, double left, double top,
-                    double capHeight) {
+                    double capHeight)
+{
     const QPainterPath path = rawText(text, font);
     const QRectF cap = rawText(QStringLiteral("H"), font).boundingRect();
     const double k = capHeight / cap.height();
@@ -143,7 +154,8 @@ QPainterPath textAt(const QString& text, const QFont& font, double left, double 
 }
 
 void bevel(QPainter& painter, const QPainterPath& shape, double width, int lightAlpha,
-           int darkAlpha, bool raised) {
+           int darkAlpha, bool raised)
+{
     const int steps = std::max(1, int(std::ceil(width * 2)));
     const QColor light(255, 255, 255, std::max(1, lightAlpha / steps));
     const QColor dark(0, 0, 0, std::max(1, darkAlpha / steps));
@@ -159,7 +171,8 @@ void bevel(QPainter& painter, const QPainterPath& shape, double width, int light
 namespace {
 
 void metalLettering(QPainter& painter, const QPainterPath& glyphs, double scale,
-                    const QColor& bright, const QColor& mid, const QColor& deep) {
+                    const QColor& bright, const QColor& mid, const QColor& deep)
+{
     // A cast shadow, then a dark lower edge and a lit upper edge, so the letters read as
     // chiselled metal standing a little out of the stone.
     const double px = 1 / scale;
@@ -180,22 +193,25 @@ void metalLettering(QPainter& painter, const QPainterPath& glyphs, double scale,
 
 } // namespace
 
-void silverLettering(QPainter& painter, const QPainterPath& glyphs, double scale) {
+void silverLettering(QPainter& painter, const QPainterPath& glyphs, double scale)
+{
     metalLettering(painter, glyphs, scale, QColor(238, 239, 244), QColor(176, 178, 186),
                    QColor(96, 98, 106));
 }
 
-void colouredLettering(QPainter& painter, const QPainterPath& glyphs, double scale, QColor colour) {
+void colouredLettering(QPainter& painter, const QPainterPath& glyphs, double scale, QColor colour)
+{
     metalLettering(painter, glyphs, scale, colour.lighter(135), colour, colour.darker(125));
 }
 
-void pillFace(QPainter& painter, const QRectF& rect, const QString& label, Look look,
-              double scale) {
+void pillFace(QPainter& painter, const QRectF& rect, const QString& label, Look look, double scale)
+{
     paintFace(painter, capsule, rect, look, scale);
     engrave(painter, textAt(label, Fonts::get().label, 0, 0, 9.2), rect, look, scale);
 }
 
-void roundFace(QPainter& painter, const QRectF& rect, QChar letter, Look look, double scale) {
+void roundFace(QPainter& painter, const QRectF& rect, QChar letter, Look look, double scale)
+{
     paintFace(painter, ellipse, rect, look, scale);
     engrave(painter, textAt(QString(letter), Fonts::get().label, 0, 0, 11.5), rect, look, scale);
 }

@@ -19,19 +19,22 @@ namespace {
 
 using namespace layout;
 
-QPointF onCircle(QPointF centre, double radius, double degrees) {
+QPointF onCircle(QPointF centre, double radius, double degrees)
+{
     const double a = degrees * std::numbers::pi / 180;
     return centre + QPointF(radius * std::cos(a), radius * std::sin(a));
 }
 
-QPainterPath circle(QPointF centre, double radius) {
+QPainterPath circle(QPointF centre, double radius)
+{
     QPainterPath path;
     path.addEllipse(centre, radius, radius);
     return path;
 }
 
 // A cut stone in a thin silver collet, catching the light at its top left.
-void gem(QPainter& painter, QPointF centre, double radius, QColor colour) {
+void gem(QPainter& painter, QPointF centre, double radius, QColor colour)
+{
     painter.fillPath(circle(centre, radius + 0.7), QColor(20, 20, 22));
     QRadialGradient body(centre + QPointF(-radius * 0.35, -radius * 0.4), radius * 1.4);
     body.setColorAt(0.0, colour.lighter(190));
@@ -47,7 +50,8 @@ void gem(QPainter& painter, QPointF centre, double radius, QColor colour) {
 }
 
 // Metal lit from the top left: bright where a surface faces the light.
-QLinearGradient steel(QPointF centre, double radius) {
+QLinearGradient steel(QPointF centre, double radius)
+{
     QLinearGradient gradient(centre + QPointF(-radius, -radius), centre + QPointF(radius, radius));
     gradient.setColorAt(0.0, QColor(246, 246, 250));
     gradient.setColorAt(0.3, QColor(196, 198, 205));
@@ -57,7 +61,8 @@ QLinearGradient steel(QPointF centre, double radius) {
     return gradient;
 }
 
-void setting(QPainter& painter, QPointF centre, double radius, QColor stone) {
+void setting(QPainter& painter, QPointF centre, double radius, QColor stone)
+{
     painter.fillPath(circle(centre + QPointF(1.2, 1.5), radius), QColor(0, 0, 0, 120));
     painter.fillPath(circle(centre, radius), QColor(18, 18, 20));
     const QPainterPath collar = circle(centre, radius - 1);
@@ -70,7 +75,8 @@ void setting(QPainter& painter, QPointF centre, double radius, QColor stone) {
     gem(painter, centre, radius * 0.56, stone);
 }
 
-void star(QPainter& painter, QPointF centre, double outer, double inner) {
+void star(QPainter& painter, QPointF centre, double outer, double inner)
+{
     QPolygonF points;
     for (int i = 0; i < 10; ++i)
         points << onCircle(centre, i % 2 == 0 ? outer : inner, -90 + i * 36);
@@ -117,14 +123,11 @@ void star(QPainter& painter, QPointF centre, double outer, double inner) {
 
 } // namespace
 
-QPointF emblemCentre() {
-    return kEmblemCentre;
-}
-double emblemRadius() {
-    return kEmblemRadius;
-}
+QPointF emblemCentre() { return kEmblemCentre; }
+double emblemRadius() { return kEmblemRadius; }
 
-QPainterPath plateShape() {
+QPainterPath plateShape()
+{
     const QPointF c = kOutlineCentre;
     QPainterPath plate;
     plate.addRect(QRectF(c.x(), 0, kMainSize.width() - c.x(), kMainSize.height()));
@@ -146,7 +149,8 @@ QPainterPath plateShape() {
     return plate.intersected(picture);
 }
 
-std::vector<bool> cornerPixels(double scale) {
+std::vector<bool> cornerPixels(double scale)
+{
     const int w = int(std::lround(kMainSize.width() * scale));
     const int h = int(std::lround(kMainSize.height() * scale));
     std::vector<QPointF> settings;
@@ -176,8 +180,8 @@ std::vector<bool> cornerPixels(double scale) {
     return corner;
 }
 
-void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale,
-                EmblemDetail detail) {
+void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale, EmblemDetail detail)
+{
     const double k = radius / kEmblemRadius; // the emblem is designed at the main window's size
     const bool small = detail == EmblemDetail::SmallIcon;
     const double band = (small ? 20 : 13) * k;

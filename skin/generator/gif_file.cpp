@@ -12,18 +12,21 @@ namespace skin {
 
 namespace {
 
-int collect(GifFileType* gif, const GifByteType* data, int length) {
+int collect(GifFileType* gif, const GifByteType* data, int length)
+{
     static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), length);
     return length;
 }
 
-[[noreturn]] void fail(const char* what, int code) {
+[[noreturn]] void fail(const char* what, int code)
+{
     throw std::runtime_error(std::string(what) + ": " + GifErrorString(code));
 }
 
 } // namespace
 
-void writeGif(const IndexedPicture& picture, const QString& path) {
+void writeGif(const IndexedPicture& picture, const QString& path)
+{
     QByteArray bytes;
     int error = 0;
     GifFileType* gif = EGifOpen(&bytes, collect, &error);

@@ -20,14 +20,16 @@ struct LiqDeleter {
 };
 template <typename T> using LiqPtr = std::unique_ptr<T, LiqDeleter>;
 
-LiqPtr<liq_attr> makeAttributes(int colours) {
+LiqPtr<liq_attr> makeAttributes(int colours)
+{
     LiqPtr<liq_attr> attr(liq_attr_create());
     liq_set_max_colors(attr.get(), colours);
     liq_set_speed(attr.get(), 1);
     return attr;
 }
 
-int distance(QRgb a, QRgb b) {
+int distance(QRgb a, QRgb b)
+{
     // Weighted as the eye weighs the channels; good enough to pick the nearest of 64.
     const int dr = qRed(a) - qRed(b);
     const int dg = qGreen(a) - qGreen(b);
@@ -35,7 +37,8 @@ int distance(QRgb a, QRgb b) {
     return 3 * dr * dr + 4 * dg * dg + 2 * db * db;
 }
 
-int nearest(const std::vector<QRgb>& palette, int usable, int r, int g, int b, QRgb avoid) {
+int nearest(const std::vector<QRgb>& palette, int usable, int r, int g, int b, QRgb avoid)
+{
     const QRgb wanted = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
     int best = -1;
     int bestDistance = 0;
@@ -53,7 +56,8 @@ int nearest(const std::vector<QRgb>& palette, int usable, int r, int g, int b, Q
 
 // Fills the palette up to its fixed size with colours that no pixel uses, so every picture
 // carries a table of the same length. The fillers are greys not already present.
-void padPalette(std::vector<QRgb>& palette, QRgb avoid) {
+void padPalette(std::vector<QRgb>& palette, QRgb avoid)
+{
     for (int grey = 0; int(palette.size()) < kPaletteSize && grey < 256; ++grey) {
         const QRgb filler = qRgb(grey, grey, grey);
         if (filler != avoid && std::find(palette.begin(), palette.end(), filler) == palette.end())
@@ -63,7 +67,8 @@ void padPalette(std::vector<QRgb>& palette, QRgb avoid) {
         throw std::runtime_error("palette overflow");
 }
 
-std::vector<QRgb> paletteOf(liq_result* result) {
+std::vector<QRgb> paletteOf(liq_result* result)
+{
     const liq_palette* liqPalette = liq_get_palette(result);
     std::vector<QRgb> palette;
     for (unsigned i = 0; i < liqPalette->count; ++i) {
@@ -75,7 +80,8 @@ std::vector<QRgb> paletteOf(liq_result* result) {
 
 } // namespace
 
-QImage IndexedPicture::toImage() const {
+QImage IndexedPicture::toImage() const
+{
     QImage image(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -83,7 +89,8 @@ QImage IndexedPicture::toImage() const {
     return image;
 }
 
-IndexedPicture reduce(const QImage& picture, const std::vector<bool>& keyed, QRgb key) {
+IndexedPicture reduce(const QImage& picture, const std::vector<bool>& keyed, QRgb key)
+{
     const QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
     const int w = rgba.width();
     const int h = rgba.height();
@@ -133,7 +140,8 @@ IndexedPicture reduce(const QImage& picture, const std::vector<bool>& keyed, QRg
     return out;
 }
 
-IndexedPicture cut(const IndexedPicture& from, const QRect& area) {
+IndexedPicture cut(const IndexedPicture& from, const QRect& area)
+{
     std::array<int, 256> remap;
     remap.fill(-1);
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -156,7 +164,8 @@ IndexedPicture cut(const IndexedPicture& from, const QRect& area) {
     return out;
 }
 
-IndexedPicture relight(const IndexedPicture& base, const QImage& unchanged, const QImage& changed) {
+IndexedPicture relight(const IndexedPicture& base, const QImage& unchanged, const QImage& changed)
+{
     const int w = base.width;
     const int h = base.height;
     std::vector<bool> lit(std::size_t(w) * h);

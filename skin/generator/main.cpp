@@ -16,7 +16,8 @@
 #include <cstdlib>
 #include <exception>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // The palette reduction must come out the same on every run, so it gets one thread; the
     // fonts need a GUI application, but no screen.
     setenv("OMP_NUM_THREADS", "1", 1);

@@ -18,14 +18,16 @@ namespace {
 
 using namespace layout;
 
-QImage blank(QSize size, double scale) {
+QImage blank(QSize size, double scale)
+{
     QImage image(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)),
                  QImage::Format_RGB32);
     image.fill(Qt::black);
     return image;
 }
 
-void begin(QPainter& painter, double scale) {
+void begin(QPainter& painter, double scale)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.scale(scale, scale);
@@ -33,7 +35,8 @@ void begin(QPainter& painter, double scale) {
 }
 
 // A rectangle of logical pixels as the device pixels that it covers exactly.
-QRect devicePixels(const QRect& logical, double scale) {
+QRect devicePixels(const QRect& logical, double scale)
+{
     const int left = int(std::lround(logical.left() * scale));
     const int top = int(std::lround(logical.top() * scale));
     const int right = int(std::lround((logical.right() + 1) * scale));
@@ -43,7 +46,8 @@ QRect devicePixels(const QRect& logical, double scale) {
 
 // Stone filling `shape`, taken from the stone field at `origin`.
 void stoneInside(QPainter& painter, const QPainterPath& shape, QPointF origin, QSize size,
-                 double scale) {
+                 double scale)
+{
     painter.save();
     painter.setClipPath(shape);
     painter.resetTransform();
@@ -62,7 +66,8 @@ void stoneInside(QPainter& painter, const QPainterPath& shape, QPointF origin, Q
 // A frame sunk into the plate around `inside`: shaded along the top and left, lit along the
 // right and bottom, `width` pixels wide.
 void sunkenFrame(QPainter& painter, const QRect& inside, double width, const QColor& shade,
-                 const QColor& lit) {
+                 const QColor& lit)
+{
     const QRectF in(inside.left(), inside.top(), inside.width(), inside.height());
     const QRectF out = in.adjusted(-width, -width, width, width);
     QPolygonF topLeft;
@@ -85,7 +90,8 @@ void sunkenFrame(QPainter& painter, const QRect& inside, double width, const QCo
 }
 
 // A black input area in a rim of polished steel, raised from the stone.
-void inputFrame(QPainter& painter, const QRect& inside, double scale) {
+void inputFrame(QPainter& painter, const QRect& inside, double scale)
+{
     const QRectF in(inside);
     const QRectF rim = in.adjusted(-kFieldRim, -kFieldRim, kFieldRim, kFieldRim);
     QPainterPath outer;
@@ -111,14 +117,16 @@ void inputFrame(QPainter& painter, const QRect& inside, double scale) {
     painter.restore();
 }
 
-void pill(QPainter& painter, QPoint at, const char* label, bool lit, double scale) {
+void pill(QPainter& painter, QPoint at, const char* label, bool lit, double scale)
+{
     pillFace(painter, QRectF(at, QSizeF(kPill)), QString::fromLatin1(label),
              lit ? Look::Lit : Look::Resting, scale);
 }
 
 } // namespace
 
-QImage mainScene(double scale, MainButton lit) {
+QImage mainScene(double scale, MainButton lit)
+{
     QImage image = blank(kMainSize, scale);
     QPainter painter(&image);
     begin(painter, scale);
@@ -175,7 +183,8 @@ QImage mainScene(double scale, MainButton lit) {
     return image;
 }
 
-QImage editorScene(double scale, EditorButton lit) {
+QImage editorScene(double scale, EditorButton lit)
+{
     QImage image = blank(kEditorSize, scale);
     QPainter painter(&image);
     begin(painter, scale);
@@ -215,7 +224,8 @@ QImage editorScene(double scale, EditorButton lit) {
     return image;
 }
 
-QImage aboutScene(double scale, AboutButton lit) {
+QImage aboutScene(double scale, AboutButton lit)
+{
     QImage image = blank(kAboutSize, scale);
     QPainter painter(&image);
     begin(painter, scale);
@@ -271,7 +281,8 @@ QImage aboutScene(double scale, AboutButton lit) {
     return image;
 }
 
-QImage iconPicture(int size) {
+QImage iconPicture(int size)
+{
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);

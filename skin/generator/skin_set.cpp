@@ -19,20 +19,23 @@ namespace {
 
 using namespace layout;
 
-QRect devicePixels(QPoint at, QSize size, double scale) {
+QRect devicePixels(QPoint at, QSize size, double scale)
+{
     return QRect(int(std::lround(at.x() * scale)), int(std::lround(at.y() * scale)),
                  int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)));
 }
 
 // The lit look of one button: the resting picture with the lit scene's face laid in.
 IndexedPicture litFace(const IndexedPicture& background, const QImage& resting, const QImage& lit,
-                       const QRect& area) {
+                       const QRect& area)
+{
     return relight(cut(background, area), resting.copy(area), lit.copy(area));
 }
 
 } // namespace
 
-SkinSet drawSkin(double scale) {
+SkinSet drawSkin(double scale)
+{
     SkinSet set;
 
     QImage main = mainScene(scale);
@@ -43,8 +46,10 @@ SkinSet drawSkin(double scale) {
                 main.setPixel(x, y, qRgb(0, 255, 0));
     const IndexedPicture mainPicture = reduce(main, corners);
     set.gifs["main/background.gif"] = mainPicture;
-    set.gifs["main/window-buttons.gif"] = cut(mainPicture, devicePixels(kWindowButtons, kWindowButtonsSize, scale));
-    set.gifs["main/command-panel.gif"] = cut(mainPicture, devicePixels(kCommandPanel, kCommandPanelPicture, scale));
+    set.gifs["main/window-buttons.gif"] =
+        cut(mainPicture, devicePixels(kWindowButtons, kWindowButtonsSize, scale));
+    set.gifs["main/command-panel.gif"] =
+        cut(mainPicture, devicePixels(kCommandPanel, kCommandPanelPicture, scale));
     const struct {
         const char* name;
         MainButton button;
@@ -92,7 +97,8 @@ SkinSet drawSkin(double scale) {
 namespace {
 
 // Draws a picture the way a picture control shows it: at its own size, cut to the control.
-void show(QPainter& painter, const IndexedPicture& picture, QPoint at, QSize control = QSize()) {
+void show(QPainter& painter, const IndexedPicture& picture, QPoint at, QSize control = QSize())
+{
     const QImage image = picture.toImage();
     const QRect source =
         control.isValid() ? QRect(QPoint(0, 0), control).intersected(image.rect()) : image.rect();
@@ -101,7 +107,8 @@ void show(QPainter& painter, const IndexedPicture& picture, QPoint at, QSize con
 
 } // namespace
 
-QImage contactSheet(const SkinSet& skin, double scale) {
+QImage contactSheet(const SkinSet& skin, double scale)
+{
     const auto& g = skin.gifs;
     auto px = [scale](int v) { return int(std::lround(v * scale)); };
     auto pt = [&](QPoint p) { return QPoint(px(p.x()), px(p.y())); };
@@ -152,11 +159,14 @@ QImage contactSheet(const SkinSet& skin, double scale) {
         {"Main window at rest", [](QPainter&) {}},
         {"Every button lit",
          [&](QPainter& w) {
-             show(w, g.at("main/info-lit.gif"), pt(kWindowButtons + QPoint(kInfoX, 0)), sz(kRoundFace));
-             show(w, g.at("main/exit-lit.gif"), pt(kWindowButtons + QPoint(kExitX, 0)), sz(kRoundFace));
+             show(w, g.at("main/info-lit.gif"), pt(kWindowButtons + QPoint(kInfoX, 0)),
+                  sz(kRoundFace));
+             show(w, g.at("main/exit-lit.gif"), pt(kWindowButtons + QPoint(kExitX, 0)),
+                  sz(kRoundFace));
              show(w, g.at("main/new-lit.gif"), pt(kCommandPanel + QPoint(kNewX, 0)), sz(kPill));
              show(w, g.at("main/delete-lit.gif"), pt(kCommandPanel + QPoint(kDelX, 0)), sz(kPill));
-             show(w, g.at("main/edit-lit.gif"), pt(kCommandPanel + QPoint(kEditX, 0)), sz(QSize(76, 27)));
+             show(w, g.at("main/edit-lit.gif"), pt(kCommandPanel + QPoint(kEditX, 0)),
+                  sz(QSize(76, 27)));
          }},
         {"Editor panel shown",
          [&](QPainter& w) { show(w, g.at("main/editor-panel.gif"), pt(kEditorPlace)); }},
@@ -185,8 +195,10 @@ QImage contactSheet(const SkinSet& skin, double scale) {
         show(painter, g.at("about/background.gif"), at);
         if (lit) {
             show(painter, g.at("about/ok-lit.gif"), at + pt(kAboutOkFace));
-            show(painter, g.at("about/first-address-lit.gif"), at + pt(kFirstAddressButton.topLeft()));
-            show(painter, g.at("about/second-address-lit.gif"), at + pt(kSecondAddressButton.topLeft()));
+            show(painter, g.at("about/first-address-lit.gif"),
+                 at + pt(kFirstAddressButton.topLeft()));
+            show(painter, g.at("about/second-address-lit.gif"),
+                 at + pt(kSecondAddressButton.topLeft()));
         }
         painter.restore();
         ay += caption + aboutSize.height() + margin;

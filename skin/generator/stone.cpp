@@ -7,7 +7,8 @@ namespace skin {
 
 namespace {
 
-std::uint32_t mix(std::uint32_t h) {
+std::uint32_t mix(std::uint32_t h)
+{
     h ^= h >> 16;
     h *= 0x7feb352dU;
     h ^= h >> 15;
@@ -16,11 +17,10 @@ std::uint32_t mix(std::uint32_t h) {
     return h;
 }
 
-double smooth(double t) {
-    return t * t * t * (t * (t * 6 - 15) + 10);
-}
+double smooth(double t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
-double valueNoise(double x, double y, std::uint32_t seed) {
+double valueNoise(double x, double y, std::uint32_t seed)
+{
     const double fx = std::floor(x);
     const double fy = std::floor(y);
     const auto ix = std::int64_t(fx);
@@ -38,19 +38,22 @@ struct Rgb {
     double r, g, b;
 };
 
-Rgb blend(Rgb a, Rgb b, double t) {
+Rgb blend(Rgb a, Rgb b, double t)
+{
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
 } // namespace
 
-double hashUnit(std::int64_t x, std::int64_t y, std::uint32_t seed) {
+double hashUnit(std::int64_t x, std::int64_t y, std::uint32_t seed)
+{
     const std::uint32_t h =
         mix(std::uint32_t(x) * 0x9e3779b1U ^ mix(std::uint32_t(y) + seed * 0x85ebca77U));
     return (h >> 8) / double(1 << 24);
 }
 
-double fractalNoise(double x, double y, std::uint32_t seed, int octaves) {
+double fractalNoise(double x, double y, std::uint32_t seed, int octaves)
+{
     double sum = 0;
     double weight = 0;
     double amplitude = 1;
@@ -67,7 +70,8 @@ double fractalNoise(double x, double y, std::uint32_t seed, int octaves) {
     return sum / weight;
 }
 
-QImage stone(QPointF origin, QSize size, double scale) {
+QImage stone(QPointF origin, QSize size, double scale)
+{
     const int w = int(std::lround(size.width() * scale));
     const int h = int(std::lround(size.height() * scale));
     QImage image(w, h, QImage::Format_RGB32);

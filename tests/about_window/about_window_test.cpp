@@ -2,12 +2,12 @@
 // what its buttons do, and what the main window does meanwhile. Links are caught through Qt's
 // own URL handler registration.
 
+#include "about_window/about_window.h"
+#include "application.h"
+#include "built_in_font.h"
 #include "main_window.h"
 #include "show_active.h"
 #include "window_controls.h"
-#include "built_in_font.h"
-#include "about_window/about_window.h"
-#include "application.h"
 #include "working_folder.h"
 
 #include "skin/brand.h"
@@ -40,7 +40,8 @@ const QPoint kOnOk(147 + 38, 144 + 13);
 class PaintCounter : public QObject {
 public:
     int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
+    bool eventFilter(QObject*, QEvent* event) override
+    {
         paints += event->type() == QEvent::Paint;
         return false;
     }
@@ -218,11 +219,13 @@ void AboutWindowTest::onlyOkAndTheCloseRequestCloseIt()
         for (const Qt::Key key :
              {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Space})
             QTest::keyClick(mWindow->aboutWindow()->windowHandle(), key);
-        QTest::mousePress(mWindow->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+        QTest::mousePress(mWindow->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(20, 20));
         QTest::mouseMove(mWindow->aboutWindow()->windowHandle(), QPoint(60, 50));
-        QTest::mouseRelease(mWindow->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(60, 50));
-        openAfterKeysAndClicks =
-            mWindow->aboutWindow()->isVisible() && mWindow->aboutWindow()->pos() == mWindow->pos() + QPoint(200, 18);
+        QTest::mouseRelease(mWindow->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                            QPoint(60, 50));
+        openAfterKeysAndClicks = mWindow->aboutWindow()->isVisible() &&
+                                 mWindow->aboutWindow()->pos() == mWindow->pos() + QPoint(200, 18);
         mWindow->aboutWindow()->windowHandle()->close(); // what the window manager asks on Alt+F4
         closedByRequest = !mWindow->aboutWindow()->isVisible();
     });
@@ -251,7 +254,8 @@ void AboutWindowTest::doubleClickOnInfoOpensItOnce()
         }
     });
     closer.start(0);
-    const QPoint at = ui(*mWindow).infoButton->mapTo(mWindow.get(), ui(*mWindow).infoButton->rect().center());
+    const QPoint at =
+        ui(*mWindow).infoButton->mapTo(mWindow.get(), ui(*mWindow).infoButton->rect().center());
     QTest::mouseDClick(mWindow->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     // A later single click must open it once more. Input is handled in order, so once that
     // showing is counted, whatever the double click was going to open has been opened too.
@@ -266,8 +270,10 @@ void AboutWindowTest::mainWindowTakesNoInputMeanwhileButRepaints()
 {
     PaintCounter listPaints;
     ui(*mWindow).entryList->viewport()->installEventFilter(&listPaints);
-    const QPoint onExit = ui(*mWindow).exitButton->mapTo(mWindow.get(), ui(*mWindow).exitButton->rect().center());
-    const QPoint onNew = ui(*mWindow).newButton->mapTo(mWindow.get(), ui(*mWindow).newButton->rect().center());
+    const QPoint onExit =
+        ui(*mWindow).exitButton->mapTo(mWindow.get(), ui(*mWindow).exitButton->rect().center());
+    const QPoint onNew =
+        ui(*mWindow).newButton->mapTo(mWindow.get(), ui(*mWindow).newButton->rect().center());
     whileShown([&] {
         QTest::mouseMove(mWindow->windowHandle(), onExit - QPoint(3, 3));
         QTest::mouseMove(mWindow->windowHandle(), onExit);
@@ -320,4 +326,3 @@ int main(int argc, char** argv)
 }
 
 #include "about_window_test.moc"
-

@@ -2,13 +2,13 @@
 // real buttons, its two fields through typed keys and the clipboard, and what confirming does
 // to the entry list.
 
+#include "application.h"
+#include "built_in_font.h"
 #include "main_window.h"
 #include "show_active.h"
-#include "window_controls.h"
-#include "built_in_font.h"
-#include "application.h"
 #include "widgets/entry_text.h"
 #include "widgets/skin_colours.h"
+#include "window_controls.h"
 #include "working_folder.h"
 
 #include "store/entry_line.h"
@@ -89,10 +89,7 @@ private:
     QString mBoxText;
 };
 
-void EditorTest::initTestCase()
-{
-    QVERIFY(useBuiltInFont());
-}
+void EditorTest::initTestCase() { QVERIFY(useBuiltInFont()); }
 
 // A main window in an empty working folder, shown and active, the pointer parked away from it.
 void EditorTest::init()
@@ -129,10 +126,7 @@ void EditorTest::type(const QString& text)
                             QString(character), Qt::NoModifier);
 }
 
-void EditorTest::press(Qt::Key key)
-{
-    QTest::keyClick(QApplication::focusWidget(), key);
-}
+void EditorTest::press(Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); }
 
 // The error box runs its own loop inside the handler: accept it from there, keeping its text.
 void EditorTest::acceptNextMessageBox()
@@ -245,7 +239,8 @@ void EditorTest::editLoadsTheFocusEntryIntoTheFocusedObjectField()
     QCOMPARE(ui(*mWindow).objectEdit->text(), QStringLiteral("  Drill")); // leading spaces stay
     QCOMPARE(ui(*mWindow).nameEdit->text(), QStringLiteral("Anna"));
     QVERIFY(ui(*mWindow).objectEdit->hasFocus());
-    QCOMPARE(ui(*mWindow).objectEdit->selectedText(), QStringLiteral("  Drill")); // typing replaces it
+    QCOMPARE(ui(*mWindow).objectEdit->selectedText(),
+             QStringLiteral("  Drill")); // typing replaces it
     QCOMPARE(selectionOf(mWindow->entries()), (std::vector<bool>{false, true, false, true}));
 
     // A line shorter than the layout loads whole as the object, and goes back in full layout.
@@ -367,7 +362,8 @@ void EditorTest::delRemovesEverySelectedEntry()
     mWindow->entries().toggleSelection(1);
     mWindow->entries().toggleSelection(3);
     click(ui(*mWindow).deleteButton);
-    QCOMPARE(mWindow->entries().allLines(), (std::vector<std::string>{line("a", ""), line("c", "")}));
+    QCOMPARE(mWindow->entries().allLines(),
+             (std::vector<std::string>{line("a", ""), line("c", "")}));
     QCOMPARE(selectionOf(mWindow->entries()), (std::vector<bool>{false, false}));
 }
 
@@ -383,10 +379,11 @@ void EditorTest::hidingThePanelLeavesTheFocusWithNoControl()
         QWidget* closer;
         QWidget* focusAfter;
     };
-    const Case cases[] = {{ui(*mWindow).newButton, ui(*mWindow).okButton, mWindow.get()},
-                          {ui(*mWindow).newButton, ui(*mWindow).backButton, mWindow.get()},
-                          {ui(*mWindow).editButton, ui(*mWindow).backButton, ui(*mWindow).entryList},
-                          {ui(*mWindow).editButton, ui(*mWindow).okButton, ui(*mWindow).entryList}};
+    const Case cases[] = {
+        {ui(*mWindow).newButton, ui(*mWindow).okButton, mWindow.get()},
+        {ui(*mWindow).newButton, ui(*mWindow).backButton, mWindow.get()},
+        {ui(*mWindow).editButton, ui(*mWindow).backButton, ui(*mWindow).entryList},
+        {ui(*mWindow).editButton, ui(*mWindow).okButton, ui(*mWindow).entryList}};
     for (const auto& [opener, button, focusAfter] : cases) {
         ui(*mWindow).entryList->setFocus(Qt::OtherFocusReason);
         click(opener);
@@ -407,7 +404,8 @@ void EditorTest::tabGoesBetweenTheFieldsAndSelectsUnlessClicked()
     addLines({line("Anvil", "Bo")});
     click(ui(*mWindow).editButton);
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
-        for (EntryField* field : {ui(*mWindow).nameEdit, ui(*mWindow).objectEdit, ui(*mWindow).nameEdit}) {
+        for (EntryField* field :
+             {ui(*mWindow).nameEdit, ui(*mWindow).objectEdit, ui(*mWindow).nameEdit}) {
             ui(*mWindow).objectEdit->deselect();
             ui(*mWindow).nameEdit->deselect();
             press(key);
@@ -431,8 +429,9 @@ void EditorTest::fieldsShowSkinRedOnBlackInTheFixedPitchFont()
     press(Qt::Key_Return);
     type(QStringLiteral("Anna"));
     mWindow->setFocus(); // no text cursor in the pictures
-    const std::pair<EntryField*, QRect> places[] = {{ui(*mWindow).objectEdit, QRect(216, 60, 276, 20)},
-                                                    {ui(*mWindow).nameEdit, QRect(512, 60, 137, 20)}};
+    const std::pair<EntryField*, QRect> places[] = {
+        {ui(*mWindow).objectEdit, QRect(216, 60, 276, 20)},
+        {ui(*mWindow).nameEdit, QRect(512, 60, 137, 20)}};
     for (const auto& [field, place] : places) {
         QCOMPARE(QRect(field->mapTo(mWindow.get(), QPoint(0, 0)), field->size()), place);
         QCOMPARE(QFontInfo(field->font()).family(), QStringLiteral("Lendlist Mono"));
@@ -447,8 +446,8 @@ void EditorTest::fieldsShowSkinRedOnBlackInTheFixedPitchFont()
                 black += pixel == Qt::black;
                 const int offLine = pixel.blue() * kSkinRed.red() - pixel.red() * kSkinRed.blue();
                 const bool blend = pixel.green() == 0 && std::abs(offLine) <= kSkinRed.red();
-                QVERIFY2(blend, qPrintable(QStringLiteral("%1 at %2,%3")
-                                               .arg(pixel.name()).arg(x).arg(y)));
+                QVERIFY2(blend,
+                         qPrintable(QStringLiteral("%1 at %2,%3").arg(pixel.name()).arg(x).arg(y)));
             }
         }
         QVERIFY(red > 20);
@@ -497,8 +496,8 @@ void EditorTest::fieldLimits_data()
         << false << "ab"
         << "paste over" << cyrillic << "ab";
     QTest::newRow("object: a pasted line end is one space") << false << QString() << "paste"
-                                                             << "first\r\nsecond"
-                                                             << "first second";
+                                                            << "first\r\nsecond"
+                                                            << "first second";
 }
 
 // Another window takes the activation, then the main window gets it back.
@@ -580,7 +579,8 @@ void EditorTest::enterFromOutside(EntryField* field, const QString& way, const Q
         // Through the window, which hands it to the control under the point that takes drops.
         QMimeData data;
         data.setText(text);
-        const QPoint at = field->mapTo(mWindow.get(), QPoint(field->width() - 2, field->height() / 2));
+        const QPoint at =
+            field->mapTo(mWindow.get(), QPoint(field->width() - 2, field->height() / 2));
         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(mWindow->windowHandle(), &enter);
         QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -610,18 +610,23 @@ void EditorTest::everyWayInPassesTheOneFilter_data()
     const QString n12(12, u'n');
     const Case cases[] = {
         {"a line end", false, {}, QStringLiteral("Ladder\nLena"), QStringLiteral("Ladder Lena")},
-        {"every control character", false, {},
-         QStringLiteral("a\r\nb\tc\u0001d\u007fe\u0085f\r"), QStringLiteral("a b c d e f ")},
-        {"outside the code page", true, {}, QStringLiteral("\u0414\u00e9\u2028\u20ac"),
+        {"every control character",
+         false,
+         {},
+         QStringLiteral("a\r\nb\tc\u0001d\u007fe\u0085f\r"),
+         QStringLiteral("a b c d e f ")},
+        {"outside the code page",
+         true,
+         {},
+         QStringLiteral("\u0414\u00e9\u2028\u20ac"),
          QStringLiteral("\u00e9 \u20ac")},
         {"cut to what fits after the filter", true, n12, QStringLiteral("\u0414x\ny\tz"),
          n12 + QStringLiteral("x y")},
     };
     for (const char* way : {"Ctrl+V", "Shift+Insert", "menu Paste", "drop", "input method"})
         for (const Case& one : cases)
-            QTest::addRow("%s: %s", way, one.what)
-                << QString::fromLatin1(way) << one.nameField << one.before << one.input
-                << one.after;
+            QTest::addRow("%s: %s", way, one.what) << QString::fromLatin1(way) << one.nameField
+                                                   << one.before << one.input << one.after;
 }
 
 // Whichever way text comes in, what reaches the field is the filter's: characters of the code
@@ -647,4 +652,3 @@ int main(int argc, char** argv)
 }
 
 #include "editor_test.moc"
-

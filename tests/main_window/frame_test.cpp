@@ -6,11 +6,11 @@
 // system events (enter, leave, motion) like a real pointer; buttons go through the QWindow
 // overloads of QTest, so presses and releases reach the window the way a real press does.
 
-#include "main_window.h"
-#include "window_controls.h"
-#include "built_in_font.h"
 #include "application.h"
+#include "built_in_font.h"
+#include "main_window.h"
 #include "widgets/hover_button.h"
+#include "window_controls.h"
 #include "working_folder.h"
 
 #include <QBitmap>
@@ -69,10 +69,7 @@ private:
     std::unique_ptr<MainWindow> mWindow;
 };
 
-void FrameTest::initTestCase()
-{
-    QVERIFY(useBuiltInFont());
-}
+void FrameTest::initTestCase() { QVERIFY(useBuiltInFont()); }
 
 void FrameTest::init()
 {
@@ -210,7 +207,8 @@ void FrameTest::clickRules()
         QTest::mouseRelease(window(), button, {}, release);
     }
     QCOMPARE(clicked.size(), clicks);
-    QCOMPARE(mWindow->pos(), MainWindow::startPosition(mWindow->screen()->geometry())); // nothing dragged
+    QCOMPARE(mWindow->pos(),
+             MainWindow::startPosition(mWindow->screen()->geometry())); // nothing dragged
 }
 
 void FrameTest::dragArea_data()
@@ -275,7 +273,8 @@ void FrameTest::startPosition()
 
 void FrameTest::firstShowCentresAndLaterShowsKeepThePlace()
 {
-    QCOMPARE(mWindow->pos(), MainWindow::startPosition(QGuiApplication::primaryScreen()->geometry()));
+    QCOMPARE(mWindow->pos(),
+             MainWindow::startPosition(QGuiApplication::primaryScreen()->geometry()));
     mWindow->move(10, 20);
     mWindow->hide();
     mWindow->show();
@@ -314,7 +313,8 @@ void FrameTest::windowAtRestLooksLikeTheSkin()
 {
     pointTo(kBackground);
     const QImage composed = mWindow->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage skin = ui(*mWindow).background->picture().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage skin =
+        ui(*mWindow).background->picture().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(composed.size(), QSize(673, 214));
     QCOMPARE(skin.size(), QSize(673, 214));
     int differing = 0;
@@ -343,4 +343,3 @@ int main(int argc, char** argv)
 }
 
 #include "frame_test.moc"
-

@@ -2,13 +2,13 @@
 // QT_SCALE_FACTOR=2): every picture is drawn from its 2x drawing, sharp, at its usual place and
 // size in window pixels, and the colour-key outline is still cut in window pixels.
 
-#include "main_window.h"
-#include "window_controls.h"
-#include "built_in_font.h"
 #include "about_window/about_window.h"
 #include "application.h"
+#include "built_in_font.h"
+#include "main_window.h"
 #include "widgets/hover_button.h"
 #include "widgets/skin_picture.h"
+#include "window_controls.h"
 #include "working_folder.h"
 
 #include <QBitmap>
@@ -22,15 +22,9 @@ namespace {
 
 const QRect kListArea(216, 56, 433, 105); // drawn by the list view, not by a picture
 
-QImage rgb(const QPixmap& pixmap)
-{
-    return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
-}
+QImage rgb(const QPixmap& pixmap) { return pixmap.toImage().convertToFormat(QImage::Format_RGB32); }
 
-QImage resource(const QString& path)
-{
-    return QImage(path).convertToFormat(QImage::Format_RGB32);
-}
+QImage resource(const QString& path) { return QImage(path).convertToFormat(QImage::Format_RGB32); }
 
 // Compares what a window shows with a picture, device pixel for device pixel, leaving out an
 // area given in window pixels; names the first difference.
@@ -130,8 +124,8 @@ void HiDpiTest::mainWindowAtRestIsTheTwoXSkin()
 {
     const QImage shown = rgb(mWindow->grab());
     QCOMPARE(shown.size(), QSize(1346, 428));
-    const QString problem =
-        differences(shown, resource(QStringLiteral(":/skin/main/background@2x.gif")), {}, kListArea);
+    const QString problem = differences(
+        shown, resource(QStringLiteral(":/skin/main/background@2x.gif")), {}, kListArea);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
@@ -148,9 +142,9 @@ void HiDpiTest::litButtonShowsItsTwoXFace()
     QTest::mouseMove(mWindow->windowHandle(), QPoint(609, 28));
     QTRY_VERIFY(ui(*mWindow).infoButton->isLit());
     QCOMPARE(ui(*mWindow).infoButton->litPicture().devicePixelRatio(), 2.0);
-    const QString problem = differences(rgb(mWindow->grab()),
-                                        resource(QStringLiteral(":/skin/main/info-lit@2x.gif")),
-                                        {2 * 596, 2 * 15});
+    const QString problem =
+        differences(rgb(mWindow->grab()), resource(QStringLiteral(":/skin/main/info-lit@2x.gif")),
+                    {2 * 596, 2 * 15});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
@@ -197,4 +191,3 @@ int main(int argc, char** argv)
 }
 
 #include "hidpi_test.moc"
-

@@ -1,13 +1,13 @@
 // The program's spine on real widgets: the application title, the error box and the way an
 // error reaches it, loading at creation and the close path with its save, and the one font.
 
-#include "main_window.h"
-#include "store/store_error.h"
-#include "window_controls.h"
 #include "application.h"
 #include "built_in_font.h"
+#include "main_window.h"
 #include "session_end.h"
+#include "store/store_error.h"
 #include "widgets/skin_colours.h"
+#include "window_controls.h"
 #include "working_folder.h"
 
 #include "store/code_page.h"
@@ -144,13 +144,20 @@ void SpineTest::titleComesFromTheProgramFileName_data()
 {
     QTest::addColumn<QString>("programPath");
     QTest::addColumn<QString>("title");
-    QTest::newRow("lower case") << "lendlist" << "Lendlist";
-    QTest::newRow("mixed case") << "MyList" << "Mylist";
-    QTest::newRow("cut at the first full stop") << "A.B" << "A";
-    QTest::newRow("two full stops") << "My.List.exe" << "My";
-    QTest::newRow("folders") << "/opt/Tools/MyList" << "Mylist";
-    QTest::newRow("full stop in a folder") << "/opt/v1.2/LENDLIST" << "Lendlist";
-    QTest::newRow("one letter") << "/usr/bin/x" << "X";
+    QTest::newRow("lower case") << "lendlist"
+                                << "Lendlist";
+    QTest::newRow("mixed case") << "MyList"
+                                << "Mylist";
+    QTest::newRow("cut at the first full stop") << "A.B"
+                                                << "A";
+    QTest::newRow("two full stops") << "My.List.exe"
+                                    << "My";
+    QTest::newRow("folders") << "/opt/Tools/MyList"
+                             << "Mylist";
+    QTest::newRow("full stop in a folder") << "/opt/v1.2/LENDLIST"
+                                           << "Lendlist";
+    QTest::newRow("one letter") << "/usr/bin/x"
+                                << "X";
 }
 
 void SpineTest::titleComesFromTheProgramFileName()
@@ -164,18 +171,28 @@ void SpineTest::errorBoxTextEndsInAFullStop_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Cannot create file Data.bvk" << "Cannot create file Data.bvk.";
-    QTest::newRow("digit") << "Code 7" << "Code 7.";
-    QTest::newRow("colon") << "Reason:" << "Reason:.";
-    QTest::newRow("slash, just above the full stop") << "a/" << "a/.";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("exclamation mark") << "Oops!" << "Oops!";
-    QTest::newRow("closing parenthesis")
-        << "List index out of bounds (3)" << "List index out of bounds (3)";
-    QTest::newRow("comma") << "a," << "a,";
-    QTest::newRow("hyphen, just below the full stop") << "a-" << "a-";
-    QTest::newRow("blank") << "a " << "a ";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "Cannot create file Data.bvk"
+                            << "Cannot create file Data.bvk.";
+    QTest::newRow("digit") << "Code 7"
+                           << "Code 7.";
+    QTest::newRow("colon") << "Reason:"
+                           << "Reason:.";
+    QTest::newRow("slash, just above the full stop") << "a/"
+                                                     << "a/.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("exclamation mark") << "Oops!"
+                                      << "Oops!";
+    QTest::newRow("closing parenthesis") << "List index out of bounds (3)"
+                                         << "List index out of bounds (3)";
+    QTest::newRow("comma") << "a,"
+                           << "a,";
+    QTest::newRow("hyphen, just below the full stop") << "a-"
+                                                      << "a-";
+    QTest::newRow("blank") << "a "
+                           << "a ";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void SpineTest::errorBoxTextEndsInAFullStop()

@@ -19,22 +19,20 @@ namespace {
 
 constexpr QRgb kLime = 0x00ff00;
 
-QRgb rgb(const QImage& image, int x, int y) {
-    return image.pixel(x, y) & 0xffffff;
-}
+QRgb rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xffffff; }
 
-bool isLime(const QImage& image, int x, int y) {
-    return rgb(image, x, y) == kLime;
-}
+bool isLime(const QImage& image, int x, int y) { return rgb(image, x, y) == kLime; }
 
-QByteArray resourceBytes(const std::string& name) {
+QByteArray resourceBytes(const std::string& name)
+{
     QFile file(QStringLiteral(":/skin/") + QString::fromStdString(name));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }
 
-QImage picture(const std::string& name) {
+QImage picture(const std::string& name)
+{
     return QImage::fromData(resourceBytes(name)).convertToFormat(QImage::Format_RGB32);
 }
 
@@ -52,7 +50,8 @@ struct GifBlocks {
     bool wellFormed = false;
 };
 
-GifBlocks readBlocks(const QByteArray& bytes) {
+GifBlocks readBlocks(const QByteArray& bytes)
+{
     GifBlocks gif;
     const auto* d = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
@@ -114,15 +113,26 @@ struct PictureCase {
 };
 
 const std::vector<PictureCase> kGifs = {
-    {"main/background.gif", 673, 214}, {"main/window-buttons.gif", 60, 27},   {"main/command-panel.gif", 242, 27},
-    {"main/exit-lit.gif", 27, 27},   {"main/info-lit.gif", 27, 27},   {"main/new-lit.gif", 77, 27},
-    {"main/delete-lit.gif", 77, 27},   {"main/editor-panel.gif", 443, 153}, {"main/ok-lit.gif", 77, 28},
-    {"main/back-lit.gif", 77, 27},  {"main/edit-lit.gif", 77, 27},  {"about/background.gif", 371, 186},
-    {"about/first-address-lit.gif", 164, 27}, {"about/second-address-lit.gif", 196, 27}, {"about/ok-lit.gif", 77, 27},
+    {"main/background.gif", 673, 214},
+    {"main/window-buttons.gif", 60, 27},
+    {"main/command-panel.gif", 242, 27},
+    {"main/exit-lit.gif", 27, 27},
+    {"main/info-lit.gif", 27, 27},
+    {"main/new-lit.gif", 77, 27},
+    {"main/delete-lit.gif", 77, 27},
+    {"main/editor-panel.gif", 443, 153},
+    {"main/ok-lit.gif", 77, 28},
+    {"main/back-lit.gif", 77, 27},
+    {"main/edit-lit.gif", 77, 27},
+    {"about/background.gif", 371, 186},
+    {"about/first-address-lit.gif", 164, 27},
+    {"about/second-address-lit.gif", 196, 27},
+    {"about/ok-lit.gif", 77, 27},
 };
 
 // The form every picture must have, at its size in device pixels.
-void expectSkinGif(const std::string& name, QSize size) {
+void expectSkinGif(const std::string& name, QSize size)
+{
     SCOPED_TRACE(name);
     const QByteArray bytes = resourceBytes(name);
     ASSERT_FALSE(bytes.isEmpty()) << "not built into the program";
@@ -144,21 +154,22 @@ void expectSkinGif(const std::string& name, QSize size) {
 }
 
 // The HiDPI drawing of a picture, under the name Qt gives 2x pictures.
-std::string at2x(const std::string& name) {
-    return name.substr(0, name.size() - 4) + "@2x.gif";
-}
+std::string at2x(const std::string& name) { return name.substr(0, name.size() - 4) + "@2x.gif"; }
 
-TEST(SkinPictures, EveryPictureIsASingleFrameGif89aWithSixtyFourColoursAndNoTransparency) {
+TEST(SkinPictures, EveryPictureIsASingleFrameGif89aWithSixtyFourColoursAndNoTransparency)
+{
     for (const PictureCase& c : kGifs)
         expectSkinGif(c.name, QSize(c.width, c.height));
 }
 
-TEST(SkinPictures, EveryPictureHasAHiDpiDrawingOfTheSameFormAtTwiceTheSize) {
+TEST(SkinPictures, EveryPictureHasAHiDpiDrawingOfTheSameFormAtTwiceTheSize)
+{
     for (const PictureCase& c : kGifs)
         expectSkinGif(at2x(c.name), QSize(2 * c.width, 2 * c.height));
 }
 
-TEST(SkinPictures, HiDpiMainSkinHasTheLimeCornersOfTheOneAtOneXPixelForPixel) {
+TEST(SkinPictures, HiDpiMainSkinHasTheLimeCornersOfTheOneAtOneXPixelForPixel)
+{
     // The window's mask is cut from the 1x skin, so the 2x one must show lime exactly in the
     // 2x2 blocks of the 1x lime pixels: lime elsewhere would show, and plate there be cut off.
     const QImage skin = picture("main/background.gif");
@@ -186,7 +197,8 @@ TEST(SkinPictures, HiDpiMainSkinHasTheLimeCornersOfTheOneAtOneXPixelForPixel) {
     }
 }
 
-TEST(SkinPictures, NoPictureButTheMainSkinHasLimeOrAnythingNearIt) {
+TEST(SkinPictures, NoPictureButTheMainSkinHasLimeOrAnythingNearIt)
+{
     // Anything close to the colour key would show as a green fringe once the key cuts the
     // window out; the threshold leaves room for dark and grey pixels only.
     for (const PictureCase& c : kGifs) {
@@ -215,7 +227,8 @@ TEST(SkinPictures, NoPictureButTheMainSkinHasLimeOrAnythingNearIt) {
 }
 
 // The lime pixels 4-connected to the given one.
-int limeRegion(const QImage& image, QPoint seed, std::vector<bool>& seen) {
+int limeRegion(const QImage& image, QPoint seed, std::vector<bool>& seen)
+{
     int size = 0;
     std::vector<QPoint> todo{seed};
     while (!todo.empty()) {
@@ -234,7 +247,8 @@ int limeRegion(const QImage& image, QPoint seed, std::vector<bool>& seen) {
     return size;
 }
 
-TEST(SkinPictures, MainSkinIsCutOutByTwoLimeCornersOfTheAgreedShape) {
+TEST(SkinPictures, MainSkinIsCutOutByTwoLimeCornersOfTheAgreedShape)
+{
     const QImage skin = picture("main/background.gif");
     ASSERT_EQ(skin.size(), QSize(673, 214));
 
@@ -265,7 +279,8 @@ TEST(SkinPictures, MainSkinIsCutOutByTwoLimeCornersOfTheAgreedShape) {
     EXPECT_EQ(upper + lower, lime) << "every lime pixel lies in one of the two corners";
 }
 
-TEST(SkinPictures, MainSkinCarriesTheListFieldAndThePanelsFaces) {
+TEST(SkinPictures, MainSkinCarriesTheListFieldAndThePanelsFaces)
+{
     const QImage skin = picture("main/background.gif");
     for (int y = 56; y <= 160; ++y)
         for (int x = 216; x <= 648; ++x)
@@ -289,7 +304,8 @@ TEST(SkinPictures, MainSkinCarriesTheListFieldAndThePanelsFaces) {
         const char* name;
         QPoint at;
         int columns;
-    } panels[] = {{"main/window-buttons.gif", {596, 15}, 60}, {"main/command-panel.gif", {212, 175}, 241}};
+    } panels[] = {{"main/window-buttons.gif", {596, 15}, 60},
+                  {"main/command-panel.gif", {212, 175}, 241}};
     for (const auto& panel : panels) {
         SCOPED_TRACE(panel.name);
         const QImage face = picture(panel.name);
@@ -303,7 +319,8 @@ TEST(SkinPictures, MainSkinCarriesTheListFieldAndThePanelsFaces) {
 
 // Whether a pixel's centre lies in a face of the given shape, allowing the one pixel of
 // blending at its edge.
-bool inPill(QPointF p, QRectF r) {
+bool inPill(QPointF p, QRectF r)
+{
     const double radius = r.height() / 2;
     const double x = std::clamp(p.x(), r.left() + radius, r.right() - radius);
     return std::hypot(p.x() - x, p.y() - r.center().y()) <= radius + 1.0;
@@ -319,26 +336,83 @@ struct LitCase {
     std::function<bool(QRgb)> litColour;
 };
 
-bool reddish(QRgb p) {
-    return qRed(p) > qGreen(p) + 60 && qRed(p) > qBlue(p) + 40;
-}
-bool bluish(QRgb p) {
-    return qBlue(p) > qRed(p) + 40 && qBlue(p) > qGreen(p) + 10;
-}
+bool reddish(QRgb p) { return qRed(p) > qGreen(p) + 60 && qRed(p) > qBlue(p) + 40; }
+bool bluish(QRgb p) { return qBlue(p) > qRed(p) + 40 && qBlue(p) > qGreen(p) + 10; }
 
-TEST(SkinPictures, EachLitPictureChangesItsFaceAndNothingElse) {
+TEST(SkinPictures, EachLitPictureChangesItsFaceAndNothingElse)
+{
     const std::vector<LitCase> cases = {
-        {"main/info-lit.gif", "main/window-buttons.gif", {0, 0}, {0, 0, 27, 27}, true, false, reddish},
-        {"main/exit-lit.gif", "main/window-buttons.gif", {33, 0}, {0, 0, 27, 27}, true, false, reddish},
-        {"main/new-lit.gif", "main/command-panel.gif", {0, 0}, {0, 0, 77, 27}, false, false, reddish},
-        {"main/delete-lit.gif", "main/command-panel.gif", {83, 0}, {0, 0, 77, 27}, false, false, reddish},
-        {"main/edit-lit.gif", "main/command-panel.gif", {165, 0}, {0, 0, 77, 27}, false, false, reddish},
-        {"main/ok-lit.gif", "main/editor-panel.gif", {1, 124}, {0, 0, 77, 27}, false, false, reddish},
-        {"main/back-lit.gif", "main/editor-panel.gif", {84, 124}, {0, 0, 77, 27}, false, false, reddish},
-        {"about/ok-lit.gif", "about/background.gif", {147, 144}, {0, 0, 77, 27}, false, false, reddish},
+        {"main/info-lit.gif",
+         "main/window-buttons.gif",
+         {0, 0},
+         {0, 0, 27, 27},
+         true,
+         false,
+         reddish},
+        {"main/exit-lit.gif",
+         "main/window-buttons.gif",
+         {33, 0},
+         {0, 0, 27, 27},
+         true,
+         false,
+         reddish},
+        {"main/new-lit.gif",
+         "main/command-panel.gif",
+         {0, 0},
+         {0, 0, 77, 27},
+         false,
+         false,
+         reddish},
+        {"main/delete-lit.gif",
+         "main/command-panel.gif",
+         {83, 0},
+         {0, 0, 77, 27},
+         false,
+         false,
+         reddish},
+        {"main/edit-lit.gif",
+         "main/command-panel.gif",
+         {165, 0},
+         {0, 0, 77, 27},
+         false,
+         false,
+         reddish},
+        {"main/ok-lit.gif",
+         "main/editor-panel.gif",
+         {1, 124},
+         {0, 0, 77, 27},
+         false,
+         false,
+         reddish},
+        {"main/back-lit.gif",
+         "main/editor-panel.gif",
+         {84, 124},
+         {0, 0, 77, 27},
+         false,
+         false,
+         reddish},
+        {"about/ok-lit.gif",
+         "about/background.gif",
+         {147, 144},
+         {0, 0, 77, 27},
+         false,
+         false,
+         reddish},
         // The addresses' letters fill rows 86-100 and 112-128 of the about window.
-        {"about/first-address-lit.gif", "about/background.gif", {104, 81}, {0, 4, 164, 17}, false, true, bluish},
-        {"about/second-address-lit.gif", "about/background.gif", {87, 107}, {0, 4, 196, 19}, false, true, reddish},
+        {"about/first-address-lit.gif",
+         "about/background.gif",
+         {104, 81},
+         {0, 4, 164, 17},
+         false,
+         true,
+         bluish},
+        {"about/second-address-lit.gif",
+         "about/background.gif",
+         {87, 107},
+         {0, 4, 196, 19},
+         false,
+         true,
+         reddish},
     };
     for (const LitCase& c : cases) {
         SCOPED_TRACE(c.lit);
@@ -375,7 +449,8 @@ TEST(SkinPictures, EachLitPictureChangesItsFaceAndNothingElse) {
     }
 }
 
-TEST(SkinPictures, IconIsTheRoundEmblemAtEverySize) {
+TEST(SkinPictures, IconIsTheRoundEmblemAtEverySize)
+{
     for (const int size : {16, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(size);
         const QImage icon =
@@ -390,7 +465,8 @@ TEST(SkinPictures, IconIsTheRoundEmblemAtEverySize) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QGuiApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -34,10 +34,13 @@ TEST(Collation, PosixLocaleNamesBecomeIcuIds)
 TEST(Collation, SerbianInLatinLettersSortsByTheLatinRules)
 {
     const Collation latin(Collation::localeIdFromPosix("sr_RS.UTF-8@latin"));
-    EXPECT_LT(latin.sortKey("sz"), latin.sortKey("\x9a" "a"));
+    EXPECT_LT(latin.sortKey("sz"), latin.sortKey("\x9a"
+                                                 "a"));
     EXPECT_LT(latin.sortKey("lz"), latin.sortKey("lja"));
     const Collation cyrillic(Collation::localeIdFromPosix("sr_RS.UTF-8@cyrillic"));
-    EXPECT_LT(cyrillic.sortKey("\x9a" "a"), cyrillic.sortKey("sz"));
+    EXPECT_LT(cyrillic.sortKey("\x9a"
+                               "a"),
+              cyrillic.sortKey("sz"));
     EXPECT_LT(cyrillic.sortKey("lja"), cyrillic.sortKey("lz"));
 }
 

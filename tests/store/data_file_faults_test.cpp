@@ -36,7 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 ino_t inodeOf(const fs::path& file)
 {
     struct stat status {};
@@ -100,10 +99,7 @@ Outcome run(const std::vector<std::string>& command, const fs::path& folder)
     return outcome;
 }
 
-bool runningAsRoot()
-{
-    return ::geteuid() == 0;
-}
+bool runningAsRoot() { return ::geteuid() == 0; }
 
 // ---------------------------------------------------------------------------------------------
 // A write that falls short
@@ -351,11 +347,11 @@ TEST_P(FolderWithoutWritePermission, RewritesAWritableFileInPlaceAfterARescueCop
 
 INSTANTIATE_TEST_SUITE_P(
     Folder, FolderWithoutWritePermission,
-    ::testing::Values(
-        LockedFolder{"without_data_file", false, true, "ok\nCannot create file Data.bvk\n", ""},
-        LockedFolder{"with_data_file", true, true, "ok\nok\n", "a\r\nb\r\n"},
-        LockedFolder{"with_data_file_and_no_rescue_folder", true, false,
-                     "ok\nCannot create file Data.bvk\n", "a\r\n"}),
+    ::testing::Values(LockedFolder{"without_data_file", false, true,
+                                   "ok\nCannot create file Data.bvk\n", ""},
+                      LockedFolder{"with_data_file", true, true, "ok\nok\n", "a\r\nb\r\n"},
+                      LockedFolder{"with_data_file_and_no_rescue_folder", true, false,
+                                   "ok\nCannot create file Data.bvk\n", "a\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UnreadableFile {
@@ -367,9 +363,9 @@ struct UnreadableFile {
     friend void PrintTo(const UnreadableFile& c, std::ostream* out) { *out << c.name; }
 };
 
-class UnreadableDataFile
-    : public Unprivileged,
-      public ::testing::WithParamInterface<std::tuple<UnreadableFile, bool>> {};
+class UnreadableDataFile : public Unprivileged,
+                           public ::testing::WithParamInterface<std::tuple<UnreadableFile, bool>> {
+};
 
 // The list that the save writes never held the file's lines, so they are kept under another name
 // first, whether or not the save can then replace the file. Through a symbolic link, the backup
@@ -610,9 +606,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   writeBytes("Data.bvk", "");
                                   fs::resize_file("Data.bvk", std::uintmax_t{64} << 30);
                               }},
-                      BigFile{"lines_of_a_16_mib_file", [] {
-                                  writeBytes("Data.bvk", std::string(16 << 20, '\n'));
-                              }}),
+                      BigFile{"lines_of_a_16_mib_file",
+                              [] { writeBytes("Data.bvk", std::string(16 << 20, '\n')); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

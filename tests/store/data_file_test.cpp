@@ -60,8 +60,7 @@ TEST_P(SplitDataText, ReadsLeniently)
 INSTANTIATE_TEST_SUITE_P(
     Bytes, SplitDataText,
     ::testing::Values(ReadCase{"crlf", "b\r\na\r\n", {"b", "a"}},
-                      ReadCase{"lf", "b\na\n", {"b", "a"}},
-                      ReadCase{"cr", "b\ra\r", {"b", "a"}},
+                      ReadCase{"lf", "b\na\n", {"b", "a"}}, ReadCase{"cr", "b\ra\r", {"b", "a"}},
                       ReadCase{"lf_cr_is_two_ends", "a\n\rb", {"a", "", "b"}},
                       ReadCase{"two_ends_give_an_empty_line", "a\r\n\r\nb", {"a", "", "b"}},
                       ReadCase{"no_final_end", "a\r\nb", {"a", "b"}},
@@ -250,19 +249,18 @@ TEST_P(PlantedSinceTheLoad, IsNeverReplaced)
     EXPECT_EQ(namesIn("."), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Links, PlantedSinceTheLoad,
-    ::testing::Values(Planted{"file_swapped_for_a_link",
-                              [] {
-                                  fs::remove("Data.bvk");
-                                  fs::create_symlink("victim", "Data.bvk");
-                              }},
-                      Planted{"link_retargeted",
-                              [] {
-                                  fs::remove("Data.bvk");
-                                  fs::create_symlink("victim", "Data.bvk");
-                              }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Links, PlantedSinceTheLoad,
+                         ::testing::Values(Planted{"file_swapped_for_a_link",
+                                                   [] {
+                                                       fs::remove("Data.bvk");
+                                                       fs::create_symlink("victim", "Data.bvk");
+                                                   }},
+                                           Planted{"link_retargeted",
+                                                   [] {
+                                                       fs::remove("Data.bvk");
+                                                       fs::create_symlink("victim", "Data.bvk");
+                                                   }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataFileTest, ALinkPlantedWhereNoFileWasIsNeverFollowed)
 {
@@ -386,8 +384,7 @@ TEST_F(DataFileTest, TwoProgramsInOneFolderKeepEachOthersEntries)
 
 TEST_F(DataFileTest, TextAfterANulIsKeptBeforeTheFirstSave)
 {
-    const std::string original =
-        entryLines(0, 10) + std::string(1, '\0') + entryLines(10, 1000);
+    const std::string original = entryLines(0, 10) + std::string(1, '\0') + entryLines(10, 1000);
     writeBytes("Data.bvk", original);
     file.load(list);
     EXPECT_EQ(list.count(), 10);

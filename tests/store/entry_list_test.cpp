@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sys/resource.h>
 #include <utility>
-#include <random>
 
 using namespace lendlist;
 
@@ -17,7 +17,10 @@ namespace {
 
 class EntryListTest : public ::testing::Test {
 protected:
-    EntryListTest() { list.setChangeNotice([this] { ++notices; }); }
+    EntryListTest()
+    {
+        list.setChangeNotice([this] { ++notices; });
+    }
 
     void add(std::initializer_list<const char*> lines)
     {
@@ -300,7 +303,9 @@ TEST_F(EntryListTest, ReplaceAllLinesGivesTheSameOrderAsAddingOneByOne)
 
 TEST_F(EntryListTest, FindByPrefixIgnoresCaseAcrossTheCodePage)
 {
-    add({"Bohrer", "bowl", "B\xc4R", "\xe4rmel", "\xc4rger", "Zange", "\x8a" "al"});
+    add({"Bohrer", "bowl", "B\xc4R", "\xe4rmel", "\xc4rger", "Zange",
+         "\x8a"
+         "al"});
     const auto find = [&](const char* prefix) {
         const auto found = list.findByPrefix(prefix);
         return found ? list.lineAt(*found) : std::string("none");
@@ -309,7 +314,8 @@ TEST_F(EntryListTest, FindByPrefixIgnoresCaseAcrossTheCodePage)
     EXPECT_EQ(find("BOW"), "bowl");
     EXPECT_EQ(find("b\xe4"), "B\xc4R");   // bä finds BÄR
     EXPECT_EQ(find("\xc4r"), "\xc4rger"); // Är finds Ärger before ärmel (bytes tie-break)
-    EXPECT_EQ(find("\x9a"), "\x8a" "al"); // š finds Šal
+    EXPECT_EQ(find("\x9a"), "\x8a"
+                            "al"); // š finds Šal
     EXPECT_EQ(find("q"), "none");
     EXPECT_EQ(find("zangen"), "none");
     EXPECT_EQ(find(""), list.lineAt(0));
@@ -330,7 +336,10 @@ TEST_F(EntryListTest, FindByPrefixAgreesWithAPlainScan)
     const auto folded = [](std::string text) {
         std::transform(text.begin(), text.end(), text.begin(), [](char c) {
             const auto byte = static_cast<unsigned char>(c);
-            return static_cast<char>((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7) ? byte + 32 : byte);
+            return static_cast<char>((byte >= 'A' && byte <= 'Z') ||
+                                             (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7)
+                                         ? byte + 32
+                                         : byte);
         });
         return text;
     };
@@ -342,7 +351,8 @@ TEST_F(EntryListTest, FindByPrefixAgreesWithAPlainScan)
         for (int p = 0; p < list.count() && !expected; ++p)
             if (folded(list.lineAt(p).substr(0, prefix.size())) == folded(prefix))
                 expected = p;
-        EXPECT_EQ(list.findByPrefix(prefix), expected) << "prefix " << ::testing::PrintToString(prefix);
+        EXPECT_EQ(list.findByPrefix(prefix), expected)
+            << "prefix " << ::testing::PrintToString(prefix);
     }
 }
 
@@ -355,7 +365,14 @@ TEST_F(EntryListTest, RandomOperationsAgreeWithAPlainModel)
     };
     std::vector<Line> model;
     std::mt19937 random(5);
-    const std::vector<std::string> words = {"a", "B", "b", "c", "\x1b" "x", "", "a "};
+    const std::vector<std::string> words = {"a",
+                                            "B",
+                                            "b",
+                                            "c",
+                                            "\x1b"
+                                            "x",
+                                            "",
+                                            "a "};
     for (int step = 0; step < 3000; ++step) {
         const int n = static_cast<int>(model.size());
         const int position = n > 0 ? static_cast<int>(random() % n) : 0;

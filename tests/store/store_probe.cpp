@@ -66,9 +66,9 @@ int main(int argc, char** argv)
             for (long n = 0; n < count; ++n)
                 list.addLine(buildEntryLine("object " + std::to_string(n), "name"));
         } else if (step.starts_with("memory=")) {
-            const rlim_t limit = static_cast<rlim_t>(virtualBytes()) +
-                                 static_cast<rlim_t>(std::strtol(argv[i] + 7, nullptr, 10)) *
-                                     1024 * 1024;
+            const rlim_t limit =
+                static_cast<rlim_t>(virtualBytes()) +
+                static_cast<rlim_t>(std::strtol(argv[i] + 7, nullptr, 10)) * 1024 * 1024;
             const rlimit space{limit, limit};
             if (::setrlimit(RLIMIT_AS, &space) != 0) {
                 std::perror("store_probe: setrlimit");

@@ -11,7 +11,8 @@ namespace lendlist::testing {
 WorkingFolder::WorkingFolder()
     : mPrevious(std::filesystem::current_path())
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "lendlist-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "lendlist-test-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr)
         throw std::runtime_error("cannot make a temporary folder");
     mPath = pattern;
@@ -27,10 +28,9 @@ WorkingFolder::~WorkingFolder()
     // Give back write permission anywhere a test took it away, so that removal works.
     for (auto it = std::filesystem::recursive_directory_iterator(mPath, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add |
-                                         std::filesystem::perm_options::nofollow,
-                                     ignored);
+        std::filesystem::permissions(
+            it->path(), std::filesystem::perms::owner_all,
+            std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, ignored);
     std::filesystem::permissions(mPath, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(mPath, ignored);

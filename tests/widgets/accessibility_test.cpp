@@ -1,12 +1,12 @@
 // What assistive technology finds in both windows, read only through QAccessible: the buttons
 // with their names and press action, the entry fields, and the entry list with its rows.
 
+#include "about_window/about_window.h"
+#include "application.h"
+#include "built_in_font.h"
 #include "main_window.h"
 #include "show_active.h"
 #include "window_controls.h"
-#include "built_in_font.h"
-#include "about_window/about_window.h"
-#include "application.h"
 #include "working_folder.h"
 
 #include "store/entry_line.h"
@@ -38,8 +38,7 @@ QAccessibleInterface* findAccessible(QAccessibleInterface* root, QAccessible::Ro
 
 QAccessibleInterface* button(QWidget* window, const QString& name)
 {
-    return findAccessible(QAccessible::queryAccessibleInterface(window), QAccessible::Button,
-                          name);
+    return findAccessible(QAccessible::queryAccessibleInterface(window), QAccessible::Button, name);
 }
 
 void press(QAccessibleInterface* button)
@@ -72,10 +71,7 @@ private:
     std::unique_ptr<MainWindow> mWindow;
 };
 
-void AccessibilityTest::initTestCase()
-{
-    QVERIFY(useBuiltInFont());
-}
+void AccessibilityTest::initTestCase() { QVERIFY(useBuiltInFont()); }
 
 // Both windows as the program makes them, the main window shown and active, in an empty
 // working folder.
@@ -97,16 +93,26 @@ void AccessibilityTest::buttonsAreNamedButtons_data()
     QTest::addColumn<bool>("about");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
-    QTest::newRow("info") << false << "infoButton" << "About";
-    QTest::newRow("exit") << false << "exitButton" << "Exit";
-    QTest::newRow("new") << false << "newButton" << "New";
-    QTest::newRow("del") << false << "deleteButton" << "Delete";
-    QTest::newRow("edit") << false << "editButton" << "Edit";
-    QTest::newRow("ok") << false << "okButton" << "OK";
-    QTest::newRow("back") << false << "backButton" << "Back";
-    QTest::newRow("about ok") << true << "okButton" << "OK";
-    QTest::newRow("tolvar") << true << "firstAddressButton" << "tolvar.example.org";
-    QTest::newRow("brenmoor") << true << "secondAddressButton" << "brenmoor.example.org";
+    QTest::newRow("info") << false << "infoButton"
+                          << "About";
+    QTest::newRow("exit") << false << "exitButton"
+                          << "Exit";
+    QTest::newRow("new") << false << "newButton"
+                         << "New";
+    QTest::newRow("del") << false << "deleteButton"
+                         << "Delete";
+    QTest::newRow("edit") << false << "editButton"
+                          << "Edit";
+    QTest::newRow("ok") << false << "okButton"
+                        << "OK";
+    QTest::newRow("back") << false << "backButton"
+                          << "Back";
+    QTest::newRow("about ok") << true << "okButton"
+                              << "OK";
+    QTest::newRow("tolvar") << true << "firstAddressButton"
+                            << "tolvar.example.org";
+    QTest::newRow("brenmoor") << true << "secondAddressButton"
+                              << "brenmoor.example.org";
 }
 
 // Each is found by role and name from its window, and is the control of that name.
@@ -195,8 +201,9 @@ void AccessibilityTest::entryRowsTellTextSelectionAndFocus()
     mWindow->entries().addLine(lendlist::buildEntryLine("hammer", "Ann"));
     const QString hammer = QStringLiteral("hammer") + QString(30, QLatin1Char(' ')) + "Ann";
     const QString saw = QStringLiteral("saw") + QString(33, QLatin1Char(' ')) + "Bo";
-    QAccessibleInterface* list = findAccessible(QAccessible::queryAccessibleInterface(mWindow.get()),
-                                                QAccessible::List, QStringLiteral("Entries"));
+    QAccessibleInterface* list =
+        findAccessible(QAccessible::queryAccessibleInterface(mWindow.get()), QAccessible::List,
+                       QStringLiteral("Entries"));
     QVERIFY(list);
     QCOMPARE(list->childCount(), 2);
     QAccessibleInterface* first = list->child(0);
@@ -232,4 +239,3 @@ int main(int argc, char** argv)
 }
 
 #include "accessibility_test.moc"
-

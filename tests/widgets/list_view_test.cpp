@@ -1,14 +1,14 @@
 // The entry list view on a real main window: what it paints (checked pixel by pixel) and what
 // clicks, keys and the mouse wheel do to the entry list.
 
+#include "application.h"
+#include "built_in_font.h"
 #include "main_window.h"
 #include "show_active.h"
-#include "window_controls.h"
-#include "built_in_font.h"
-#include "application.h"
 #include "widgets/entry_list_view.h"
 #include "widgets/entry_text.h"
 #include "widgets/skin_colours.h"
+#include "window_controls.h"
 #include "working_folder.h"
 
 #include "store/entry_line.h"
@@ -86,10 +86,7 @@ private:
     std::chrono::milliseconds mNow{0};
 };
 
-void ListViewTest::initTestCase()
-{
-    QVERIFY(useBuiltInFont());
-}
+void ListViewTest::initTestCase() { QVERIFY(useBuiltInFont()); }
 
 // A main window in an empty working folder (so with an empty list), shown and active: the view
 // has the keyboard focus, as at every start.
@@ -245,14 +242,15 @@ void ListViewTest::focusRectangleInvertsEveryOtherEdgePixel()
         const QRect row(0, 16, image.width(), 16);
         for (int y = row.top(); y <= row.bottom(); ++y)
             for (int x = row.left(); x <= row.right(); ++x) {
-                const bool edge = y == row.top() || y == row.bottom() || x == row.left() ||
-                                  x == row.right();
+                const bool edge =
+                    y == row.top() || y == row.bottom() || x == row.left() || x == row.right();
                 if (!edge)
                     continue;
                 const QColor want = focused && (x + y) % 2 == 0 ? dot : ground;
                 QVERIFY2(image.pixelColor(x, y) == want,
                          qPrintable(QStringLiteral("pixel (%1, %2) is %3, not %4")
-                                        .arg(x).arg(y)
+                                        .arg(x)
+                                        .arg(y)
                                         .arg(image.pixelColor(x, y).name(), want.name())));
             }
         // The row that is not the focus entry has no dots.
@@ -306,16 +304,18 @@ QImage cell(const QImage& row, int index)
 // drawn alike, and the name column starts at the 37th cell.
 void ListViewTest::textAdvancesWholePixels()
 {
-    for (const QWidget* widget : {static_cast<QWidget*>(mView), static_cast<QWidget*>(ui(*mWindow).objectEdit),
-                                  static_cast<QWidget*>(ui(*mWindow).nameEdit)})
+    for (const QWidget* widget :
+         {static_cast<QWidget*>(mView), static_cast<QWidget*>(ui(*mWindow).objectEdit),
+          static_cast<QWidget*>(ui(*mWindow).nameEdit)})
         QCOMPARE(QFontMetricsF(widget->font()).horizontalAdvance(QString(51, u'l')), 51.0 * kCell);
 
     addLines({QString(51, u'l'), QString(36, u' ') + QStringLiteral("Lena")}); // sorts first
     mView->clearFocus();
     const QImage ells = row(1);
     for (int index = 1; index < 51; ++index)
-        QVERIFY2(cell(ells, index) == cell(ells, 0),
-                 qPrintable(QStringLiteral("cell %1 is drawn otherwise than the first").arg(index)));
+        QVERIFY2(
+            cell(ells, index) == cell(ells, 0),
+            qPrintable(QStringLiteral("cell %1 is drawn otherwise than the first").arg(index)));
     const QImage name = row(0);
     const int start = firstInkedColumn(name, Qt::black);
     QVERIFY2(start >= kTextLeft + 36 * kCell && start < kTextLeft + 37 * kCell,
@@ -355,9 +355,10 @@ void ListViewTest::everyByteTakesOneCell()
         if (x >= cellLeft && x < cellLeft + kCell)
             continue;
         for (int y = 0; y < oddRow.height(); ++y)
-            QVERIFY2(oddRow.pixel(x, y) == plainRow.pixel(x, y),
-                     qPrintable(QStringLiteral("pixel (%1, %2) differs from the plain row's")
-                                    .arg(x).arg(y)));
+            QVERIFY2(
+                oddRow.pixel(x, y) == plainRow.pixel(x, y),
+                qPrintable(
+                    QStringLiteral("pixel (%1, %2) differs from the plain row's").arg(x).arg(y)));
     }
     QVERIFY2(cell(oddRow, 2) != cell(plainRow, 2), "the byte is drawn as nothing");
 }
@@ -444,7 +445,8 @@ void ListViewTest::scrollBarInTheSkinsColours()
     option.singleStep = bar->singleStep();
     option.pageStep = bar->pageStep();
     const auto part = [&](QStyle::SubControl control) {
-        const QRect rect = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
+        const QRect rect =
+            bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, control, bar);
         return QRect(rect.topLeft() * ratio, rect.size() * ratio);
     };
     // Grey levels inside a part, its outermost device pixel left out.
@@ -459,16 +461,20 @@ void ListViewTest::scrollBarInTheSkinsColours()
     const auto median = [](const std::vector<int>& grey) { return grey[grey.size() / 2]; };
 
     const std::vector<int> groove = levels(part(QStyle::SC_ScrollBarAddPage));
-    QVERIFY2(groove.back() <= 64, qPrintable(QStringLiteral("groove up to grey %1").arg(groove.back())));
+    QVERIFY2(groove.back() <= 64,
+             qPrintable(QStringLiteral("groove up to grey %1").arg(groove.back())));
     const std::vector<int> handle = levels(part(QStyle::SC_ScrollBarSlider));
     QVERIFY2(median(handle) - groove.back() >= 90,
              qPrintable(QStringLiteral("handle grey %1 on a groove of %2")
-                            .arg(median(handle)).arg(groove.back())));
-    for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
+                            .arg(median(handle))
+                            .arg(groove.back())));
+    for (const QStyle::SubControl arrow :
+         {QStyle::SC_ScrollBarSubLine, QStyle::SC_ScrollBarAddLine}) {
         const std::vector<int> button = levels(part(arrow));
         QVERIFY2(median(button) <= 64 && button.back() - median(button) >= 120,
                  qPrintable(QStringLiteral("arrow up to grey %1 on a button of %2")
-                                .arg(button.back()).arg(median(button))));
+                                .arg(button.back())
+                                .arg(median(button))));
     }
 
     bool ownPixels = ratio == 1;
@@ -493,20 +499,20 @@ void ListViewTest::clickTogglesTheEntryUnderThePointer_data()
     const Qt::KeyboardModifiers none;
     QTest::newRow("selects") << Positions{} << 0 << 0 << 20 << Qt::LeftButton << none
                              << Positions{1} << 1;
-    QTest::newRow("clears a selected entry") << Positions{1, 4} << 0 << 0 << 31 << Qt::LeftButton
-                                             << none << Positions{4} << 1;
-    QTest::newRow("Shift changes nothing") << Positions{0} << 0 << 0 << 40 << Qt::LeftButton
-                                           << Qt::KeyboardModifiers(Qt::ShiftModifier)
-                                           << Positions{0, 2} << 2;
-    QTest::newRow("Ctrl changes nothing") << Positions{0, 2} << 2 << 0 << 0 << Qt::LeftButton
-                                          << Qt::KeyboardModifiers(Qt::ControlModifier)
-                                          << Positions{2} << 0;
+    QTest::newRow("clears a selected entry")
+        << Positions{1, 4} << 0 << 0 << 31 << Qt::LeftButton << none << Positions{4} << 1;
+    QTest::newRow("Shift changes nothing")
+        << Positions{0} << 0 << 0 << 40 << Qt::LeftButton
+        << Qt::KeyboardModifiers(Qt::ShiftModifier) << Positions{0, 2} << 2;
+    QTest::newRow("Ctrl changes nothing")
+        << Positions{0, 2} << 2 << 0 << 0 << Qt::LeftButton
+        << Qt::KeyboardModifiers(Qt::ControlModifier) << Positions{2} << 0;
     QTest::newRow("scrolled") << Positions{} << 0 << 10 << 36 << Qt::LeftButton << none
                               << Positions{12} << 12;
-    QTest::newRow("strip of the seventh row") << Positions{} << 0 << 0 << 100 << Qt::LeftButton
-                                              << none << Positions{6} << 6;
-    QTest::newRow("below the last row") << Positions{3} << 3 << 14 << 100 << Qt::LeftButton
-                                        << none << Positions{3} << 3;
+    QTest::newRow("strip of the seventh row")
+        << Positions{} << 0 << 0 << 100 << Qt::LeftButton << none << Positions{6} << 6;
+    QTest::newRow("below the last row")
+        << Positions{3} << 3 << 14 << 100 << Qt::LeftButton << none << Positions{3} << 3;
     QTest::newRow("right button") << Positions{3} << 3 << 0 << 20 << Qt::RightButton << none
                                   << Positions{3} << 3;
 }
@@ -631,39 +637,36 @@ void ListViewTest::typeToSearch_data()
     QTest::addColumn<int>("focusAfter");
 
     // The list: 0 apple, 1 b, 2 b c, 3 Ball, 4 bob, 5 éclair, 6 orange, 7 zebra.
-    QTest::newRow("bo within the pause") << Positions{} << 0 << QStringList{"0 b", "100 o"}
-                                         << Positions{4} << 4;
-    QTest::newRow("499 ms still extends") << Positions{} << 0 << QStringList{"0 b", "499 o"}
-                                          << Positions{4} << 4;
-    QTest::newRow("500 ms starts anew") << Positions{} << 0 << QStringList{"0 b", "500 o"}
-                                        << Positions{6} << 6;
-    QTest::newRow("letter case ignored") << Positions{} << 0 << QStringList{"0 B", "10 O"}
-                                         << Positions{4} << 4;
+    QTest::newRow("bo within the pause")
+        << Positions{} << 0 << QStringList{"0 b", "100 o"} << Positions{4} << 4;
+    QTest::newRow("499 ms still extends")
+        << Positions{} << 0 << QStringList{"0 b", "499 o"} << Positions{4} << 4;
+    QTest::newRow("500 ms starts anew")
+        << Positions{} << 0 << QStringList{"0 b", "500 o"} << Positions{6} << 6;
+    QTest::newRow("letter case ignored")
+        << Positions{} << 0 << QStringList{"0 B", "10 O"} << Positions{4} << 4;
     QTest::newRow("the found line is the only selected")
         << Positions{0, 2, 6} << 0 << QStringList{"0 z"} << Positions{7} << 7;
-    QTest::newRow("not found changes nothing") << Positions{2} << 4 << QStringList{"0 q"}
-                                               << Positions{2} << 4;
+    QTest::newRow("not found changes nothing")
+        << Positions{2} << 4 << QStringList{"0 q"} << Positions{2} << 4;
     QTest::newRow("Backspace after a pause goes to the first entry")
         << Positions{2, 6} << 4 << QStringList{"0 BS"} << Positions{2, 6} << 0;
     QTest::newRow("Backspace removes the last character")
         << Positions{} << 0 << QStringList{"0 b", "100 o", "200 BS"} << Positions{1} << 1;
     QTest::newRow("Backspace emptying the text goes to the first entry")
         << Positions{} << 3 << QStringList{"0 b", "100 BS"} << Positions{1} << 0;
-    QTest::newRow("Windows-1252 letter") << Positions{} << 0 << QStringList{"0 É"}
-                                         << Positions{5} << 5;
+    QTest::newRow("Windows-1252 letter")
+        << Positions{} << 0 << QStringList{"0 É"} << Positions{5} << 5;
     QTest::newRow("outside the code page feeds nothing")
         << Positions{} << 0 << QStringList{"0 b", "100 ж", "200 o"} << Positions{4} << 4;
     QTest::newRow("Space toggles, then feeds the search")
         << Positions{} << 0 << QStringList{"0 b", "100 SPACE"} << Positions{2} << 2;
-    QTest::newRow("Escape feeds the search") << Positions{} << 0
-                                             << QStringList{"0 b", "100 ESC", "200 o"}
-                                             << Positions{1} << 1;
-    QTest::newRow("Enter feeds the search") << Positions{} << 0
-                                            << QStringList{"0 b", "100 ENTER", "200 o"}
-                                            << Positions{1} << 1;
-    QTest::newRow("Tab feeds nothing") << Positions{} << 0
-                                       << QStringList{"0 b", "100 TAB", "200 o"}
-                                       << Positions{4} << 4;
+    QTest::newRow("Escape feeds the search")
+        << Positions{} << 0 << QStringList{"0 b", "100 ESC", "200 o"} << Positions{1} << 1;
+    QTest::newRow("Enter feeds the search")
+        << Positions{} << 0 << QStringList{"0 b", "100 ENTER", "200 o"} << Positions{1} << 1;
+    QTest::newRow("Tab feeds nothing")
+        << Positions{} << 0 << QStringList{"0 b", "100 TAB", "200 o"} << Positions{4} << 4;
 }
 
 void ListViewTest::typeToSearch()
@@ -751,4 +754,3 @@ int main(int argc, char** argv)
 }
 
 #include "list_view_test.moc"
-

@@ -49,8 +49,8 @@ void WindowDragTest::position_data()
     QTest::newRow("centre off the screens") << onRight << QPointF(1825, 440) << QPoint(1765, 333);
     QTest::newRow("pointer off the screens") << onLeft << QPointF(-50, 300) << QPoint(-110, 193);
     // One screen, whatever its ratio, is the plain "pointer minus grab point".
-    QTest::newRow("one screen at 2") << QList<ScreenSpace>{{QRect(0, 0, 800, 500), 2}}
-                                     << QPointF(700, 450) << QPoint(640, 343);
+    QTest::newRow("one screen at 2")
+        << QList<ScreenSpace>{{QRect(0, 0, 800, 500), 2}} << QPointF(700, 450) << QPoint(640, 343);
     QTest::newRow("one screen at 1.5") << QList<ScreenSpace>{{QRect(0, 0, 800, 500), 1.5}}
                                        << QPointF(300, 300) << QPoint(240, 193);
 }
