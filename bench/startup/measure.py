@@ -228,7 +228,7 @@ def ratio_line(what, ours, theirs, unit, scale, target=None):
             f"  ratio {ours / theirs:5.2f}{verdict}")
 
 
-def compare(x, programs, runs):
+def compare(x, poll, programs, runs):
     """Takes turns over the programs, one empty start each to a round, and pairs every start
     with the first program's start of the same round. Each round begins with the next program
     in line, so that none always follows the same one. Naming a program twice (A=..., A2=...)
@@ -240,7 +240,7 @@ def compare(x, programs, runs):
     for run in range(runs + 1):  # the first round only warms the page cache
         turn = run % len(names)
         for name in names[turn:] + names[:turn]:
-            program = Run(x, programs[name])
+            program = Run(x, poll, programs[name])
             try:
                 start = program.first_paint()
                 _, peak = program.close()
@@ -280,7 +280,8 @@ def main():
     if arguments.compare:
         programs = dict(item.split("=", 1) for item in arguments.compare)
         with XServer() as x:
-            compare(x, {name: os.path.abspath(path) for name, path in programs.items()},
+            compare(x, FastPoll(x.display),
+                    {name: os.path.abspath(path) for name, path in programs.items()},
                     arguments.runs)
         return
     if not (arguments.program and arguments.bare and arguments.sample_data_file):
