@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Builds the Debian package from an existing build (default build/, as tools/test.sh leaves it),
-# checks it with lintian, installs it into this machine, starts the installed program under a
-# private X server from a fresh folder, closes it politely and checks the Data.bvk it wrote,
-# then removes the package again and checks that none of its files is left. Needs root (or
+# Builds the Debian package as tools/build-package.sh does (or from an existing build folder, when
+# given one), checks it with lintian, installs it into this machine, starts the installed program
+# under a private X server from a fresh folder, closes it politely and checks the Data.bvk it
+# wrote, then removes the package again and checks that none of its files is left. Needs root (or
 # sudo) for apt-get, and a machine where lendlist is not installed otherwise.
 #
 #   tools/package-check.sh [BUILD_DIR]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$top/build}" && pwd)"
+if [ $# -eq 0 ]; then
+    build="$top/build-package"
+    "$top/tools/build-package.sh" "$build" >/dev/null
+else
+    build="$(cd "$1" && pwd)"
+fi
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
@@ -26,8 +31,10 @@ absent() {
 absent || fail "lendlist is installed already; remove it first"
 
 cd "$build"
-rm -f lendlist_*.deb
-cpack -G DEB >/dev/null
+if [ $# -ne 0 ]; then
+    rm -f lendlist_*.deb
+    cpack -G DEB >/dev/null
+fi
 packages=(lendlist_*_*.deb)
 [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "cpack made no single package"
 package=${packages[0]}
