@@ -1,5 +1,6 @@
 #include "application.h"
 #include "built_in_font.h"
+#include "command_line.h"
 #include "main_window.h"
 #include "session_end.h"
 
@@ -7,6 +8,10 @@
 
 int main(int argc, char** argv)
 {
+    // Answered in a terminal, with no display needed and no window opened.
+    if (const std::optional<int> answered = answerCommandLine(argc, argv))
+        return *answered;
+
     // A file-size limit must turn into a write error, not end the program in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
     // Before anything else: a termination signal must never find the program without them.

@@ -1,5 +1,6 @@
 """The borderless main window under real pointer input: place, drag, colour key, hover, exit."""
 
+import os
 import unittest
 
 from harness import EndToEndTest, red_pixels, wait_for
@@ -16,6 +17,18 @@ def size_limits(window):
     flags, _, _, _, _, min_w, min_h, max_w, max_h = hints[:9]
     return ((min_w, min_h) if flags & _MIN_SIZE else None,
             (max_w, max_h) if flags & _MAX_SIZE else None)
+
+
+DESKTOP_ENTRY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "main_window",
+                             "org.example.tolvar.lendlist.desktop")
+
+
+def desktop_entry_key(key):
+    with open(DESKTOP_ENTRY, encoding="utf-8") as entry:
+        for line in entry:
+            if line.startswith(key + "="):
+                return line.rstrip("\n").split("=", 1)[1]
+    return None
 
 
 class Frame(EndToEndTest):
@@ -84,6 +97,14 @@ class Frame(EndToEndTest):
         wait_for(lambda: red_pixels(window, self.x.screenshot(), INFO_BUTTON) > at_rest + 50,
                  "info to light up red")
         self.assertEqual(red_pixels(window, self.x.screenshot(), EXIT_BUTTON), at_rest)
+
+    def test_window_class_is_the_one_the_desktop_entry_names(self):
+        # Desktops on X11 find the menu entry, with its name and icon, of a window through the
+        # class the entry names, as the entry's own name differs from the program's.
+        window = self.main_window()
+        wm_class = bytes(window._x.connection.property(window.id, "WM_CLASS"))
+        window_class = wm_class.split(b"\0")[1]
+        self.assertEqual(desktop_entry_key("StartupWMClass"), window_class.decode())
 
     def test_size_is_fixed_for_the_window_manager(self):
         window = self.main_window()

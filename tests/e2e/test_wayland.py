@@ -227,9 +227,12 @@ class ClosedBySway(WaylandCase):
     def test_the_compositors_close_request_saves_and_ends_the_program(self):
         process = self.start(b"saw\r\nhammer\r\n")
         self.assertEqual(wait_for(self.shown, "the main window on the compositor"), "Lendlist")
-        self.assertIn('"app_id": "lendlist"', self.server.command("--type", "get_tree"))
+        # The application id names the installed desktop entry, by which docks and switchers
+        # find the window's name and icon.
+        self.assertIn('"app_id": "org.example.tolvar.lendlist"',
+                      self.server.command("--type", "get_tree"))
 
-        self.server.command('[app_id="lendlist"]', "kill")
+        self.server.command('[app_id="org.example.tolvar.lendlist"]', "kill")
         try:
             self.assertEqual(process.wait(TIMEOUT), 0, self.console_output())
         except subprocess.TimeoutExpired:

@@ -1,9 +1,11 @@
 #!/bin/sh
 # Installs the built program the two ways people do (straight into a prefix, and staged under
 # DESTDIR as a package build does) and checks what lands there: the program, its desktop entry
-# (valid, and naming the installed program and icon) and the icon in every hicolor size, with
-# nothing else beside them. Neither the installed nor the built program has a run path: the
-# libraries all come from the system, and an empty run path entry means the current folder.
+# (valid, and naming the installed program and icon), the icon in every hicolor size, the
+# manual page (which man formats without a warning), the software-centre metadata (valid, and
+# naming the desktop entry) and the copyright and changelog, with nothing else beside them.
+# Neither the installed nor the built program has a run path: the libraries all come from the
+# system, and an empty run path entry means the current folder.
 #
 #   installed_files_test.sh BUILD_DIR [CMAKE]
 set -eu
@@ -38,14 +40,30 @@ check_tree() {
     ! ldd "$root/bin/lendlist" | grep 'not found' || fail "$root/bin/lendlist misses libraries"
     no_run_path "$root/bin/lendlist"
 
-    entry=$root/share/applications/lendlist.desktop
+    id=org.example.tolvar.lendlist
+    entry=$root/share/applications/$id.desktop
     [ -f "$entry" ] || fail "no desktop entry $entry"
     desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
     grep -qx 'Exec=lendlist' "$entry" || fail "$entry does not start the installed program"
     grep -qx 'Icon=lendlist' "$entry" || fail "$entry does not name the installed icon"
 
+    page=$root/share/man/man1/lendlist.1.gz
+    [ -f "$page" ] || fail "no manual page $page"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) ||
+        fail "man cannot format $page"
+    [ -z "$warnings" ] || fail "$page has warnings: $warnings"
+
+    metainfo=$root/share/metainfo/$id.metainfo.xml
+    [ -f "$metainfo" ] || fail "no software-centre metadata $metainfo"
+    # Offline: the addresses in it are checked by their form only, not fetched.
+    appstreamcli validate-tree --no-net --pedantic "$root" || fail "$metainfo is not valid"
+
     expected="bin/lendlist
-share/applications/lendlist.desktop"
+share/applications/$id.desktop
+share/man/man1/lendlist.1.gz
+share/metainfo/$id.metainfo.xml
+share/doc/lendlist/copyright
+share/doc/lendlist/changelog.gz"
     for size in 16 32 48 64 128 256; do
         icon=share/icons/hicolor/${size}x${size}/apps/lendlist.png
         expected="$expected

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the Debian package as tools/build-package.sh does (or from an existing build folder, when
+# given one), checks it with lintian, installs it into this machine, starts the installed program
+# under a private X server from a fresh folder, closes it politely and checks the Data.bvk it
+# wrote, then removes the package again and checks that none of its files is left. Needs root (or
+# sudo) for apt-get, and a machine where lendlist is not installed otherwise.
+#
+#   tools/package-check.sh [BUILD_DIR]
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+if [ $# -eq 0 ]; then
+    build="$top/build-package"
+    "$top/tools/build-package.sh" "$build" >/dev/null
+else
+    build="$(cd "$1" && pwd)"
+fi
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Nothing of the package on the machine: never known to dpkg, or removed without a trace.
+absent() {
+    local status
+    status=$(dpkg-query -W -f='${db:Status-Status}' lendlist 2>/dev/null || true)
+    [ -z "$status" ] || [ "$status" = not-installed ]
+}
+absent || fail "lendlist is installed already; remove it first"
+
+cd "$build"
+if [ $# -ne 0 ]; then
+    rm -f lendlist_*.deb
+    cpack -G DEB >/dev/null
+fi
+packages=(lendlist_*_*.deb)
+[ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "cpack made no single package"
+package=${packages[0]}
+echo "package: $package, $(stat -c %s "$package") bytes"
+dpkg-deb --contents "$package"
+
+# Errors fail the check; what lintian still says (warnings, notes) is shown.
+lintian --fail-on error --display-info "$package"
+
+mapfile -t files < <(dpkg-deb --contents "$package" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }')
+remove() {
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq lendlist >/dev/null
+}
+trap remove EXIT
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./$package" >/dev/null
+[ "$(command -v lendlist)" = /usr/bin/lendlist ] || fail "the installed program is not on the PATH"
+lendlist --version
+
+# The installed program, through the end-to-end harness: a fresh folder, a private Xvfb, a close
+# request as a window manager's close button sends it, and the bytes of Data.bvk afterwards.
+(cd "$top/tests/e2e" && LENDLIST_PROGRAM=/usr/bin/lendlist /usr/bin/python3 -B -m unittest \
+    test_start_close.StartAndClose.test_close_writes_the_lines_sorted_with_crlf)
+
+trap - EXIT
+remove
+absent || fail "lendlist is still known to dpkg after its removal"
+for file in "${files[@]}"; do
+    [ ! -e "$file" ] || fail "$file is left after the package was removed"
+done
+echo "the package builds, passes lintian, installs, runs and is removed without a trace"
