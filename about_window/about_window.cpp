@@ -29,6 +29,10 @@ AboutWindow::AboutWindow(QWidget* owner)
     ui->setupUi(this);
     setFixedSize(size()); // nothing for a window manager to resize or maximise
     keepSkinPicturesSharp(this);
+    // Alt and a letter of each label clicks it, as in the main window.
+    ui->okButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
+    ui->firstAddressButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_T));
+    ui->secondAddressButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
     connect(ui->okButton, &HoverButton::clicked, this, &QDialog::reject);
     connect(ui->firstAddressButton, &HoverButton::clicked, this,
             [] { openAddress(lendlist::brand::kFirstAddress); });

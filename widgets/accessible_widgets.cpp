@@ -3,6 +3,7 @@
 #include "entry_list_view.h"
 #include "entry_text.h"
 #include "hover_button.h"
+#include "reachable.h"
 
 #include "store/entry_list.h"
 
@@ -14,8 +15,34 @@
 
 namespace {
 
+// What a control that a pointer cannot reach tells assistive technology: one covered by another
+// control is not showing, one behind a modal window is not sensitive.
+void markUnreachable(const QWidget* control, QAccessible::State& state)
+{
+    if (isCovered(control))
+        state.invisible = true;
+    if (isBehindModalWindow(control))
+        state.disabled = true;
+}
+
+// The key binding of a shortcut as AT-SPI spells it: "<Alt>n".
+QString atSpiKeyBinding(const QKeySequence& keys)
+{
+    if (keys.isEmpty())
+        return {};
+    const QKeyCombination key = keys[0];
+    QString binding;
+    if (key.keyboardModifiers() & Qt::ControlModifier)
+        binding += QLatin1String("<Control>");
+    if (key.keyboardModifiers() & Qt::AltModifier)
+        binding += QLatin1String("<Alt>");
+    if (key.keyboardModifiers() & Qt::ShiftModifier)
+        binding += QLatin1String("<Shift>");
+    return binding + QKeySequence(key.key()).toString(QKeySequence::PortableText).toLower();
+}
+
 // To assistive technology a hover button is what it looks like: a push button, named by its
-// accessible name, whose press action is a click.
+// accessible name, whose press action is a click, with the button's key as its key binding.
 class HoverButtonAccessible : public QAccessibleWidget {
 public:
     explicit HoverButtonAccessible(HoverButton* button)
@@ -23,22 +50,40 @@ public:
     {
     }
 
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        markUnreachable(widget(), state);
+        return state;
+    }
+
     QStringList actionNames() const override
     {
         return QStringList(pressAction()) + QAccessibleWidget::actionNames();
     }
 
+    QStringList keyBindingsForAction(const QString& action) const override
+    {
+        const QString binding =
+            atSpiKeyBinding(static_cast<const HoverButton*>(widget())->shortcut());
+        if (action != pressAction() || binding.isEmpty())
+            return QAccessibleWidget::keyBindingsForAction(action);
+        return {binding};
+    }
+
+    // The click is queued, so that the call returns at once: a command may run a modal loop (the
+    // about window, an error box) or end the program, and the assistive technology that called
+    // would wait for it all that time. Only where a pointer could click it now.
     void doAction(const QString& action) override
     {
         if (action != pressAction()) {
             QAccessibleWidget::doAction(action);
             return;
         }
-        // Only where a pointer could click it: shown, and not behind a modal window.
         auto* button = static_cast<HoverButton*>(widget());
-        const QWidget* modal = QApplication::activeModalWidget();
-        if (button->isVisible() && button->isEnabled() && (!modal || modal == button->window()))
-            emit button->clicked();
+        if (isReachable(button))
+            QMetaObject::invokeMethod(
+                button, [button] { emit button->clicked(); }, Qt::QueuedConnection);
     }
 };
 
@@ -90,6 +135,7 @@ public:
             const lendlist::EntryList& list = *mView->entryList();
             state.selected = list.isSelected(position());
             state.focused = mView->hasFocus() && list.focusIndex() == position();
+            markUnreachable(mView, state);
         }
         return state;
     }
@@ -113,6 +159,13 @@ public:
     {
         for (const QAccessible::Id id : mRows)
             QAccessible::deleteAccessibleInterface(id);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        markUnreachable(widget(), state);
+        return state;
     }
 
     int childCount() const override { return view()->shownEntries(); }

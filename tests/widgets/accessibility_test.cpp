@@ -41,6 +41,8 @@ QAccessibleInterface* button(QWidget* window, const QString& name)
     return findAccessible(QAccessible::queryAccessibleInterface(window), QAccessible::Button, name);
 }
 
+// The action only queues the click, so that it returns at once; the click runs with the posted
+// events.
 void press(QAccessibleInterface* button)
 {
     QVERIFY(button);
@@ -48,6 +50,7 @@ void press(QAccessibleInterface* button)
     QVERIFY(actions);
     QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
     actions->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::sendPostedEvents();
 }
 
 } // namespace
@@ -133,20 +136,36 @@ void AccessibilityTest::buttonsAreNamedButtons()
         QAccessibleActionInterface::pressAction()));
 }
 
-// Pressing works as a click: New opens the editor, whose Back closes it again; a button on the
-// hidden editor, or one behind the modal about window, does nothing.
+// Pressing works as a click, queued: New opens the editor once the action has returned, and
+// Back closes it again. A button on the hidden editor, one under the open editor, or one behind
+// the modal about window does nothing, and tells so in its state.
 void AccessibilityTest::pressActionClicksOnlyWhereAPointerCould()
 {
+    mWindow->entries().addLine(lendlist::buildEntryLine("saw", "Bo"));
+    mWindow->entries().toggleSelection(0);
     press(button(mWindow.get(), QStringLiteral("Back")));
     QVERIFY(!ui(*mWindow).editorPanel->isVisible());
 
-    press(button(mWindow.get(), QStringLiteral("New")));
+    QAccessibleInterface* newButton = button(mWindow.get(), QStringLiteral("New"));
+    newButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!ui(*mWindow).editorPanel->isVisible());
+    QCoreApplication::sendPostedEvents();
     QVERIFY(ui(*mWindow).editorPanel->isVisible());
     QVERIFY(ui(*mWindow).objectEdit->hasFocus());
+    QAccessibleInterface* deleteButton = button(mWindow.get(), QStringLiteral("Delete"));
+    QVERIFY(deleteButton->state().invisible);
+    press(deleteButton);
+    QCOMPARE(mWindow->entries().count(), 1);
     press(button(mWindow.get(), QStringLiteral("Back")));
+    QVERIFY(!deleteButton->state().invisible);
     QVERIFY(!ui(*mWindow).editorPanel->isVisible());
 
-    // About shows the modal window in a loop of its own; the steps run inside it.
+    // About shows the modal window in a loop of its own, which the action no longer waits for;
+    // the steps, posted after the click, run inside that loop.
+    button(mWindow.get(), QStringLiteral("About"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!mWindow->aboutWindow()->isVisible());
     bool ran = false;
     QTimer::singleShot(0, mWindow.get(), [&] {
         struct Closer { // a failed step must not leave the loop running
@@ -158,12 +177,13 @@ void AccessibilityTest::pressActionClicksOnlyWhereAPointerCould()
             }
         } closer{mWindow->aboutWindow()};
         QVERIFY(mWindow->aboutWindow()->isVisible());
-        press(button(mWindow.get(), QStringLiteral("New")));
+        QVERIFY(newButton->state().disabled);
+        press(newButton);
         QVERIFY(!ui(*mWindow).editorPanel->isVisible());
         press(button(mWindow->aboutWindow(), QStringLiteral("OK")));
         ran = !mWindow->aboutWindow()->isVisible();
     });
-    press(button(mWindow.get(), QStringLiteral("About")));
+    QCoreApplication::sendPostedEvents();
     QVERIFY(ran);
     QVERIFY(!mWindow->aboutWindow()->isVisible());
 
