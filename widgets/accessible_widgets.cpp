@@ -5,13 +5,14 @@
 #include "hover_button.h"
 #include "reachable.h"
 
+#include "store/entry_line.h"
 #include "store/entry_list.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QPointer>
 
-#include <vector>
+#include <unordered_map>
 
 namespace {
 
@@ -87,16 +88,20 @@ public:
     }
 };
 
-// One row on screen, counted from the top row: it names whatever entry is shown there now.
-class EntryRowAccessible : public QAccessibleInterface {
+// One entry of the list, by its position: the same object names the same position whichever
+// rows are on screen. It reads as the entry without the padding, "Drill, Anna".
+class EntryItemAccessible : public QAccessibleInterface {
 public:
-    EntryRowAccessible(EntryListView* view, int row)
+    EntryItemAccessible(EntryListView* view, int position)
         : mView(view)
-        , mRow(row)
+        , mPosition(position)
     {
     }
 
-    bool isValid() const override { return mView && mRow < mView->shownEntries(); }
+    bool isValid() const override
+    {
+        return mView && mView->entryList() && mPosition < mView->entryList()->count();
+    }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return mView ? mView->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override
@@ -115,14 +120,18 @@ public:
     {
         if (kind != QAccessible::Name || !isValid())
             return {};
-        return entryTextToQString(mView->entryList()->lineAt(position())).trimmed();
+        const lendlist::EntryFields fields =
+            lendlist::splitEntryLine(mView->entryList()->lineAt(mPosition));
+        const QString object = entryTextToQString(fields.object).trimmed();
+        const QString name = entryTextToQString(fields.name).trimmed();
+        return name.isEmpty() ? object : object + QLatin1String(", ") + name;
     }
 
     QRect rect() const override
     {
         if (!isValid())
             return {};
-        const QRect row = mView->rowRect(mRow);
+        const QRect row = mView->rowRect(mPosition - mView->topPosition());
         return QRect(mView->viewport()->mapToGlobal(row.topLeft()), row.size());
     }
 
@@ -133,22 +142,23 @@ public:
         state.focusable = true;
         if (isValid()) {
             const lendlist::EntryList& list = *mView->entryList();
-            state.selected = list.isSelected(position());
-            state.focused = mView->hasFocus() && list.focusIndex() == position();
+            state.selected = list.isSelected(mPosition);
+            state.focused = mView->hasFocus() && list.focusIndex() == mPosition;
+            const int row = mPosition - mView->topPosition();
+            state.offscreen = row < 0 || row >= mView->shownEntries();
             markUnreachable(mView, state);
         }
         return state;
     }
 
 private:
-    int position() const { return mView->topPosition() + mRow; }
-
     QPointer<EntryListView> mView;
-    int mRow;
+    int mPosition;
 };
 
-// The view as a list whose items are the rows on screen, so that nothing here grows with the
-// number of entries. The row interfaces are made once per row and live as long as this one.
+// The view as a list with an item for every entry. Items are made only when asked for, and kept
+// by position as long as the list's interface lives, so that a long list costs nothing until
+// assistive technology walks it, and an item keeps its identity.
 class EntryListAccessible : public QAccessibleWidget {
 public:
     explicit EntryListAccessible(EntryListView* view)
@@ -157,8 +167,8 @@ public:
     }
     ~EntryListAccessible() override
     {
-        for (const QAccessible::Id id : mRows)
-            QAccessible::deleteAccessibleInterface(id);
+        for (const auto& item : mItems)
+            QAccessible::deleteAccessibleInterface(item.second);
     }
 
     QAccessible::State state() const override
@@ -168,32 +178,38 @@ public:
         return state;
     }
 
-    int childCount() const override { return view()->shownEntries(); }
+    int childCount() const override
+    {
+        return view()->entryList() ? view()->entryList()->count() : 0;
+    }
 
     QAccessibleInterface* child(int index) const override
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        while (int(mRows.size()) <= index)
-            mRows.push_back(QAccessible::registerAccessibleInterface(
-                new EntryRowAccessible(view(), int(mRows.size()))));
-        return QAccessible::accessibleInterface(mRows[std::size_t(index)]);
+        auto item = mItems.find(index);
+        if (item == mItems.end())
+            item = mItems
+                       .emplace(index, QAccessible::registerAccessibleInterface(
+                                           new EntryItemAccessible(view(), index)))
+                       .first;
+        return QAccessible::accessibleInterface(item->second);
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        for (std::size_t row = 0; row < mRows.size(); ++row)
-            if (QAccessible::accessibleInterface(mRows[row]) == child)
-                return int(row) < childCount() ? int(row) : -1;
+        for (const auto& item : mItems)
+            if (QAccessible::accessibleInterface(item.second) == child)
+                return item.first < childCount() ? item.first : -1;
         return -1;
     }
 
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint point = view()->viewport()->mapFromGlobal(QPoint(x, y));
-        for (int row = 0; row < childCount(); ++row)
+        for (int row = 0; row < view()->shownEntries(); ++row)
             if (view()->rowRect(row).contains(point))
-                return child(row);
+                return child(view()->topPosition() + row);
         return nullptr;
     }
 
@@ -202,13 +218,13 @@ public:
         const int focus = view()->entryList() ? view()->entryList()->focusIndex() : -1;
         if (!view()->hasFocus() || focus < 0)
             return nullptr;
-        return child(focus - view()->topPosition());
+        return child(focus);
     }
 
 private:
     EntryListView* view() const { return static_cast<EntryListView*>(widget()); }
 
-    mutable std::vector<QAccessible::Id> mRows;
+    mutable std::unordered_map<int, QAccessible::Id> mItems;
 };
 
 QAccessibleInterface* accessibleWidget(const QString& className, QObject* object)

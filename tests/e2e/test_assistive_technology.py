@@ -25,6 +25,7 @@ def setUpModule():
     pyatspi = client
 
 
+
 def tearDownModule():
     if _bus:
         _bus.terminate()
@@ -104,7 +105,7 @@ class ScreenReader(EndToEndTest):
 
     def test_controls_under_the_editor_neither_show_nor_act(self):
         program = self.start_program()
-        self.find(pyatspi.ROLE_LIST_ITEM, entry("Camera", "Anna").decode().strip())
+        self.find(pyatspi.ROLE_LIST_ITEM, "Camera, Anna")
         self.press("New")
         wait_for(self.editor_open, "the editor")
         for name in ("New", "Delete", "Edit"):
@@ -136,6 +137,24 @@ class ScreenReader(EndToEndTest):
         wait_for(lambda: not about.is_viewable(), "the about window to close")
         self.assertTrue(self.sensitive(self.button("New")))
         self.assertFalse(self.editor_open())
+
+    def test_every_entry_is_there_with_its_selection(self):
+        names = ["Axe", "Book", "Camera", "Drill", "Easel", "Fan", "Globe", "Hose"]
+        self.start_program(data=b"".join(entry(name, "Anna") for name in names))
+        entries = self.find(pyatspi.ROLE_LIST, "Entries")
+        self.assertEqual([item.name for item in entries], [f"{n}, Anna" for n in names])
+        hose = entries[7]  # out of sight at the start
+
+        def selected():
+            return [i for i, item in enumerate(entries)
+                    if item.getState().contains(pyatspi.STATE_SELECTED)]
+
+        self.x.key("End")
+        self.x.key("space")
+        wait_for(lambda: selected() == [7], "the last entry to be selected")
+        self.assertEqual(hose.name, "Hose, Anna")  # the same object after the scroll
+        self.assertTrue(hose.getState().contains(pyatspi.STATE_SHOWING))
+        self.assertFalse(entries[0].getState().contains(pyatspi.STATE_SHOWING))
 
     def test_buttons_announce_their_keys_and_the_keys_work(self):
         program = self.start_program()

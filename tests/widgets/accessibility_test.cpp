@@ -213,14 +213,14 @@ void AccessibilityTest::entryFieldsAreNamedEditableText()
     QVERIFY(!name->state().focused);
 }
 
-// The list is found from the window by its name; its rows read as the entries are shown
-// (without the padding), and follow the selection and the focus.
+// The list is found from the window by its name; its items read as the entries, "object, name",
+// and follow the selection and the focus.
 void AccessibilityTest::entryRowsTellTextSelectionAndFocus()
 {
     mWindow->entries().addLine(lendlist::buildEntryLine("saw", "Bo"));
     mWindow->entries().addLine(lendlist::buildEntryLine("hammer", "Ann"));
-    const QString hammer = QStringLiteral("hammer") + QString(30, QLatin1Char(' ')) + "Ann";
-    const QString saw = QStringLiteral("saw") + QString(33, QLatin1Char(' ')) + "Bo";
+    const QString hammer = QStringLiteral("hammer, Ann");
+    const QString saw = QStringLiteral("saw, Bo");
     QAccessibleInterface* list =
         findAccessible(QAccessible::queryAccessibleInterface(mWindow.get()), QAccessible::List,
                        QStringLiteral("Entries"));
