@@ -10,6 +10,8 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
 
 #include <unordered_map>
@@ -51,6 +53,20 @@ public:
     {
     }
 
+    // A button with a web address (the dynamic property "address") is a link to it, which it
+    // tells as its description.
+    QAccessible::Role role() const override
+    {
+        return address().isEmpty() ? QAccessible::Button : QAccessible::Link;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Description && !address().isEmpty())
+            return address();
+        return QAccessibleWidget::text(kind);
+    }
+
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
@@ -71,6 +87,8 @@ public:
             return QAccessibleWidget::keyBindingsForAction(action);
         return {binding};
     }
+
+    QString address() const { return widget()->property("address").toString(); }
 
     // The click is queued, so that the call returns at once: a command may run a modal loop (the
     // about window, an error box) or end the program, and the assistive technology that called
@@ -227,10 +245,44 @@ private:
     mutable std::unordered_map<int, QAccessible::Id> mItems;
 };
 
+// A skinned top-level window: a window (a dialog for a dialog), whose control at a point is the
+// one a pointer would hit there (the children in their stacking order, not the background
+// picture that lies under them all).
+class SkinWindowAccessible : public QAccessibleWidget {
+public:
+    explicit SkinWindowAccessible(QWidget* window)
+        : QAccessibleWidget(window, qobject_cast<QDialog*>(window) ? QAccessible::Dialog
+                                                                   : QAccessible::Window)
+    {
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        QWidget* hit = widget()->childAt(widget()->mapFromGlobal(QPoint(x, y)));
+        // Up to the control itself (the list, not its viewport), past panels.
+        while (hit && !isControl(hit))
+            hit = hit->parentWidget();
+        return hit && hit != widget() ? QAccessible::queryAccessibleInterface(hit) : nullptr;
+    }
+
+private:
+    static bool isControl(const QWidget* widget)
+    {
+        return qobject_cast<const HoverButton*>(widget) ||
+               qobject_cast<const EntryListView*>(widget) ||
+               qobject_cast<const QLineEdit*>(widget) || widget->isWindow();
+    }
+};
+
 QAccessibleInterface* accessibleWidget(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    // Asked first with the most derived class name: a window of the program's own class.
+    const auto* widget = static_cast<QWidget*>(object);
+    if (widget->isWindow() && className == QLatin1String(object->metaObject()->className()) &&
+        widget->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return new SkinWindowAccessible(static_cast<QWidget*>(object));
     if (className == QLatin1String("HoverButton"))
         return new HoverButtonAccessible(static_cast<HoverButton*>(object));
     if (className == QLatin1String("EntryListView"))

@@ -7,7 +7,7 @@ import subprocess
 import unittest
 
 from harness import EndToEndTest, wait_for
-from layout import ABOUT_WINDOW_SIZE
+from layout import ABOUT_WINDOW_SIZE, EXIT_BUTTON, NEW_BUTTON, centre, row
 from test_editor import entry
 
 # One private session bus for the module: pyatspi connects to it once, when it is imported, so
@@ -30,6 +30,7 @@ def tearDownModule():
     if _bus:
         _bus.terminate()
         _bus.wait()
+        _bus.stdout.close()
 
 
 ENTRIES = entry("Camera", "Anna")
@@ -155,6 +156,30 @@ class ScreenReader(EndToEndTest):
         self.assertEqual(hose.name, "Hose, Anna")  # the same object after the scroll
         self.assertTrue(hose.getState().contains(pyatspi.STATE_SHOWING))
         self.assertFalse(entries[0].getState().contains(pyatspi.STATE_SHOWING))
+
+    def test_windows_are_named_windows_and_a_point_finds_its_control(self):
+        program = self.start_program()
+        main = self.app[0]
+        self.assertEqual((main.getRole(), main.name), (pyatspi.ROLE_FRAME, "Lendlist"))
+        window = program.main_window()
+        component = main.queryComponent()
+        for rect, name in ((NEW_BUTTON, "New"), (EXIT_BUTTON, "Exit")):
+            found = component.getAccessibleAtPoint(*window.at(*centre(rect)),
+                                                   pyatspi.DESKTOP_COORDS)
+            self.assertEqual((found.getRole(), found.name), (pyatspi.ROLE_PUSH_BUTTON, name))
+        found = component.getAccessibleAtPoint(*window.at(*row(0)), pyatspi.DESKTOP_COORDS)
+        self.assertEqual((found.getRole(), found.name), (pyatspi.ROLE_LIST_ITEM, "Camera, Anna"))
+
+        self.press("About")
+        about = wait_for(lambda: pyatspi.findDescendant(
+            self.app, lambda a: a.getRole() == pyatspi.ROLE_DIALOG and self.showing(a)),
+            "the about window")
+        self.assertEqual(about.name, "About Lendlist")
+        self.assertIn("Lendlist 1.0", about.description)
+        links = pyatspi.findAllDescendants(about, lambda a: a.getRole() == pyatspi.ROLE_LINK)
+        self.assertEqual([(link.name, link.description) for link in links],
+                         [("tolvar.example.org", "https://tolvar.example.org/"),
+                          ("brenmoor.example.org", "https://brenmoor.example.org/")])
 
     def test_buttons_announce_their_keys_and_the_keys_work(self):
         program = self.start_program()

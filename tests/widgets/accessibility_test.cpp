@@ -96,40 +96,44 @@ void AccessibilityTest::buttonsAreNamedButtons_data()
     QTest::addColumn<bool>("about");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
     QTest::newRow("info") << false << "infoButton"
-                          << "About";
+                          << "About" << QAccessible::Button;
     QTest::newRow("exit") << false << "exitButton"
-                          << "Exit";
+                          << "Exit" << QAccessible::Button;
     QTest::newRow("new") << false << "newButton"
-                         << "New";
+                         << "New" << QAccessible::Button;
     QTest::newRow("del") << false << "deleteButton"
-                         << "Delete";
+                         << "Delete" << QAccessible::Button;
     QTest::newRow("edit") << false << "editButton"
-                          << "Edit";
+                          << "Edit" << QAccessible::Button;
     QTest::newRow("ok") << false << "okButton"
-                        << "OK";
+                        << "OK" << QAccessible::Button;
     QTest::newRow("back") << false << "backButton"
-                          << "Back";
+                          << "Back" << QAccessible::Button;
     QTest::newRow("about ok") << true << "okButton"
-                              << "OK";
+                              << "OK" << QAccessible::Button;
     QTest::newRow("tolvar") << true << "firstAddressButton"
-                            << "tolvar.example.org";
+                            << "tolvar.example.org" << QAccessible::Link;
     QTest::newRow("brenmoor") << true << "secondAddressButton"
-                              << "brenmoor.example.org";
+                              << "brenmoor.example.org" << QAccessible::Link;
 }
 
-// Each is found by role and name from its window, and is the control of that name.
+// Each is found by role and name from its window, and is the control of that name; the two
+// addresses are links.
 void AccessibilityTest::buttonsAreNamedButtons()
 {
     QFETCH(bool, about);
     QFETCH(QString, control);
     QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
     QWidget* window = about ? static_cast<QWidget*>(mWindow->aboutWindow()) : mWindow.get();
     if (about)
         mWindow->aboutWindow()->show();
 
-    QAccessibleInterface* found = button(window, name);
-    QVERIFY2(found, qPrintable(QStringLiteral("no button named ") + name));
+    QAccessibleInterface* found =
+        findAccessible(QAccessible::queryAccessibleInterface(window), role, name);
+    QVERIFY2(found, qPrintable(QStringLiteral("no control named ") + name));
     QCOMPARE(found->object(), window->findChild<QWidget*>(control));
     QVERIFY(found->actionInterface());
     QVERIFY(found->actionInterface()->actionNames().contains(
