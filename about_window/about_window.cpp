@@ -29,6 +29,20 @@ AboutWindow::AboutWindow(QWidget* owner)
     ui->setupUi(this);
     setFixedSize(size()); // nothing for a window manager to resize or maximise
     keepSkinPicturesSharp(this);
+    // Assistive technology reads what the background picture shows: the title and the notice;
+    // the two address buttons are links to their addresses.
+    setAccessibleName(QStringLiteral("About ") + QString::fromUtf8(lendlist::brand::kTitle));
+    setAccessibleDescription(QString::fromUtf8(lendlist::brand::kTitle) + u' ' +
+                             QString::fromUtf8(lendlist::brand::kVersion) + u'\n' +
+                             QString::fromUtf8(lendlist::brand::kNotice));
+    ui->firstAddressButton->setProperty("address",
+                                        QString::fromUtf8(lendlist::brand::kFirstAddress));
+    ui->secondAddressButton->setProperty("address",
+                                         QString::fromUtf8(lendlist::brand::kSecondAddress));
+    // Alt and a letter of each label clicks it, as in the main window.
+    ui->okButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
+    ui->firstAddressButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_T));
+    ui->secondAddressButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
     connect(ui->okButton, &HoverButton::clicked, this, &QDialog::reject);
     connect(ui->firstAddressButton, &HoverButton::clicked, this,
             [] { openAddress(lendlist::brand::kFirstAddress); });

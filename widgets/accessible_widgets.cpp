@@ -3,19 +3,49 @@
 #include "entry_list_view.h"
 #include "entry_text.h"
 #include "hover_button.h"
+#include "reachable.h"
 
+#include "store/entry_line.h"
 #include "store/entry_list.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
 
-#include <vector>
+#include <unordered_map>
 
 namespace {
 
+// What a control that a pointer cannot reach tells assistive technology: one covered by another
+// control is not showing, one behind a modal window is not sensitive.
+void markUnreachable(const QWidget* control, QAccessible::State& state)
+{
+    if (isCovered(control))
+        state.invisible = true;
+    if (isBehindModalWindow(control))
+        state.disabled = true;
+}
+
+// The key binding of a shortcut as AT-SPI spells it: "<Alt>n".
+QString atSpiKeyBinding(const QKeySequence& keys)
+{
+    if (keys.isEmpty())
+        return {};
+    const QKeyCombination key = keys[0];
+    QString binding;
+    if (key.keyboardModifiers() & Qt::ControlModifier)
+        binding += QLatin1String("<Control>");
+    if (key.keyboardModifiers() & Qt::AltModifier)
+        binding += QLatin1String("<Alt>");
+    if (key.keyboardModifiers() & Qt::ShiftModifier)
+        binding += QLatin1String("<Shift>");
+    return binding + QKeySequence(key.key()).toString(QKeySequence::PortableText).toLower();
+}
+
 // To assistive technology a hover button is what it looks like: a push button, named by its
-// accessible name, whose press action is a click.
+// accessible name, whose press action is a click, with the button's key as its key binding.
 class HoverButtonAccessible : public QAccessibleWidget {
 public:
     explicit HoverButtonAccessible(HoverButton* button)
@@ -23,35 +53,73 @@ public:
     {
     }
 
+    // A button with a web address (the dynamic property "address") is a link to it, which it
+    // tells as its description.
+    QAccessible::Role role() const override
+    {
+        return address().isEmpty() ? QAccessible::Button : QAccessible::Link;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Description && !address().isEmpty())
+            return address();
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        markUnreachable(widget(), state);
+        return state;
+    }
+
     QStringList actionNames() const override
     {
         return QStringList(pressAction()) + QAccessibleWidget::actionNames();
     }
 
+    QStringList keyBindingsForAction(const QString& action) const override
+    {
+        const QString binding =
+            atSpiKeyBinding(static_cast<const HoverButton*>(widget())->shortcut());
+        if (action != pressAction() || binding.isEmpty())
+            return QAccessibleWidget::keyBindingsForAction(action);
+        return {binding};
+    }
+
+    QString address() const { return widget()->property("address").toString(); }
+
+    // The click is queued, so that the call returns at once: a command may run a modal loop (the
+    // about window, an error box) or end the program, and the assistive technology that called
+    // would wait for it all that time. Only where a pointer could click it now.
     void doAction(const QString& action) override
     {
         if (action != pressAction()) {
             QAccessibleWidget::doAction(action);
             return;
         }
-        // Only where a pointer could click it: shown, and not behind a modal window.
         auto* button = static_cast<HoverButton*>(widget());
-        const QWidget* modal = QApplication::activeModalWidget();
-        if (button->isVisible() && button->isEnabled() && (!modal || modal == button->window()))
-            emit button->clicked();
+        if (isReachable(button))
+            QMetaObject::invokeMethod(
+                button, [button] { emit button->clicked(); }, Qt::QueuedConnection);
     }
 };
 
-// One row on screen, counted from the top row: it names whatever entry is shown there now.
-class EntryRowAccessible : public QAccessibleInterface {
+// One entry of the list, by its position: the same object names the same position whichever
+// rows are on screen. It reads as the entry without the padding, "Drill, Anna".
+class EntryItemAccessible : public QAccessibleInterface {
 public:
-    EntryRowAccessible(EntryListView* view, int row)
+    EntryItemAccessible(EntryListView* view, int position)
         : mView(view)
-        , mRow(row)
+        , mPosition(position)
     {
     }
 
-    bool isValid() const override { return mView && mRow < mView->shownEntries(); }
+    bool isValid() const override
+    {
+        return mView && mView->entryList() && mPosition < mView->entryList()->count();
+    }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return mView ? mView->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override
@@ -70,14 +138,18 @@ public:
     {
         if (kind != QAccessible::Name || !isValid())
             return {};
-        return entryTextToQString(mView->entryList()->lineAt(position())).trimmed();
+        const lendlist::EntryFields fields =
+            lendlist::splitEntryLine(mView->entryList()->lineAt(mPosition));
+        const QString object = entryTextToQString(fields.object).trimmed();
+        const QString name = entryTextToQString(fields.name).trimmed();
+        return name.isEmpty() ? object : object + QLatin1String(", ") + name;
     }
 
     QRect rect() const override
     {
         if (!isValid())
             return {};
-        const QRect row = mView->rowRect(mRow);
+        const QRect row = mView->rowRect(mPosition - mView->topPosition());
         return QRect(mView->viewport()->mapToGlobal(row.topLeft()), row.size());
     }
 
@@ -88,21 +160,23 @@ public:
         state.focusable = true;
         if (isValid()) {
             const lendlist::EntryList& list = *mView->entryList();
-            state.selected = list.isSelected(position());
-            state.focused = mView->hasFocus() && list.focusIndex() == position();
+            state.selected = list.isSelected(mPosition);
+            state.focused = mView->hasFocus() && list.focusIndex() == mPosition;
+            const int row = mPosition - mView->topPosition();
+            state.offscreen = row < 0 || row >= mView->shownEntries();
+            markUnreachable(mView, state);
         }
         return state;
     }
 
 private:
-    int position() const { return mView->topPosition() + mRow; }
-
     QPointer<EntryListView> mView;
-    int mRow;
+    int mPosition;
 };
 
-// The view as a list whose items are the rows on screen, so that nothing here grows with the
-// number of entries. The row interfaces are made once per row and live as long as this one.
+// The view as a list with an item for every entry. Items are made only when asked for, and kept
+// by position as long as the list's interface lives, so that a long list costs nothing until
+// assistive technology walks it, and an item keeps its identity.
 class EntryListAccessible : public QAccessibleWidget {
 public:
     explicit EntryListAccessible(EntryListView* view)
@@ -111,36 +185,49 @@ public:
     }
     ~EntryListAccessible() override
     {
-        for (const QAccessible::Id id : mRows)
-            QAccessible::deleteAccessibleInterface(id);
+        for (const auto& item : mItems)
+            QAccessible::deleteAccessibleInterface(item.second);
     }
 
-    int childCount() const override { return view()->shownEntries(); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        markUnreachable(widget(), state);
+        return state;
+    }
+
+    int childCount() const override
+    {
+        return view()->entryList() ? view()->entryList()->count() : 0;
+    }
 
     QAccessibleInterface* child(int index) const override
     {
         if (index < 0 || index >= childCount())
             return nullptr;
-        while (int(mRows.size()) <= index)
-            mRows.push_back(QAccessible::registerAccessibleInterface(
-                new EntryRowAccessible(view(), int(mRows.size()))));
-        return QAccessible::accessibleInterface(mRows[std::size_t(index)]);
+        auto item = mItems.find(index);
+        if (item == mItems.end())
+            item = mItems
+                       .emplace(index, QAccessible::registerAccessibleInterface(
+                                           new EntryItemAccessible(view(), index)))
+                       .first;
+        return QAccessible::accessibleInterface(item->second);
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        for (std::size_t row = 0; row < mRows.size(); ++row)
-            if (QAccessible::accessibleInterface(mRows[row]) == child)
-                return int(row) < childCount() ? int(row) : -1;
+        for (const auto& item : mItems)
+            if (QAccessible::accessibleInterface(item.second) == child)
+                return item.first < childCount() ? item.first : -1;
         return -1;
     }
 
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint point = view()->viewport()->mapFromGlobal(QPoint(x, y));
-        for (int row = 0; row < childCount(); ++row)
+        for (int row = 0; row < view()->shownEntries(); ++row)
             if (view()->rowRect(row).contains(point))
-                return child(row);
+                return child(view()->topPosition() + row);
         return nullptr;
     }
 
@@ -149,19 +236,53 @@ public:
         const int focus = view()->entryList() ? view()->entryList()->focusIndex() : -1;
         if (!view()->hasFocus() || focus < 0)
             return nullptr;
-        return child(focus - view()->topPosition());
+        return child(focus);
     }
 
 private:
     EntryListView* view() const { return static_cast<EntryListView*>(widget()); }
 
-    mutable std::vector<QAccessible::Id> mRows;
+    mutable std::unordered_map<int, QAccessible::Id> mItems;
+};
+
+// A skinned top-level window: a window (a dialog for a dialog), whose control at a point is the
+// one a pointer would hit there (the children in their stacking order, not the background
+// picture that lies under them all).
+class SkinWindowAccessible : public QAccessibleWidget {
+public:
+    explicit SkinWindowAccessible(QWidget* window)
+        : QAccessibleWidget(window, qobject_cast<QDialog*>(window) ? QAccessible::Dialog
+                                                                   : QAccessible::Window)
+    {
+    }
+
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        QWidget* hit = widget()->childAt(widget()->mapFromGlobal(QPoint(x, y)));
+        // Up to the control itself (the list, not its viewport), past panels.
+        while (hit && !isControl(hit))
+            hit = hit->parentWidget();
+        return hit && hit != widget() ? QAccessible::queryAccessibleInterface(hit) : nullptr;
+    }
+
+private:
+    static bool isControl(const QWidget* widget)
+    {
+        return qobject_cast<const HoverButton*>(widget) ||
+               qobject_cast<const EntryListView*>(widget) ||
+               qobject_cast<const QLineEdit*>(widget) || widget->isWindow();
+    }
 };
 
 QAccessibleInterface* accessibleWidget(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    // Asked first with the most derived class name: a window of the program's own class.
+    const auto* widget = static_cast<QWidget*>(object);
+    if (widget->isWindow() && className == QLatin1String(object->metaObject()->className()) &&
+        widget->windowFlags().testFlag(Qt::FramelessWindowHint))
+        return new SkinWindowAccessible(static_cast<QWidget*>(object));
     if (className == QLatin1String("HoverButton"))
         return new HoverButtonAccessible(static_cast<HoverButton*>(object));
     if (className == QLatin1String("EntryListView"))

@@ -14,6 +14,33 @@ EntryField::EntryField(QWidget* parent)
     : QLineEdit(parent)
 {
     setAcceptDrops(true); // dropped text passes the filter in dropEvent()
+    connect(this, &QLineEdit::textChanged, this, &EntryField::filterOutsideText);
+}
+
+void EntryField::setText(const QString& text)
+{
+    ++mOwnChanges;
+    QLineEdit::setText(text);
+    --mOwnChanges;
+}
+
+bool EntryField::event(QEvent* event)
+{
+    ++mOwnChanges;
+    const bool handled = QLineEdit::event(event);
+    --mOwnChanges;
+    return handled;
+}
+
+// Text set through QLineEdit::setText() from outside (assistive technology) is filtered here,
+// after the line edit has cut it to the maximum length, which the filter never lengthens.
+void EntryField::filterOutsideText(const QString& text)
+{
+    if (mOwnChanges > 0)
+        return;
+    const QString kept = enteredFieldText(text);
+    if (kept != text)
+        QLineEdit::setText(kept);
 }
 
 void EntryField::pasteText(const QString& text)

@@ -8,7 +8,10 @@
 // hold never gets in, and the maximum length counts bytes of that code page,
 // one per character. Typing enters printable characters only; every other way in (each paste:
 // keys, the context menu, the middle button; a drop; an input method's commit) passes the one
-// filter enteredFieldText(), which also turns control characters into spaces.
+// filter enteredFieldText(), which also turns control characters into spaces. So does text set
+// from outside the program: assistive technology sets it through QLineEdit::setText() from no
+// event of the field's own. The program's own setText() here, and whatever the field's events do,
+// keep the text as it is (a loaded entry keeps its characters while it is edited).
 //
 // The field selects its whole text when it receives the focus in any way but a mouse click or
 // the return of its window's activation.
@@ -16,6 +19,9 @@ class EntryField : public QLineEdit {
     Q_OBJECT
 public:
     explicit EntryField(QWidget* parent = nullptr);
+
+    // The program's own text, taken as it is (a loaded entry keeps its characters).
+    void setText(const QString& text);
 
     // Inserts text as a paste does: through the filter, in place of the selection, cut to what
     // still fits.
@@ -31,10 +37,16 @@ signals:
     void enterPressed();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void filterOutsideText(const QString& text);
+
+    int mOwnChanges = 0; // inside the program's own setText() or one of the field's events
 };

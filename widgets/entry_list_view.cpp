@@ -97,12 +97,32 @@ void EntryListView::announceChange()
         return;
     QAccessibleEvent changed(this, QAccessible::VisibleDataChanged);
     QAccessible::updateAccessibility(&changed);
-    const int row = mList && hasFocus() ? mList->focusIndex() - topPosition() : -1;
-    if (row >= 0 && row < shownEntries()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(row);
-        QAccessible::updateAccessibility(&focus);
+    announceFocusEntry();
+}
+
+void EntryListView::announceFocusEntry()
+{
+    if (!QAccessible::isActive() || !mList || !hasFocus() || mList->focusIndex() < 0)
+        return;
+    QAccessibleEvent focus(this, QAccessible::Focus);
+    focus.setChild(mList->focusIndex());
+    QAccessible::updateAccessibility(&focus);
+}
+
+// The entry's selected state has changed, and with it the list's selection.
+void EntryListView::announceSelection(int position)
+{
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+    if (QAccessibleInterface* item = list ? list->child(position) : nullptr) {
+        QAccessible::State selected;
+        selected.selected = true;
+        QAccessibleStateChangeEvent changed(item, selected);
+        QAccessible::updateAccessibility(&changed);
     }
+    QAccessibleEvent within(this, QAccessible::SelectionWithin);
+    QAccessible::updateAccessibility(&within);
 }
 
 // The scroll bar shows only while some entries do not fit whole; a partly shown last row does
@@ -216,8 +236,10 @@ void EntryListView::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const int position = positionAt(event->position().toPoint());
-    if (position >= 0)
+    if (position >= 0) {
         mList->toggleSelection(position);
+        announceSelection(position);
+    }
 }
 
 // The release ends the press taken above; nothing happens on it.
@@ -231,10 +253,13 @@ void EntryListView::mouseDoubleClickEvent(QMouseEvent* event)
         emit doubleClicked();
 }
 
+// Assistive technology hears which entry has the focus whenever the list gains it (the window's
+// activation, the return from the about window or the editor).
 void EntryListView::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+    announceFocusEntry();
 }
 
 void EntryListView::focusOutEvent(QFocusEvent* event)
@@ -276,6 +301,7 @@ void EntryListView::keyPressEvent(QKeyEvent* event)
         if (count > 0) {
             mList->toggleSelection(focus);
             scrollToFocus();
+            announceSelection(focus);
         }
         break;
     default:
@@ -322,6 +348,7 @@ void EntryListView::typeToSearch(char character)
         if (const std::optional<int> found = mList->findByPrefix(mSearchText)) {
             mList->selectOnly(*found);
             scrollToFocus();
+            announceSelection(*found);
         }
     } else if (mList->count() > 0) {
         mList->moveFocus(0);

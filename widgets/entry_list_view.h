@@ -17,7 +17,9 @@ class EntryList;
 // change notice makes it redraw. Only the visible rows are ever touched, so its cost does not grow
 // with the list.
 //
-// Assistive technology sees a list whose items are the rows on screen (accessible_widgets.h).
+// Assistive technology sees a list with an item for every entry, made when asked for
+// (accessible_widgets.h), hears of each change of an entry's selection, and of the focus entry
+// whenever the view gains the keyboard focus.
 //
 // Mouse: a press on an entry toggles it; a double click emits doubleClicked() and leaves the
 // flag alone, since its first press has already toggled it. Keys: Space toggles the focus entry,
@@ -65,6 +67,8 @@ protected:
 private:
     void entriesChanged();
     void announceChange();
+    void announceFocusEntry();
+    void announceSelection(int position);
     void updateScrollBar();
     void scrollToFocus();
     void typeToSearch(char character);

@@ -1,11 +1,13 @@
 #include "hover_button.h"
 
 #include "accessible_widgets.h"
+#include "reachable.h"
 #include "skin_picture.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 
 #include <algorithm>
 
@@ -47,6 +49,21 @@ QPixmap HoverButton::litPicture()
         mLitPicture = skinPixmap(mLitFile, mLitRatio);
     }
     return mLitPicture;
+}
+
+QKeySequence HoverButton::shortcut() const { return mShortcut ? mShortcut->key() : QKeySequence(); }
+
+void HoverButton::setShortcut(const QKeySequence& keys)
+{
+    if (!mShortcut) {
+        mShortcut = new QShortcut(this);
+        mShortcut->setContext(Qt::WindowShortcut);
+        connect(mShortcut, &QShortcut::activated, this, [this] {
+            if (isReachable(this))
+                emit clicked();
+        });
+    }
+    mShortcut->setKey(keys);
 }
 
 void HoverButton::setLit(bool lit)

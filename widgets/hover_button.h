@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
+
+class QShortcut;
 
 // A button drawn by the window's background, which shows it at rest: the button itself shows
 // nothing until the pointer moves over it, then its lit picture (a skin picture file, read when
@@ -10,6 +13,9 @@
 // button or its window is hidden, so that it shows nothing when it is next shown. It emits
 // clicked() when the left button is pressed and released inside it; the second press of a
 // double click is no click.
+//
+// A button may have a key (Alt and a letter of its label) that clicks it while its window is
+// active, as far as a pointer could reach it then (see reachable.h).
 class HoverButton : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString litPictureFile READ litPictureFile WRITE setLitPictureFile)
@@ -23,6 +29,9 @@ public:
     bool isLit() const { return mLit; }
     // The lit picture in the drawing for the button's screen, read now if it has not been.
     QPixmap litPicture();
+
+    QKeySequence shortcut() const;
+    void setShortcut(const QKeySequence& keys);
 
 signals:
     void clicked();
@@ -42,6 +51,7 @@ private:
     void setLit(bool lit);
     void rest();
 
+    QShortcut* mShortcut = nullptr;
     QString mLitFile;
     QPixmap mLitPicture;
     qreal mLitRatio = 0; // the device pixel ratio mLitPicture was read for; 0: not read

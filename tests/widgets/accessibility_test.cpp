@@ -41,6 +41,8 @@ QAccessibleInterface* button(QWidget* window, const QString& name)
     return findAccessible(QAccessible::queryAccessibleInterface(window), QAccessible::Button, name);
 }
 
+// The action only queues the click, so that it returns at once; the click runs with the posted
+// events.
 void press(QAccessibleInterface* button)
 {
     QVERIFY(button);
@@ -48,6 +50,7 @@ void press(QAccessibleInterface* button)
     QVERIFY(actions);
     QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
     actions->doAction(QAccessibleActionInterface::pressAction());
+    QCoreApplication::sendPostedEvents();
 }
 
 } // namespace
@@ -93,60 +96,80 @@ void AccessibilityTest::buttonsAreNamedButtons_data()
     QTest::addColumn<bool>("about");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QAccessible::Role>("role");
     QTest::newRow("info") << false << "infoButton"
-                          << "About";
+                          << "About" << QAccessible::Button;
     QTest::newRow("exit") << false << "exitButton"
-                          << "Exit";
+                          << "Exit" << QAccessible::Button;
     QTest::newRow("new") << false << "newButton"
-                         << "New";
+                         << "New" << QAccessible::Button;
     QTest::newRow("del") << false << "deleteButton"
-                         << "Delete";
+                         << "Delete" << QAccessible::Button;
     QTest::newRow("edit") << false << "editButton"
-                          << "Edit";
+                          << "Edit" << QAccessible::Button;
     QTest::newRow("ok") << false << "okButton"
-                        << "OK";
+                        << "OK" << QAccessible::Button;
     QTest::newRow("back") << false << "backButton"
-                          << "Back";
+                          << "Back" << QAccessible::Button;
     QTest::newRow("about ok") << true << "okButton"
-                              << "OK";
+                              << "OK" << QAccessible::Button;
     QTest::newRow("tolvar") << true << "firstAddressButton"
-                            << "tolvar.example.org";
+                            << "tolvar.example.org" << QAccessible::Link;
     QTest::newRow("brenmoor") << true << "secondAddressButton"
-                              << "brenmoor.example.org";
+                              << "brenmoor.example.org" << QAccessible::Link;
 }
 
-// Each is found by role and name from its window, and is the control of that name.
+// Each is found by role and name from its window, and is the control of that name; the two
+// addresses are links.
 void AccessibilityTest::buttonsAreNamedButtons()
 {
     QFETCH(bool, about);
     QFETCH(QString, control);
     QFETCH(QString, name);
+    QFETCH(QAccessible::Role, role);
     QWidget* window = about ? static_cast<QWidget*>(mWindow->aboutWindow()) : mWindow.get();
     if (about)
         mWindow->aboutWindow()->show();
 
-    QAccessibleInterface* found = button(window, name);
-    QVERIFY2(found, qPrintable(QStringLiteral("no button named ") + name));
+    QAccessibleInterface* found =
+        findAccessible(QAccessible::queryAccessibleInterface(window), role, name);
+    QVERIFY2(found, qPrintable(QStringLiteral("no control named ") + name));
     QCOMPARE(found->object(), window->findChild<QWidget*>(control));
     QVERIFY(found->actionInterface());
     QVERIFY(found->actionInterface()->actionNames().contains(
         QAccessibleActionInterface::pressAction()));
 }
 
-// Pressing works as a click: New opens the editor, whose Back closes it again; a button on the
-// hidden editor, or one behind the modal about window, does nothing.
+// Pressing works as a click, queued: New opens the editor once the action has returned, and
+// Back closes it again. A button on the hidden editor, one under the open editor, or one behind
+// the modal about window does nothing, and tells so in its state.
 void AccessibilityTest::pressActionClicksOnlyWhereAPointerCould()
 {
+    mWindow->entries().addLine(lendlist::buildEntryLine("saw", "Bo"));
+    mWindow->entries().toggleSelection(0);
     press(button(mWindow.get(), QStringLiteral("Back")));
     QVERIFY(!ui(*mWindow).editorPanel->isVisible());
 
-    press(button(mWindow.get(), QStringLiteral("New")));
+    QAccessibleInterface* newButton = button(mWindow.get(), QStringLiteral("New"));
+    newButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!ui(*mWindow).editorPanel->isVisible());
+    QCoreApplication::sendPostedEvents();
     QVERIFY(ui(*mWindow).editorPanel->isVisible());
     QVERIFY(ui(*mWindow).objectEdit->hasFocus());
+    QAccessibleInterface* deleteButton = button(mWindow.get(), QStringLiteral("Delete"));
+    QVERIFY(deleteButton->state().invisible);
+    press(deleteButton);
+    QCOMPARE(mWindow->entries().count(), 1);
     press(button(mWindow.get(), QStringLiteral("Back")));
+    QVERIFY(!deleteButton->state().invisible);
     QVERIFY(!ui(*mWindow).editorPanel->isVisible());
 
-    // About shows the modal window in a loop of its own; the steps run inside it.
+    // About shows the modal window in a loop of its own, which the action no longer waits for;
+    // the steps, posted after the click, run inside that loop.
+    button(mWindow.get(), QStringLiteral("About"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(!mWindow->aboutWindow()->isVisible());
     bool ran = false;
     QTimer::singleShot(0, mWindow.get(), [&] {
         struct Closer { // a failed step must not leave the loop running
@@ -158,12 +181,13 @@ void AccessibilityTest::pressActionClicksOnlyWhereAPointerCould()
             }
         } closer{mWindow->aboutWindow()};
         QVERIFY(mWindow->aboutWindow()->isVisible());
-        press(button(mWindow.get(), QStringLiteral("New")));
+        QVERIFY(newButton->state().disabled);
+        press(newButton);
         QVERIFY(!ui(*mWindow).editorPanel->isVisible());
         press(button(mWindow->aboutWindow(), QStringLiteral("OK")));
         ran = !mWindow->aboutWindow()->isVisible();
     });
-    press(button(mWindow.get(), QStringLiteral("About")));
+    QCoreApplication::sendPostedEvents();
     QVERIFY(ran);
     QVERIFY(!mWindow->aboutWindow()->isVisible());
 
@@ -193,14 +217,14 @@ void AccessibilityTest::entryFieldsAreNamedEditableText()
     QVERIFY(!name->state().focused);
 }
 
-// The list is found from the window by its name; its rows read as the entries are shown
-// (without the padding), and follow the selection and the focus.
+// The list is found from the window by its name; its items read as the entries, "object, name",
+// and follow the selection and the focus.
 void AccessibilityTest::entryRowsTellTextSelectionAndFocus()
 {
     mWindow->entries().addLine(lendlist::buildEntryLine("saw", "Bo"));
     mWindow->entries().addLine(lendlist::buildEntryLine("hammer", "Ann"));
-    const QString hammer = QStringLiteral("hammer") + QString(30, QLatin1Char(' ')) + "Ann";
-    const QString saw = QStringLiteral("saw") + QString(33, QLatin1Char(' ')) + "Bo";
+    const QString hammer = QStringLiteral("hammer, Ann");
+    const QString saw = QStringLiteral("saw, Bo");
     QAccessibleInterface* list =
         findAccessible(QAccessible::queryAccessibleInterface(mWindow.get()), QAccessible::List,
                        QStringLiteral("Entries"));

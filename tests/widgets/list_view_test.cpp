@@ -711,7 +711,8 @@ void ListViewTest::wheelScrollsWithoutMovingTheFocus()
     QCOMPARE(selection(), Positions{});
 }
 
-// A list whose items are the rows on screen: names, states and places. (What it announces
+// A list with an item for every entry, in sight or not: names, states and places; an item names
+// the same entry after the list has scrolled. (What it announces
 // reaches nobody here: without a platform bridge, Qt hands such events to no one.)
 void ListViewTest::showsItsRowsToAssistiveTechnology()
 {
@@ -724,7 +725,9 @@ void ListViewTest::showsItsRowsToAssistiveTechnology()
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(mView);
     QVERIFY(list);
     QCOMPARE(list->role(), QAccessible::List);
-    QCOMPARE(list->childCount(), 7); // six whole rows and the strip of the seventh
+    QCOMPARE(list->childCount(), 10);
+    QVERIFY(!list->child(6)->state().offscreen); // the strip of the seventh row
+    QVERIFY(list->child(7)->state().offscreen);
     QAccessibleInterface* third = list->child(2);
     QVERIFY(third);
     QCOMPARE(third->role(), QAccessible::ListItem);
@@ -739,11 +742,16 @@ void ListViewTest::showsItsRowsToAssistiveTechnology()
     QCOMPARE(third->rect(), place);
     QCOMPARE(list->childAt(place.center().x(), place.center().y()), third);
 
+    QAccessibleInterface* last = list->child(9);
     QTest::keyClick(mView, Qt::Key_End);
-    QCOMPARE(list->childCount(), 6);
-    QCOMPARE(list->child(0)->text(QAccessible::Name), QStringLiteral("line 04"));
-    QCOMPARE(list->focusChild(), list->child(5));
-    QVERIFY(!list->child(6));
+    QCOMPARE(list->childCount(), 10);
+    QCOMPARE(list->child(2), third);
+    QCOMPARE(third->text(QAccessible::Name), QStringLiteral("line 02"));
+    QVERIFY(third->state().offscreen);
+    QCOMPARE(list->focusChild(), last);
+    QVERIFY(!last->state().offscreen);
+    QCOMPARE(list->indexOfChild(last), 9);
+    QVERIFY(!list->child(10));
 }
 
 int main(int argc, char** argv)

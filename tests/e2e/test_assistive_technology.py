@@ -1,0 +1,219 @@
+"""The program as a screen reader sees and drives it: a real AT-SPI client (pyatspi) on a
+private D-Bus session, talking to the real program out of process; and the buttons' keys under
+real key presses."""
+
+import os
+import subprocess
+import unittest
+
+from harness import EndToEndTest, wait_for
+from layout import ABOUT_WINDOW_SIZE, EXIT_BUTTON, NEW_BUTTON, centre, row
+from test_editor import entry
+
+# One private session bus for the module: pyatspi connects to it once, when it is imported, so
+# its address must be set before. The accessibility bus and its registry start on demand.
+_bus = None
+pyatspi = None
+
+
+def setUpModule():
+    global _bus, pyatspi
+    _bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    os.environ["DBUS_SESSION_BUS_ADDRESS"] = _bus.stdout.readline().decode().strip()
+    import pyatspi as client
+    pyatspi = client
+
+
+
+def tearDownModule():
+    if _bus:
+        _bus.terminate()
+        _bus.wait()
+        _bus.stdout.close()
+
+
+ENTRIES = entry("Camera", "Anna")
+
+
+class ScreenReader(EndToEndTest):
+
+    def start_program(self, data=ENTRIES):
+        program = self.start(data=data, environment={
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]})
+        program.main_window()
+        self.app = wait_for(lambda: self._application(program.process.pid),
+                            "the program on the accessibility bus")
+        return program
+
+    def _application(self, pid):
+        for app in pyatspi.Registry.getDesktop(0):
+            try:
+                if app and app.get_process_id() == pid and app.childCount:
+                    return app
+            except Exception:  # an application of an earlier test, gone meanwhile
+                pass
+        return None
+
+    def find(self, role, name, root=None):
+        found = pyatspi.findDescendant(root or self.app,
+                                       lambda a: a.getRole() == role and a.name == name)
+        self.assertIsNotNone(found, f"no {role} named {name}")
+        return found
+
+    def button(self, name, root=None):
+        return self.find(pyatspi.ROLE_PUSH_BUTTON, name, root)
+
+    def press(self, name, root=None):
+        action = self.button(name, root).queryAction()
+        self.assertEqual(action.getName(0), "Press")
+        action.doAction(0)
+
+    def field(self, name):
+        return self.find(pyatspi.ROLE_TEXT, name)
+
+    def showing(self, accessible):
+        return accessible.getState().contains(pyatspi.STATE_SHOWING)
+
+    def sensitive(self, accessible):
+        return accessible.getState().contains(pyatspi.STATE_SENSITIVE)
+
+    def editor_open(self):
+        return self.showing(self.field("Object"))
+
+    def test_entry_added_and_edited_through_actions_and_text_only(self):
+        program = self.start_program()
+        self.press("New")
+        wait_for(self.editor_open, "the editor")
+        # A line end and a character outside the code page, as a paste would bring them.
+        self.field("Object").queryEditableText().setTextContents("Nail\nGun \u0394")
+        self.field("Name").queryEditableText().setTextContents("Bo")
+        self.press("OK")
+        wait_for(lambda: not self.editor_open(), "the editor to close")
+
+        self.press("Edit")  # the focus entry: the first, Camera
+        wait_for(self.editor_open, "the editor")
+        self.assertEqual(self.field("Object").queryText().getText(0, -1), "Camera")
+        self.field("Name").queryEditableText().setTextContents("Cleo")
+        self.press("OK")
+        wait_for(lambda: not self.editor_open(), "the editor to close")
+
+        self.press("Exit")
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(),
+                         entry("Camera", "Cleo") + entry("Nail Gun", "Bo"))
+
+    def test_controls_under_the_editor_neither_show_nor_act(self):
+        program = self.start_program()
+        self.find(pyatspi.ROLE_LIST_ITEM, "Camera, Anna")
+        self.press("New")
+        wait_for(self.editor_open, "the editor")
+        for name in ("New", "Delete", "Edit"):
+            self.assertFalse(self.showing(self.button(name)), name)
+        entries = self.find(pyatspi.ROLE_LIST, "Entries")
+        self.assertFalse(self.showing(entries))
+        # Delete on the covered button: nothing happens, the editor stays.
+        self.press("Delete")
+        self.press("Back")
+        wait_for(lambda: not self.editor_open(), "the editor to close")
+        self.assertTrue(self.showing(self.button("Delete")))
+        self.press("Exit")
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), ENTRIES)
+
+    def test_about_action_returns_while_the_about_window_is_open(self):
+        program = self.start_program()
+        self.press("About")  # a modal loop inside the call would hold it until the window closed
+        about = wait_for(lambda: [w for w in program.windows() if w.size() == ABOUT_WINDOW_SIZE],
+                         "the about window")[0]
+        self.assertFalse(self.sensitive(self.button("New")))
+        self.assertFalse(self.sensitive(self.find(pyatspi.ROLE_LIST, "Entries")))
+        self.press("New")  # behind the modal window: nothing
+        about_ok = [b for b in pyatspi.findAllDescendants(
+            self.app, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == "OK")
+            if self.showing(b) and self.sensitive(b)]
+        self.assertEqual(len(about_ok), 1)
+        about_ok[0].queryAction().doAction(0)
+        wait_for(lambda: not about.is_viewable(), "the about window to close")
+        self.assertTrue(self.sensitive(self.button("New")))
+        self.assertFalse(self.editor_open())
+
+    def test_every_entry_is_there_with_its_selection(self):
+        names = ["Axe", "Book", "Camera", "Drill", "Easel", "Fan", "Globe", "Hose"]
+        self.start_program(data=b"".join(entry(name, "Anna") for name in names))
+        entries = self.find(pyatspi.ROLE_LIST, "Entries")
+        self.assertEqual([item.name for item in entries], [f"{n}, Anna" for n in names])
+        hose = entries[7]  # out of sight at the start
+
+        def selected():
+            return [i for i, item in enumerate(entries)
+                    if item.getState().contains(pyatspi.STATE_SELECTED)]
+
+        self.x.key("End")
+        self.x.key("space")
+        wait_for(lambda: selected() == [7], "the last entry to be selected")
+        self.assertEqual(hose.name, "Hose, Anna")  # the same object after the scroll
+        self.assertTrue(hose.getState().contains(pyatspi.STATE_SHOWING))
+        self.assertFalse(entries[0].getState().contains(pyatspi.STATE_SHOWING))
+
+    def test_windows_are_named_windows_and_a_point_finds_its_control(self):
+        program = self.start_program()
+        main = self.app[0]
+        self.assertEqual((main.getRole(), main.name), (pyatspi.ROLE_FRAME, "Lendlist"))
+        window = program.main_window()
+        component = main.queryComponent()
+        for rect, name in ((NEW_BUTTON, "New"), (EXIT_BUTTON, "Exit")):
+            found = component.getAccessibleAtPoint(*window.at(*centre(rect)),
+                                                   pyatspi.DESKTOP_COORDS)
+            self.assertEqual((found.getRole(), found.name), (pyatspi.ROLE_PUSH_BUTTON, name))
+        found = component.getAccessibleAtPoint(*window.at(*row(0)), pyatspi.DESKTOP_COORDS)
+        self.assertEqual((found.getRole(), found.name), (pyatspi.ROLE_LIST_ITEM, "Camera, Anna"))
+
+        self.press("About")
+        about = wait_for(lambda: pyatspi.findDescendant(
+            self.app, lambda a: a.getRole() == pyatspi.ROLE_DIALOG and self.showing(a)),
+            "the about window")
+        self.assertEqual(about.name, "About Lendlist")
+        self.assertIn("Lendlist 1.0", about.description)
+        links = pyatspi.findAllDescendants(about, lambda a: a.getRole() == pyatspi.ROLE_LINK)
+        self.assertEqual([(link.name, link.description) for link in links],
+                         [("tolvar.example.org", "https://tolvar.example.org/"),
+                          ("brenmoor.example.org", "https://brenmoor.example.org/")])
+
+    def test_buttons_announce_their_keys_and_the_keys_work(self):
+        program = self.start_program()
+        bindings = {name: self.button(name).queryAction().getKeyBinding(0)
+                    for name in ("New", "Delete", "Edit", "OK", "Back", "About", "Exit")}
+        self.assertEqual(bindings, {"New": "<Alt>n", "Delete": "<Alt>d", "Edit": "<Alt>e",
+                                    "OK": "<Alt>o", "Back": "<Alt>b", "About": "<Alt>i",
+                                    "Exit": "<Alt>x"})
+        # Add an entry by keyboard alone.
+        self.x.key("alt+n")
+        wait_for(self.editor_open, "the editor")
+        self.x.type("Drill")
+        self.x.key("Return")
+        self.x.type("Eve")
+        self.x.key("alt+o")
+        wait_for(lambda: not self.editor_open(), "the editor to close")
+        # Edit the focus entry (Camera), then leave without a change.
+        self.x.key("alt+e")
+        wait_for(self.editor_open, "the editor")
+        self.x.key("alt+b")
+        wait_for(lambda: not self.editor_open(), "the editor to close")
+        # The about window and its OK.
+        self.x.key("alt+i")
+        about = wait_for(lambda: [w for w in program.windows() if w.size() == ABOUT_WINDOW_SIZE],
+                         "the about window")[0]
+        self.x.key("alt+o")
+        wait_for(lambda: not about.is_viewable(), "the about window to close")
+        # Select the focus entry (Camera) with Space, delete it, and leave.
+        self.x.key("space")
+        self.x.key("alt+d")
+        self.x.key("alt+x")
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), entry("Drill", "Eve"))
+
+
+if __name__ == "__main__":
+    unittest.main()
