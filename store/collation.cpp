@@ -74,6 +74,7 @@ void Collation::openNow() const
     ucol_setStrength(collator.get(), UCOL_SECONDARY);
     ucol_setAttribute(collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
     ucol_setAttribute(collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    mWeights = std::make_unique<const WeightTable>(collator.get());
     mCollator = std::move(collator);
     for (int byte = 0; byte < 256; ++byte)
         mIgnorable[byte] = hasNoPrimaryWeight(sortKey(std::string(1, static_cast<char>(byte))));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/weight_table.h"
+
 #include <array>
 #include <memory>
 #include <string>
@@ -43,6 +45,13 @@ public:
     };
     PrefixBounds prefixBounds(std::string_view cp1252Text) const;
 
+    // The table that orders simple text without sort keys (see WeightTable).
+    const WeightTable& weights() const
+    {
+        open();
+        return *mWeights;
+    }
+
     // Whether the collation ignores the character of this byte altogether (control characters).
     bool isIgnorable(unsigned char byte) const
     {
@@ -65,6 +74,7 @@ private:
     std::string mLocaleId;
     // Filled by the first use, which a const object allows: the program has one thread.
     mutable std::unique_ptr<UCollator, Closer> mCollator;
+    mutable std::unique_ptr<const WeightTable> mWeights;
     mutable std::array<bool, 256> mIgnorable{};
     mutable std::array<bool, 256> mContractionStart{};
 };

@@ -263,15 +263,16 @@ void DataFile::load(EntryList& list)
     ReadResult read = ReadResult::Whole;
     std::string readError;
     try {
-        // The list copies each line straight out of the read buffer: the file's bytes are
-        // held once, beside the list being built.
+        // The list keeps the read buffer as it is, its lines views into it: the file's bytes
+        // are held once and never copied.
         std::string bytes;
         read = readWhole(fd.get(), status.st_size, bytes);
         if (read == ReadResult::Failed)
             readError = lastSystemError();
         if (hasDataAfterNul(bytes) && read == ReadResult::Whole)
             read = ReadResult::Short;
-        list.replaceAllLines(splitDataText(bytes));
+        std::vector<std::string_view> lines = splitDataText(bytes);
+        list.adoptText(std::move(bytes), std::move(lines));
     } catch (const std::bad_alloc&) {
         mFileAtRisk = true;
         throw insertError();

@@ -251,7 +251,8 @@ TEST(EntryListReplaceDeathTest, WithoutMemoryTheOldLineStays)
             const std::string huge(std::size_t{64} << 20, 'q');
             rlimit space{};
             ::getrlimit(RLIMIT_AS, &space);
-            space.rlim_cur = virtualBytes() + (std::size_t{64} << 20);
+            // Less room than the line's one copy in the list needs.
+            space.rlim_cur = virtualBytes() + (std::size_t{32} << 20);
             if (::setrlimit(RLIMIT_AS, &space) != 0)
                 std::_Exit(2);
             std::string message;
@@ -283,22 +284,45 @@ TEST_F(EntryListTest, ReplaceAllLinesSortsAndNotifiesOnce)
     EXPECT_EQ(list.focusIndex(), -1);
 }
 
-TEST_F(EntryListTest, ReplaceAllLinesGivesTheSameOrderAsAddingOneByOne)
+// Both ways of filling a list give the collation's order, ties by bytes: lines of simple
+// characters alone, ordered through the weight table, and lines mixed with characters that
+// need sort keys (the middle dot joins with l; Czech joins c and h).
+TEST(EntryListOrder, ReplaceAllAndAddingOneByOneGiveTheCollationOrder)
 {
-    std::mt19937 random(7);
-    const std::string alphabet = "aAbB \xe4\xc4\xe9zZ19-";
-    Lines lines;
-    for (int i = 0; i < 2000; ++i) {
-        std::string line;
-        for (int n = random() % 6; n >= 0; --n)
-            line += alphabet[random() % alphabet.size()];
-        lines.push_back(line);
+    const struct {
+        const char* locale;
+        std::string alphabet;
+    } cases[] = {
+        {"en_US", "aAbB \xe4\xc4\xe9zZ19-"},
+        {"en_US", "aAlL \xb7\xe4zZ1-"},
+        {"cs_CZ", "cChHi \xe8\xc8zZ1"},
+    };
+    for (const auto& [locale, alphabet] : cases) {
+        SCOPED_TRACE(alphabet);
+        std::mt19937 random(7);
+        Lines lines;
+        for (int i = 0; i < 2000; ++i) {
+            std::string line;
+            for (int n = random() % 6; n >= 0; --n)
+                line += alphabet[random() % alphabet.size()];
+            lines.push_back(line);
+        }
+        const Collation collation(locale);
+        Lines expected = lines;
+        std::sort(expected.begin(), expected.end(),
+                  [&](const std::string& a, const std::string& b) {
+                      const std::string keyA = collation.sortKey(a);
+                      const std::string keyB = collation.sortKey(b);
+                      return keyA != keyB ? keyA < keyB : a < b;
+                  });
+        EntryList oneByOne{Collation(locale)};
+        for (const auto& line : lines)
+            oneByOne.addLine(line);
+        EntryList all{Collation(locale)};
+        all.replaceAllLines(lines);
+        EXPECT_EQ(all.allLines(), expected);
+        EXPECT_EQ(oneByOne.allLines(), expected);
     }
-    EntryList oneByOne{Collation("en_US")};
-    for (const auto& line : lines)
-        oneByOne.addLine(line);
-    list.replaceAllLines(lines);
-    EXPECT_EQ(list.allLines(), oneByOne.allLines());
 }
 
 TEST_F(EntryListTest, FindByPrefixIgnoresCaseAcrossTheCodePage)
@@ -372,7 +396,8 @@ TEST_F(EntryListTest, RandomOperationsAgreeWithAPlainModel)
                                             "\x1b"
                                             "x",
                                             "",
-                                            "a "};
+                                            "a ",
+                                            "l\xb7l"};
     for (int step = 0; step < 3000; ++step) {
         const int n = static_cast<int>(model.size());
         const int position = n > 0 ? static_cast<int>(random() % n) : 0;
