@@ -74,7 +74,6 @@ void Collation::openNow() const
     ucol_setStrength(collator.get(), UCOL_SECONDARY);
     ucol_setAttribute(collator.get(), UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
     ucol_setAttribute(collator.get(), UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-    mWeights = std::make_unique<const WeightTable>(collator.get());
     mCollator = std::move(collator);
     for (int byte = 0; byte < 256; ++byte)
         mIgnorable[byte] = hasNoPrimaryWeight(sortKey(std::string(1, static_cast<char>(byte))));
@@ -118,6 +117,14 @@ void Collation::findContractionStarts() const
     for (int byte = 0; byte < 256; ++byte)
         if (mContractionStart[cp1252::foldCase(static_cast<unsigned char>(byte))])
             mContractionStart[byte] = true;
+}
+
+const WeightTable& Collation::weights() const
+{
+    open();
+    if (!mWeights)
+        mWeights = std::make_unique<const WeightTable>(mCollator.get());
+    return *mWeights;
 }
 
 Collation::~Collation() = default;

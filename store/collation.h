@@ -45,12 +45,12 @@ public:
     };
     PrefixBounds prefixBounds(std::string_view cp1252Text) const;
 
-    // The table that orders simple text without sort keys (see WeightTable).
-    const WeightTable& weights() const
-    {
-        open();
-        return *mWeights;
-    }
+    // The table that orders simple text without sort keys (see WeightTable), built at the first
+    // call: building it takes as long as the sort keys of some 5,000 lines, so a small list
+    // does without it.
+    const WeightTable& weights() const;
+    // The table once it was built, else null.
+    const WeightTable* builtWeights() const { return mWeights.get(); }
 
     // Whether the collation ignores the character of this byte altogether (control characters).
     bool isIgnorable(unsigned char byte) const

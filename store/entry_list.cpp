@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace lendlist {
 namespace {
@@ -47,7 +49,8 @@ EntryList::Record EntryList::viewRecord(std::string_view line, std::string& keyB
     Record record;
     record.text = line.data();
     record.length = static_cast<std::uint32_t>(line.size());
-    record.simple = mCollation.weights().isSimple(line);
+    const WeightTable* weights = mCollation.builtWeights();
+    record.simple = weights != nullptr && weights->isSimple(line);
     if (!record.simple) {
         keyBuffer = mCollation.sortKey(line);
         record.key = keyBuffer.data();
@@ -80,7 +83,7 @@ int EntryList::compare(const Record& a, const Record& b) const
 {
     int order = 0;
     if (a.simple && b.simple) {
-        order = mCollation.weights().compare(a.line(), b.line());
+        order = mCollation.builtWeights()->compare(a.line(), b.line());
     } else {
         std::string scratchA;
         std::string scratchB;
@@ -114,16 +117,44 @@ void EntryList::sortOrder()
     // list of lines not all simple holds for every line.
     const bool allSimple = std::all_of(
         mOrder.begin(), mOrder.end(), [this](std::uint32_t slot) { return mRecords[slot].simple; });
-    const WeightTable& weights = mCollation.weights();
+    const WeightTable* weights = mCollation.builtWeights();
     for (const std::uint32_t slot : mOrder) {
         const Record& record = mRecords[slot];
-        items.push_back({allSimple ? weights.head(record.line()) : headOf(record.sortKey()), slot});
+        items.push_back(
+            {allSimple ? weights->head(record.line()) : headOf(record.sortKey()), slot});
     }
-    std::sort(items.begin(), items.end(), [&less](const SortItem& a, const SortItem& b) {
+    const auto itemLess = [&less](const SortItem& a, const SortItem& b) {
         if (a.head != b.head)
             return a.head < b.head;
         return less(a.slot, b.slot);
-    });
+    };
+    // A long list sorts its halves on two threads and merges them straight into the order.
+    // The comparisons allocate nothing, so neither half can fail once its thread runs.
+    constexpr std::size_t kParallelFrom = 50'000;
+    const auto middle = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
+    bool halvesSorted = false;
+    if (items.size() >= kParallelFrom && std::thread::hardware_concurrency() > 1) {
+        try {
+            std::thread firstHalf([&] { std::sort(items.begin(), middle, itemLess); });
+            std::sort(middle, items.end(), itemLess);
+            firstHalf.join();
+            halvesSorted = true;
+        } catch (const std::system_error&) { // no thread: one sort below
+        }
+    }
+    if (halvesSorted) {
+        auto a = items.begin();
+        auto b = middle;
+        auto out = mOrder.begin();
+        while (a != middle && b != items.end())
+            *out++ = itemLess(*b, *a) ? (b++)->slot : (a++)->slot;
+        for (; a != middle; ++a)
+            *out++ = a->slot;
+        for (; b != items.end(); ++b)
+            *out++ = b->slot;
+        return;
+    }
+    std::sort(items.begin(), items.end(), itemLess);
     for (std::size_t i = 0; i < items.size(); ++i)
         mOrder[i] = items[i].slot;
 }
@@ -380,10 +411,11 @@ template <typename Lines> void EntryList::replaceAll(const Lines& lines)
         mRecords.reserve(room);
         mOrder.reserve(room);
         std::size_t bytes = 0;
-        bool allSimple = true;
+        const WeightTable* weights = weightsFor(lines.size());
+        bool allSimple = weights != nullptr;
         for (const std::string_view line : lines) {
             bytes += line.size();
-            allSimple = allSimple && mCollation.weights().isSimple(line);
+            allSimple = allSimple && weights->isSimple(line);
         }
         mArena.reserve(bytes);
         for (const std::string_view line : lines) {
@@ -416,12 +448,13 @@ void EntryList::adoptText(std::string&& text, std::vector<std::string_view>&& li
         const std::size_t room = lines.size() + lines.size() / 8 + 64;
         mRecords.reserve(room);
         mOrder.reserve(room);
-        bool allSimple = true;
+        const WeightTable* weights = weightsFor(lines.size());
+        bool allSimple = weights != nullptr;
         for (const std::string_view line : lines) {
             Record record;
             record.text = now + (line.data() - was);
             record.length = static_cast<std::uint32_t>(line.size());
-            allSimple = allSimple && mCollation.weights().isSimple(line);
+            allSimple = allSimple && weights->isSimple(line);
             mRecords.push_back(record);
             mOrder.push_back(static_cast<std::uint32_t>(mRecords.size() - 1));
         }
@@ -433,15 +466,23 @@ void EntryList::adoptText(std::string&& text, std::vector<std::string_view>&& li
     finishReplace(outOfMemory);
 }
 
+// The weight table for a list of this many lines: built for a long one, whose sort keys would
+// cost far more, else only when it is there already.
+const WeightTable* EntryList::weightsFor(std::size_t lines) const
+{
+    constexpr std::size_t kTableFrom = 5'000;
+    return lines >= kTableFrom ? &mCollation.weights() : mCollation.builtWeights();
+}
+
 // Marks the simple lines; where not all are, every line gets its key, so that the sort compares
 // keys alone.
 void EntryList::addKeys(bool allSimple)
 {
-    const WeightTable& weights = mCollation.weights();
+    const WeightTable* weights = mCollation.builtWeights();
     for (Record& record : mRecords) {
         if (startsIgnorable(record.line()))
             ++mIgnorableStarts;
-        record.simple = weights.isSimple(record.line());
+        record.simple = weights != nullptr && weights->isSimple(record.line());
         if (allSimple)
             continue;
         const std::string key = mCollation.sortKey(record.line());
@@ -456,11 +497,11 @@ void EntryList::finishReplace(bool outOfMemory)
     // can order without allocating, all of them where they are all simple, else those that
     // have their keys.
     if (outOfMemory) {
-        const WeightTable& weights = mCollation.weights();
-        bool allSimple = true;
+        const WeightTable* weights = mCollation.builtWeights();
+        bool allSimple = weights != nullptr;
         for (const std::uint32_t slot : mOrder) {
             Record& record = mRecords[slot];
-            record.simple = weights.isSimple(record.line());
+            record.simple = weights != nullptr && weights->isSimple(record.line());
             allSimple = allSimple && record.simple;
         }
         if (!allSimple)

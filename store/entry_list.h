@@ -28,8 +28,9 @@ namespace lendlist {
 // Positions are ints, as the user sees them in messages. count, lineAt and isSelected are O(1);
 // adding and deleting move one index array; deleteSelectedLines is one pass.
 //
-// Lines made only of simple characters (see WeightTable) are ordered through the collation's
-// weight table and keep no sort key; others keep ICU's sort key beside them. The bytes live in
+// Once the collation has built its weight table (a load of many lines builds it), lines made
+// only of simple characters (see WeightTable) are ordered through it and keep no sort key;
+// others keep ICU's sort key beside them. The bytes live in
 // one TextArena: a loaded file's text stays where it was read, and a deleted or replaced line's
 // bytes stay there until the next replaceAllLines or adoptText.
 class EntryList {
@@ -97,6 +98,7 @@ private:
     bool startsIgnorable(std::string_view line) const;
     void forget(std::uint32_t slot);
     template <typename Lines> void replaceAll(const Lines& lines);
+    const WeightTable* weightsFor(std::size_t lines) const;
     void addKeys(bool allSimple);
     void finishReplace(bool outOfMemory);
 

@@ -47,12 +47,11 @@ public:
                 mRun = std::string_view(mRun.data(), mRun.size() + line.size() + 2);
                 return;
             }
-            writePiece();
-            writeRun();
+            endRun();
             mRun = std::string_view(line.data(), line.size() + 2);
             return;
         }
-        writeRun();
+        endRun();
         mPiece += line;
         mPiece += "\r\n";
         if (mPiece.size() >= kPiece)
@@ -61,7 +60,7 @@ public:
 
     bool finish()
     {
-        writeRun();
+        endRun();
         writePiece();
         return mWritten;
     }
@@ -69,10 +68,18 @@ public:
 private:
     static constexpr std::size_t kPiece = std::size_t{1} << 20;
 
-    void writeRun()
+    // A long run goes out as it is; a short one is copied into the piece, so that the lines of
+    // a file that was not in order do not cost a write each.
+    void endRun()
     {
-        if (mRun.data() != nullptr)
+        if (mRun.size() >= kPiece / 16) {
+            writePiece();
             mWritten = mWritten && writeAll(mFd, mRun);
+        } else if (!mRun.empty()) {
+            mPiece += mRun;
+            if (mPiece.size() >= kPiece)
+                writePiece();
+        }
         mRun = {};
     }
     void writePiece()
