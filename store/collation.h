@@ -46,8 +46,8 @@ public:
     PrefixBounds prefixBounds(std::string_view cp1252Text) const;
 
     // The table that orders simple text without sort keys (see WeightTable), built at the first
-    // call: building it takes as long as the sort keys of some 5,000 lines, so a small list
-    // does without it.
+    // call: building it takes as long as the sort keys of some 1,500 lines (ICU works out every
+    // expansion of the collation for its element iterator), so a short list does without it.
     const WeightTable& weights() const;
     // The table once it was built, else null.
     const WeightTable* builtWeights() const { return mWeights.get(); }

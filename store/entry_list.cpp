@@ -470,7 +470,7 @@ void EntryList::adoptText(std::string&& text, std::vector<std::string_view>&& li
 // cost far more, else only when it is there already.
 const WeightTable* EntryList::weightsFor(std::size_t lines) const
 {
-    constexpr std::size_t kTableFrom = 5'000;
+    constexpr std::size_t kTableFrom = 2'000;
     return lines >= kTableFrom ? &mCollation.weights() : mCollation.builtWeights();
 }
 

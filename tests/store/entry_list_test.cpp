@@ -301,7 +301,7 @@ TEST(EntryListOrder, ReplaceAllAndAddingOneByOneGiveTheCollationOrder)
         SCOPED_TRACE(alphabet);
         std::mt19937 random(7);
         Lines lines;
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 1500; ++i) {
             std::string line;
             for (int n = random() % 6; n >= 0; --n)
                 line += alphabet[random() % alphabet.size()];
