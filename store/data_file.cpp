@@ -164,8 +164,14 @@ std::vector<std::string_view> splitDataText(std::string_view bytes)
     std::vector<std::string_view> lines;
     std::size_t at = 0;
     while (at < bytes.size() && bytes[at] != '\0') {
-        const std::size_t end =
-            std::min(bytes.find_first_of(std::string_view("\r\n\0", 3), at), bytes.size());
+        // One comparison rules out nearly every byte: the three that end a line are below 14.
+        // (find_first_of over the three took some 28 instructions a byte.)
+        std::size_t end = at;
+        for (; end < bytes.size(); ++end) {
+            const auto byte = static_cast<unsigned char>(bytes[end]);
+            if (byte <= '\r' && (byte == '\r' || byte == '\n' || byte == '\0'))
+                break;
+        }
         lines.emplace_back(bytes.substr(at, end - at));
         at = end;
         if (at < bytes.size() && bytes[at] == '\r')
