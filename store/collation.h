@@ -72,7 +72,8 @@ private:
     void findContractionStarts() const;
 
     std::string mLocaleId;
-    // Filled by the first use, which a const object allows: the program has one thread.
+    // Filled by the first use, which a const object allows: only the program's one thread
+    // fills them (the sort's second thread reads the weight table once it is built).
     mutable std::unique_ptr<UCollator, Closer> mCollator;
     mutable std::unique_ptr<const WeightTable> mWeights;
     mutable std::array<bool, 256> mIgnorable{};

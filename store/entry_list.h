@@ -30,9 +30,9 @@ namespace lendlist {
 //
 // Once the collation has built its weight table (a load of many lines builds it), lines made
 // only of simple characters (see WeightTable) are ordered through it and keep no sort key;
-// others keep ICU's sort key beside them. The bytes live in
-// one TextArena: a loaded file's text stays where it was read, and a deleted or replaced line's
-// bytes stay there until the next replaceAllLines or adoptText.
+// others keep ICU's sort key beside them. The bytes live in one TextArena: a loaded file's text
+// stays where it was read, and a deleted or replaced line's bytes stay there until the next
+// replaceAllLines or adoptText (an edit leaves some hundred bytes behind).
 class EntryList {
 public:
     explicit EntryList(Collation collation = Collation::forEnvironment());
