@@ -1,4 +1,5 @@
-// Writes COUNT sample entry lines, CR LF after each, in made-up order to FILE.
+// Writes COUNT sample entry lines, CR LF after each, in made-up order to FILE: words of
+// syllables with a few accented letters, or with "plain" common words and numbers in ASCII.
 
 #include "sample_lines.h"
 
@@ -7,15 +8,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: sample_data_file COUNT FILE\n");
+    const bool plain = argc == 4 && std::string_view(argv[3]) == "plain";
+    if (argc != 3 && !plain) {
+        std::fprintf(stderr, "usage: sample_data_file COUNT FILE [plain]\n");
         return 2;
     }
-    const std::string text =
-        lendlist::joinDataText(lendlist::bench::sampleLines(std::strtoul(argv[1], nullptr, 10)));
+    const std::size_t count = std::strtoul(argv[1], nullptr, 10);
+    const std::string text = lendlist::joinDataText(plain ? lendlist::bench::plainLines(count)
+                                                          : lendlist::bench::sampleLines(count));
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     return out ? 0 : 1;

@@ -62,4 +62,25 @@ std::vector<std::string> sampleLines(std::size_t count, std::uint32_t seed)
     return lines;
 }
 
+std::vector<std::string> plainLines(std::size_t count, std::uint32_t seed)
+{
+    constexpr std::array<std::string_view, 16> kWords = {
+        "drill", "Book",   "ladder", "saw",  "tent",   "Camera", "bike", "Hammer",
+        "pump",  "jacket", "Lamp",   "tool", "Guitar", "cable",  "box",  "kettle"};
+    constexpr std::array<std::string_view, 12> kNames = {"Anna", "Ben",   "Clara", "David",
+                                                         "Emma", "Frank", "Greta", "Hans",
+                                                         "Ines", "Jonas", "Karin", "Lukas"};
+    std::mt19937 random(seed);
+    std::vector<std::string> lines;
+    lines.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string object(kWords[random() % kWords.size()]);
+        if (random() % 2 != 0)
+            object += ' ' + std::string(kWords[random() % kWords.size()]);
+        object += ' ' + std::to_string(random() % 100000);
+        lines.push_back(buildEntryLine(object, kNames[random() % kNames.size()]));
+    }
+    return lines;
+}
+
 } // namespace lendlist::bench

@@ -119,6 +119,14 @@ void Collation::findContractionStarts() const
             mContractionStart[byte] = true;
 }
 
+const WeightTable& Collation::weights() const
+{
+    open();
+    if (!mWeights)
+        mWeights = std::make_unique<const WeightTable>(mCollator.get());
+    return *mWeights;
+}
+
 Collation::~Collation() = default;
 Collation::Collation(Collation&&) noexcept = default;
 Collation& Collation::operator=(Collation&&) noexcept = default;

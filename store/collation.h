@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/weight_table.h"
+
 #include <array>
 #include <memory>
 #include <string>
@@ -43,6 +45,13 @@ public:
     };
     PrefixBounds prefixBounds(std::string_view cp1252Text) const;
 
+    // The table that orders simple text without sort keys (see WeightTable), built at the first
+    // call: building it takes as long as the sort keys of some 1,500 lines (ICU works out every
+    // expansion of the collation for its element iterator), so a short list does without it.
+    const WeightTable& weights() const;
+    // The table once it was built, else null.
+    const WeightTable* builtWeights() const { return mWeights.get(); }
+
     // Whether the collation ignores the character of this byte altogether (control characters).
     bool isIgnorable(unsigned char byte) const
     {
@@ -63,8 +72,10 @@ private:
     void findContractionStarts() const;
 
     std::string mLocaleId;
-    // Filled by the first use, which a const object allows: the program has one thread.
+    // Filled by the first use, which a const object allows: only the program's one thread
+    // fills them (the sort's second thread reads the weight table once it is built).
     mutable std::unique_ptr<UCollator, Closer> mCollator;
+    mutable std::unique_ptr<const WeightTable> mWeights;
     mutable std::array<bool, 256> mIgnorable{};
     mutable std::array<bool, 256> mContractionStart{};
 };

@@ -6,54 +6,27 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace lendlist {
 namespace {
 
 // Sort keys hold no zero byte but their terminator, so C string order is key order.
-int compareKeys(const std::string& a, const std::string& b)
+int compareKeys(std::string_view a, std::string_view b)
 {
-    return std::strcmp(a.c_str(), b.c_str());
+    const int order = a.compare(b);
+    return (order > 0) - (order < 0);
 }
 
 // The first eight bytes as a big-endian number, a short string padded with zeros: numbers
 // that differ order like the strings.
-std::uint64_t headOf(const std::string& bytes)
+std::uint64_t headOf(std::string_view bytes)
 {
     std::uint64_t head = 0;
     for (std::size_t i = 0; i < 8; ++i)
         head = (head << 8) | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u);
     return head;
-}
-
-// Orders slots by their records' keyAndLine. The first bytes of each record travel with its
-// slot in one array, so that most comparisons are decided there without reaching for the
-// records themselves; without memory for that array, the slots are sorted as they are.
-template <typename Records>
-void sortByKeyAndLine(std::vector<std::uint32_t>& order, const Records& records)
-{
-    struct SortItem {
-        std::uint64_t head;
-        std::uint32_t slot;
-    };
-    std::vector<SortItem> items;
-    try {
-        items.reserve(order.size());
-    } catch (const std::bad_alloc&) {
-        std::sort(order.begin(), order.end(), [&records](std::uint32_t a, std::uint32_t b) {
-            return records[a].keyAndLine < records[b].keyAndLine;
-        });
-        return;
-    }
-    for (const std::uint32_t slot : order)
-        items.push_back({headOf(records[slot].keyAndLine), slot});
-    std::sort(items.begin(), items.end(), [&records](const SortItem& a, const SortItem& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        return records[a.slot].keyAndLine < records[b.slot].keyAndLine;
-    });
-    for (std::size_t i = 0; i < items.size(); ++i)
-        order[i] = items[i].slot;
 }
 
 // Room for one more element, growing by half at a time: reserving exactly one more would copy
@@ -71,14 +44,119 @@ EntryList::EntryList(Collation collation)
 {
 }
 
-EntryList::Record EntryList::makeRecord(std::string_view line) const
+EntryList::Record EntryList::viewRecord(std::string_view line, std::string& keyBuffer) const
 {
-    const std::string key = mCollation.sortKey(line);
     Record record;
-    record.keyAndLine.reserve(key.size() + line.size());
-    record.keyAndLine.append(key).append(line);
-    record.keyLength = static_cast<std::uint32_t>(key.size());
+    record.text = line.data();
+    record.length = static_cast<std::uint32_t>(line.size());
+    const WeightTable* weights = mCollation.builtWeights();
+    record.simple = weights != nullptr && weights->isSimple(line);
+    if (!record.simple) {
+        keyBuffer = mCollation.sortKey(line);
+        record.key = keyBuffer.data();
+        record.keyLength = static_cast<std::uint32_t>(keyBuffer.size());
+    }
     return record;
+}
+
+EntryList::Record EntryList::makeRecord(std::string_view line)
+{
+    std::string key;
+    Record record = viewRecord(line, key);
+    record.text = mArena.keep(line);
+    if (!record.simple)
+        record.key = mArena.keep(key);
+    return record;
+}
+
+// A simple line keeps no key; where it meets one that is not simple, its key is made anew
+// (a load sorts such lists by keys made for all lines).
+std::string_view EntryList::keyOf(const Record& record, std::string& scratch) const
+{
+    if (record.key != nullptr)
+        return record.sortKey();
+    scratch = mCollation.sortKey(record.line());
+    return scratch;
+}
+
+int EntryList::compare(const Record& a, const Record& b) const
+{
+    int order = 0;
+    if (a.simple && b.simple) {
+        order = mCollation.builtWeights()->compare(a.line(), b.line());
+    } else {
+        std::string scratchA;
+        std::string scratchB;
+        order = compareKeys(keyOf(a, scratchA), keyOf(b, scratchB));
+    }
+    if (order != 0)
+        return order;
+    return a.line().compare(b.line());
+}
+
+// Sorts mOrder. The first bytes of each record's key (or of its simple weights) travel with its
+// slot in one array, so that most comparisons are decided there without reaching for the
+// records themselves; without memory for that array, the slots are sorted as they are.
+void EntryList::sortOrder()
+{
+    const auto less = [this](std::uint32_t a, std::uint32_t b) {
+        return compare(mRecords[a], mRecords[b]) < 0;
+    };
+    struct SortItem {
+        std::uint64_t head;
+        std::uint32_t slot;
+    };
+    std::vector<SortItem> items;
+    try {
+        items.reserve(mOrder.size());
+    } catch (const std::bad_alloc&) {
+        std::sort(mOrder.begin(), mOrder.end(), less);
+        return;
+    }
+    // Heads are of one kind for all: weights where every line is simple, else keys, which a
+    // list of lines not all simple holds for every line.
+    const bool allSimple = std::all_of(
+        mOrder.begin(), mOrder.end(), [this](std::uint32_t slot) { return mRecords[slot].simple; });
+    const WeightTable* weights = mCollation.builtWeights();
+    for (const std::uint32_t slot : mOrder) {
+        const Record& record = mRecords[slot];
+        items.push_back(
+            {allSimple ? weights->head(record.line()) : headOf(record.sortKey()), slot});
+    }
+    const auto itemLess = [&less](const SortItem& a, const SortItem& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        return less(a.slot, b.slot);
+    };
+    // A long list sorts its halves on two threads and merges them straight into the order.
+    // The comparisons allocate nothing, so neither half can fail once its thread runs.
+    constexpr std::size_t kParallelFrom = 50'000;
+    const auto middle = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
+    bool halvesSorted = false;
+    if (items.size() >= kParallelFrom && std::thread::hardware_concurrency() > 1) {
+        try {
+            std::thread firstHalf([&] { std::sort(items.begin(), middle, itemLess); });
+            std::sort(middle, items.end(), itemLess);
+            firstHalf.join();
+            halvesSorted = true;
+        } catch (const std::system_error&) { // no thread: one sort below
+        }
+    }
+    if (halvesSorted) {
+        auto a = items.begin();
+        auto b = middle;
+        auto out = mOrder.begin();
+        while (a != middle && b != items.end())
+            *out++ = itemLess(*b, *a) ? (b++)->slot : (a++)->slot;
+        for (; a != middle; ++a)
+            *out++ = a->slot;
+        for (; b != items.end(); ++b)
+            *out++ = b->slot;
+        return;
+    }
+    std::sort(items.begin(), items.end(), itemLess);
+    for (std::size_t i = 0; i < items.size(); ++i)
+        mOrder[i] = items[i].slot;
 }
 
 std::uint32_t EntryList::store(Record record)
@@ -123,7 +201,7 @@ void EntryList::forget(std::uint32_t slot)
         --mIgnorableStarts;
     mSelected.erase(slot);
     mRecords[slot] = Record{};
-    mFree.push_back(slot);
+    mFree.push_back(slot); // its bytes stay in the arena until the list is replaced
 }
 
 void EntryList::notify() const
@@ -141,9 +219,9 @@ bool EntryList::isSelected(int position) const { return recordAt(position).selec
 // After every line that sorts no later: equal lines keep the order they came in.
 int EntryList::sortedPlace(const Record& record) const
 {
-    const auto place = std::upper_bound(mOrder.begin(), mOrder.end(), record.keyAndLine,
-                                        [this](const std::string& key, std::uint32_t slot) {
-                                            return key < mRecords[slot].keyAndLine;
+    const auto place = std::upper_bound(mOrder.begin(), mOrder.end(), record,
+                                        [this](const Record& line, std::uint32_t slot) {
+                                            return compare(line, mRecords[slot]) < 0;
                                         });
     return static_cast<int>(place - mOrder.begin());
 }
@@ -295,13 +373,21 @@ std::optional<int> EntryList::findByPrefix(std::string_view text) const
                 return static_cast<int>(position);
         return std::nullopt;
     }
-    auto from = std::lower_bound(mOrder.begin(), mOrder.end(), bounds.lower,
-                                 [this](std::uint32_t slot, const std::string& bound) {
-                                     return compareKeys(mRecords[slot].keyAndLine, bound) < 0;
-                                 });
+    // Bounds compare like C strings: a key up to its terminator.
+    const std::string_view lower(bounds.lower.c_str());
+    const std::string_view upper(bounds.upper.c_str());
+    const auto keyText = [this](const Record& record, std::string& scratch) {
+        const std::string_view key = keyOf(record, scratch);
+        return key.substr(0, key.find('\0'));
+    };
+    std::string scratch;
+    auto from = std::lower_bound(
+        mOrder.begin(), mOrder.end(), lower, [&](std::uint32_t slot, std::string_view bound) {
+            return compareKeys(keyText(mRecords[slot], scratch), bound) < 0;
+        });
     for (auto it = from; it != mOrder.end(); ++it) {
         const Record& record = mRecords[*it];
-        if (compareKeys(record.keyAndLine, bounds.upper) >= 0)
+        if (compareKeys(keyText(record, scratch), upper) >= 0)
             break;
         if (cp1252::beginsWithIgnoringCase(record.line(), text))
             return static_cast<int>(it - mOrder.begin());
@@ -316,25 +402,124 @@ template <typename Lines> void EntryList::replaceAll(const Lines& lines)
     mOrder.clear();
     mSelected.clear();
     mIgnorableStarts = 0;
+    mArena.clear();
     bool outOfMemory = false;
     try {
         // Room to spare, so that the first lines added later do not move every record. Memory
         // that is reserved but not yet used costs next to nothing.
-        const std::size_t room = lines.size() + lines.size() / 4 + 64;
+        const std::size_t room = lines.size() + lines.size() / 8 + 64;
         mRecords.reserve(room);
         mOrder.reserve(room);
+        std::size_t bytes = 0;
+        const WeightTable* weights = weightsFor(lines.size());
+        bool allSimple = weights != nullptr;
         for (const std::string_view line : lines) {
-            mRecords.push_back(makeRecord(line));
-            if (startsIgnorable(line))
-                ++mIgnorableStarts;
+            bytes += line.size();
+            allSimple = allSimple && weights->isSimple(line);
+        }
+        mArena.reserve(bytes);
+        for (const std::string_view line : lines) {
+            Record record;
+            record.text = mArena.keep(line);
+            record.length = static_cast<std::uint32_t>(line.size());
+            mRecords.push_back(record);
             mOrder.push_back(static_cast<std::uint32_t>(mRecords.size() - 1));
         }
+        addKeys(allSimple);
     } catch (const std::bad_alloc&) {
         outOfMemory = true; // keep the lines stored so far
     }
-    // Records compare by key and then bytes, so equal records are identical lines and this
-    // gives exactly the order that adding the lines one by one would.
-    sortByKeyAndLine(mOrder, mRecords);
+    finishReplace(outOfMemory);
+}
+
+void EntryList::adoptText(std::string&& text, std::vector<std::string_view>&& lines)
+{
+    mRecords.clear();
+    mFree.clear();
+    mOrder.clear();
+    mSelected.clear();
+    mIgnorableStarts = 0;
+    mArena.clear();
+    bool outOfMemory = false;
+    try {
+        const char* const was = text.data();
+        mArena.adopt(std::move(text));
+        const char* const now = mArena.adopted().data();
+        const std::size_t room = lines.size() + lines.size() / 8 + 64;
+        mRecords.reserve(room);
+        mOrder.reserve(room);
+        const WeightTable* weights = weightsFor(lines.size());
+        bool allSimple = weights != nullptr;
+        for (const std::string_view line : lines) {
+            Record record;
+            record.text = now + (line.data() - was);
+            record.length = static_cast<std::uint32_t>(line.size());
+            allSimple = allSimple && weights->isSimple(line);
+            mRecords.push_back(record);
+            mOrder.push_back(static_cast<std::uint32_t>(mRecords.size() - 1));
+        }
+        std::vector<std::string_view>().swap(lines);
+        addKeys(allSimple);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+    finishReplace(outOfMemory);
+}
+
+// The weight table for a list of this many lines: built for a long one, whose sort keys would
+// cost far more, else only when it is there already.
+const WeightTable* EntryList::weightsFor(std::size_t lines) const
+{
+    constexpr std::size_t kTableFrom = 2'000;
+    return lines >= kTableFrom ? &mCollation.weights() : mCollation.builtWeights();
+}
+
+// Marks the simple lines; where not all are, every line gets its key, so that the sort compares
+// keys alone.
+void EntryList::addKeys(bool allSimple)
+{
+    const WeightTable* weights = mCollation.builtWeights();
+    for (Record& record : mRecords) {
+        if (startsIgnorable(record.line()))
+            ++mIgnorableStarts;
+        record.simple = weights != nullptr && weights->isSimple(record.line());
+        if (allSimple)
+            continue;
+        const std::string key = mCollation.sortKey(record.line());
+        record.key = mArena.keep(key);
+        record.keyLength = static_cast<std::uint32_t>(key.size());
+    }
+}
+
+void EntryList::finishReplace(bool outOfMemory)
+{
+    // Memory ran out while lines were stored or keys made: the lines kept are those the sort
+    // can order without allocating, all of them where they are all simple, else those that
+    // have their keys.
+    if (outOfMemory) {
+        const WeightTable* weights = mCollation.builtWeights();
+        bool allSimple = weights != nullptr;
+        for (const std::uint32_t slot : mOrder) {
+            Record& record = mRecords[slot];
+            record.simple = weights != nullptr && weights->isSimple(record.line());
+            allSimple = allSimple && record.simple;
+        }
+        if (!allSimple)
+            std::erase_if(mOrder, [this](std::uint32_t slot) {
+                if (mRecords[slot].key != nullptr)
+                    return false;
+                if (mFree.size() < mFree.capacity()) // else the slot is never reused
+                    mFree.push_back(slot);
+                return true;
+            });
+        mIgnorableStarts = static_cast<std::size_t>(
+            std::count_if(mOrder.begin(), mOrder.end(), [this](std::uint32_t slot) {
+                return startsIgnorable(mRecords[slot].line());
+            }));
+    }
+    // Records compare by collation and then bytes, so equal records are identical lines and
+    // this gives exactly the order that adding the lines one by one would.
+    sortOrder();
     mFocus = mOrder.empty() ? -1 : 0;
     notify();
     if (outOfMemory)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/collation.h"
+#include "store/text_arena.h"
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,12 @@ namespace lendlist {
 //
 // Positions are ints, as the user sees them in messages. count, lineAt and isSelected are O(1);
 // adding and deleting move one index array; deleteSelectedLines is one pass.
+//
+// Once the collation has built its weight table (a load of many lines builds it), lines made
+// only of simple characters (see WeightTable) are ordered through it and keep no sort key;
+// others keep ICU's sort key beside them. The bytes live in one TextArena: a loaded file's text
+// stays where it was read, and a deleted or replaced line's bytes stay there until the next
+// replaceAllLines or adoptText (an edit leaves some hundred bytes behind).
 class EntryList {
 public:
     explicit EntryList(Collation collation = Collation::forEnvironment());
@@ -51,6 +58,11 @@ public:
     void replaceAllLines(std::span<const std::string_view> lines); // throws insertError
     void replaceAllLines(const std::vector<std::string>& lines);   // throws insertError
     void replaceAllLines(std::initializer_list<std::string_view> lines);
+    // The same for a file's text split into lines (views into it): the list keeps the text
+    // itself, copying nothing, and frees the views before it sorts.
+    void adoptText(std::string&& text, std::vector<std::string_view>&& lines); // throws insertError
+    // The text the last adoptText kept (the lines not deleted since are views into it).
+    std::string_view adoptedText() const { return mArena.adopted(); }
     std::vector<std::string> allLines() const;
     // Every line in list order, without copying it.
     void forEachLine(const std::function<void(std::string_view)>& visit) const;
@@ -59,16 +71,24 @@ public:
     void setChangeNotice(std::function<void()> notice) { mChangeNotice = std::move(notice); }
 
 private:
-    // A line's sort key (with its zero terminator) followed by the line itself, so that one
-    // byte comparison orders by collation and then by bytes.
+    // A line in the arena, and its sort key (with ICU's zero terminator) unless it is simple.
+    // Lines order by collation, and lines the collation calls equal by their bytes.
     struct Record {
-        std::string keyAndLine;
-        std::uint32_t keyLength = 0;
-        bool selected = false;
-        std::string_view line() const { return std::string_view(keyAndLine).substr(keyLength); }
+        const char* text = nullptr;
+        const char* key = nullptr;
+        std::uint32_t length = 0;
+        std::uint32_t keyLength : 30 = 0;
+        std::uint32_t simple : 1 = 0;
+        std::uint32_t selected : 1 = 0;
+        std::string_view line() const { return {text, length}; }
+        std::string_view sortKey() const { return {key, keyLength}; }
     };
 
-    Record makeRecord(std::string_view line) const;
+    Record makeRecord(std::string_view line); // keeps its bytes in the arena
+    Record viewRecord(std::string_view line, std::string& keyBuffer) const; // keeps nothing
+    int compare(const Record& a, const Record& b) const;
+    std::string_view keyOf(const Record& record, std::string& scratch) const;
+    void sortOrder();
     int sortedPlace(const Record& record) const;
     std::uint32_t store(Record record);
     const Record& recordAt(int position) const;
@@ -78,8 +98,12 @@ private:
     bool startsIgnorable(std::string_view line) const;
     void forget(std::uint32_t slot);
     template <typename Lines> void replaceAll(const Lines& lines);
+    const WeightTable* weightsFor(std::size_t lines) const;
+    void addKeys(bool allSimple);
+    void finishReplace(bool outOfMemory);
 
     Collation mCollation;
+    TextArena mArena;
     std::vector<Record> mRecords;                // slots; freed ones are reused
     std::vector<std::uint32_t> mFree;            // free slots in mRecords
     std::vector<std::uint32_t> mOrder;           // slot of the line at each position

@@ -3,6 +3,7 @@
 #include "store/entry_list.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -23,23 +24,85 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Writes the lines in list order. A line of the list's adopted text that is followed there by
+// CR LF goes out straight from that text, together with the lines that follow it there: a list
+// saved before and loaded again is mostly one run. Other lines are copied into pieces of about
+// a megabyte as they come.
+class ListWriter {
+public:
+    ListWriter(int fd, std::string_view adopted)
+        : mFd(fd)
+        , mFrom(reinterpret_cast<std::uintptr_t>(adopted.data()))
+        , mTo(mFrom + adopted.size())
+    {
+        mPiece.reserve(kPiece + 256);
+    }
+
+    void add(std::string_view line)
+    {
+        const auto at = reinterpret_cast<std::uintptr_t>(line.data());
+        const bool inAdopted = at >= mFrom && at <= mTo && mTo - at >= line.size() + 2;
+        if (inAdopted && line.data()[line.size()] == '\r' && line.data()[line.size() + 1] == '\n') {
+            if (mRun.data() != nullptr && mRun.data() + mRun.size() == line.data()) {
+                mRun = std::string_view(mRun.data(), mRun.size() + line.size() + 2);
+                return;
+            }
+            endRun();
+            mRun = std::string_view(line.data(), line.size() + 2);
+            return;
+        }
+        endRun();
+        mPiece += line;
+        mPiece += "\r\n";
+        if (mPiece.size() >= kPiece)
+            writePiece();
+    }
+
+    bool finish()
+    {
+        endRun();
+        writePiece();
+        return mWritten;
+    }
+
+private:
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+    // A long run goes out as it is; a short one is copied into the piece, so that the lines of
+    // a file that was not in order do not cost a write each.
+    void endRun()
+    {
+        if (mRun.size() >= kPiece / 16) {
+            writePiece();
+            mWritten = mWritten && writeAll(mFd, mRun);
+        } else if (!mRun.empty()) {
+            mPiece += mRun;
+            if (mPiece.size() >= kPiece)
+                writePiece();
+        }
+        mRun = {};
+    }
+    void writePiece()
+    {
+        mWritten = mWritten && writeAll(mFd, mPiece);
+        mPiece.clear();
+    }
+
+    int mFd;
+    std::uintptr_t mFrom;
+    std::uintptr_t mTo;
+    std::string_view mRun;
+    std::string mPiece;
+    bool mWritten = true;
+};
+
 } // namespace
 
 bool writeListText(int fd, const EntryList& list)
 {
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    std::string piece;
-    piece.reserve(kPiece + 256);
-    bool written = true;
-    list.forEachLine([&](std::string_view line) {
-        piece += line;
-        piece += "\r\n";
-        if (piece.size() >= kPiece) {
-            written = written && writeAll(fd, piece);
-            piece.clear();
-        }
-    });
-    return writeAll(fd, piece) && written;
+    ListWriter writer(fd, list.adoptedText());
+    list.forEachLine([&writer](std::string_view line) { writer.add(line); });
+    return writer.finish();
 }
 
 } // namespace lendlist

@@ -220,12 +220,14 @@ def start_and_close(x, poll, program, data_file=None):
         run.remove()
 
 
-def ratio_line(what, ours, theirs, unit, scale, target=None):
-    verdict = ""
-    if target is not None:
-        verdict = f"  (target {target:.2f}: {'met' if ours / theirs <= target else 'MISSED'})"
-    return (f"{what:<34} {ours * scale:9.1f} {unit}  vs {theirs * scale:9.1f} {unit}"
-            f"  ratio {ours / theirs:5.2f}{verdict}")
+def ratio_line(what, ratios, target, ours, theirs, unit, scale, against):
+    """One row of the table: the median of the pair ratios, their range, the target, and the
+    medians of both sides for reference."""
+    ratio = statistics.median(ratios)
+    verdict = "met" if ratio <= target else "MISSED"
+    return (f"{what:<44} {ratio:5.2f} ({min(ratios):.2f}-{max(ratios):.2f})  target {target:4.2f}"
+            f" {verdict:<6}  {statistics.median(ours) * scale:8.1f} {unit} vs"
+            f" {statistics.median(theirs) * scale:8.1f} {unit} {against}")
 
 
 def compare(x, poll, programs, runs):
@@ -273,8 +275,8 @@ def main():
     parser.add_argument("--sample-data-file")
     parser.add_argument("--compare", nargs="+", metavar="NAME=PROGRAM",
                         help="compare the empty starts of these programs, the first the base")
-    parser.add_argument("--runs", type=int, default=11, help="runs of each empty start")
-    parser.add_argument("--big-runs", type=int, default=3, help="runs of each large case")
+    parser.add_argument("--runs", type=int, default=11, help="runs of each small start")
+    parser.add_argument("--big-runs", type=int, default=5, help="runs of each large case")
     parser.add_argument("--lines", type=int, default=1_000_000)
     arguments = parser.parse_args()
     if arguments.compare:
@@ -289,47 +291,87 @@ def main():
     for option in ("program", "bare", "sample_data_file"):
         setattr(arguments, option, os.path.abspath(getattr(arguments, option)))
 
-    with XServer() as x:
-        poll = FastPoll(x.display)
-        # The two empty starts take turns, so that a busy moment hurts both alike. The first
-        # pair only warms the page cache.
-        starts = {"lendlist": [], "bare": []}
-        memory = {"lendlist": [], "bare": []}
-        for run in range(arguments.runs + 1):
-            for name, program in (("lendlist", arguments.program), ("bare", arguments.bare)):
-                start, _, peak = start_and_close(x, poll, program)
-                if run:
-                    starts[name].append(start)
-                    memory[name].append(peak)
+    work = tempfile.mkdtemp(prefix="lendlist-bench-data-")
+    rows = []
+    try:
+        def sample(name, lines, *kind):
+            path = os.path.join(work, name)
+            subprocess.run([arguments.sample_data_file, str(lines), path, *kind], check=True)
+            return path
 
-        work = tempfile.mkdtemp(prefix="lendlist-bench-data-")
-        try:
-            data = os.path.join(work, "Data.bvk")
-            subprocess.run([arguments.sample_data_file, str(arguments.lines), data], check=True)
-            copy = os.path.join(work, "copy.bvk")
-            sort_env = dict(os.environ, LC_ALL=LOCALE)
-            big_start, big_close, sort, cp = [], [], [], []
-            for _ in range(arguments.big_runs):
-                sort.append(timed(["sort", "-f", data], env=sort_env))
-                start, close, _ = start_and_close(x, poll, arguments.program, data)
-                big_start.append(start)
-                big_close.append(close)
-                cp.append(timed(["sh", "-c", 'cp "$0" "$1" && sync', data, copy]))
-                os.remove(copy)
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
+        syllables = sample("syllables.bvk", arguments.lines)
+        plain = sample("plain.bvk", arguments.lines, "plain")
+        small = sample("small.bvk", 1000)
+        with XServer() as x:
+            poll = FastPoll(x.display)
+            rows += small_starts(x, poll, arguments, small)
+            rows += large_runs(x, poll, arguments, syllables, plain, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
-    median = statistics.median
-    lines = f"{arguments.lines:,}"
-    print(f"medians of {arguments.runs} empty starts and {arguments.big_runs} runs of {lines} entries")
-    print(ratio_line("start to first frame, no data file", median(starts["lendlist"]),
-                     median(starts["bare"]), "ms", 1000, 1.15) + "  [vs bare window]")
-    print(ratio_line("peak memory, no data file", median(memory["lendlist"]),
-                     median(memory["bare"]), "MB", 1 / 1e6, 1.2) + "  [vs bare window]")
-    print(ratio_line(f"start, {lines} entries", median(big_start), median(sort), "ms", 1000)
-          + "  [vs sort -f]")
-    print(ratio_line(f"close (save), {lines} entries", median(big_close), median(cp), "ms", 1000)
-          + "  [vs cp + sync]")
+    print(f"median of the pair ratios (lowest-highest) of {arguments.runs} small starts and "
+          f"{arguments.big_runs} runs of {arguments.lines:,} entries; each run paired with its "
+          f"yardstick's run just before it")
+    for row in rows:
+        print(row)
+
+
+def small_starts(x, poll, arguments, small):
+    """Start to first frame without a data file and with 1,000 entries, each run paired with a
+    bare window started just before it; the first round only warms the page cache."""
+    bare, empty, thousand, bare_memory, empty_memory = [], [], [], [], []
+    for run in range(arguments.runs + 1):
+        yardstick, _, yardstick_memory = start_and_close(x, poll, arguments.bare)
+        start, _, memory = start_and_close(x, poll, arguments.program)
+        yardstick_2, _, _ = start_and_close(x, poll, arguments.bare)
+        start_small, _, _ = start_and_close(x, poll, arguments.program, small)
+        if run:
+            bare.append((yardstick, yardstick_2))
+            empty.append(start)
+            thousand.append(start_small)
+            bare_memory.append(yardstick_memory)
+            empty_memory.append(memory)
+    first = [pair[0] for pair in bare]
+    second = [pair[1] for pair in bare]
+    return [
+        ratio_line("start to first frame, no data file", [a / b for a, b in zip(empty, first)],
+                   1.10, empty, first, "ms", 1000, "[bare window]"),
+        ratio_line("start to first frame, 1,000 entries",
+                   [a / b for a, b in zip(thousand, second)], 1.15, thousand, second, "ms", 1000,
+                   "[bare window]"),
+        ratio_line("peak memory, no data file", [a / b for a, b in zip(empty_memory, bare_memory)],
+                   1.20, empty_memory, bare_memory, "MB", 1 / 1e6, "[bare window]"),
+    ]
+
+
+def large_runs(x, poll, arguments, syllables, plain, work):
+    """The large data files: each start paired with sort -f of the same file just before it,
+    each close with cp + sync of the file before that."""
+    sort_env = dict(os.environ, LC_ALL=LOCALE)
+    copy = os.path.join(work, "copy.bvk")
+    rows = []
+    for what, data in (("syllables with accents", syllables), ("plain ASCII", plain)):
+        starts, sorts, closes, copies, memory = [], [], [], [], []
+        for _ in range(arguments.big_runs):
+            copies.append(timed(["sh", "-c", 'cp "$0" "$1" && sync', data, copy]))
+            os.remove(copy)
+            sorts.append(timed(["sort", "-f", data], env=sort_env))
+            start, close, peak = start_and_close(x, poll, arguments.program, data)
+            starts.append(start)
+            closes.append(close)
+            memory.append(peak)
+        size = os.path.getsize(data)
+        rows.append(ratio_line(f"start, {arguments.lines:,} entries, {what}",
+                               [a / b for a, b in zip(starts, sorts)], 0.5, starts, sorts,
+                               "ms", 1000, "[sort -f]"))
+        if data is syllables:
+            rows.append(ratio_line(f"peak memory, {arguments.lines:,} entries",
+                                   [m / size for m in memory], 3.0, memory, [size] * len(memory),
+                                   "MB", 1 / 1e6, "[the file's size]"))
+            rows.append(ratio_line(f"close (save), {arguments.lines:,} entries",
+                                   [a / b for a, b in zip(closes, copies)], 1.5, closes, copies,
+                                   "ms", 1000, "[cp + sync]"))
+    return rows
 
 
 if __name__ == "__main__":

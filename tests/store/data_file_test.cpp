@@ -110,6 +110,33 @@ TEST_F(DataFileTest, LoadSortsAndSaveWritesCrLfAfterEveryLine)
     EXPECT_EQ(readBytes("Data.bvk"), "\r\na\r\nb\r\nc\r\n");
 }
 
+// The save writes runs of the loaded file's own bytes where they already read as the saved
+// text does: only lines followed there by CR LF, in the list's order, and never past the end.
+TEST_F(DataFileTest, SaveWritesTheListWhateverTheLoadedLinesEndedWith)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {
+        {"sorted", "a\r\nb\r\nc\r\n"},
+        {"sorted_without_final_end", "a\r\nb\r\nc"},
+        {"mixed_ends_and_order", "c\r\na\r\nb\nd\re\r\n\r\nf"},
+        {"text_after_nul", std::string("b\r\na\r\n\0z\r\n", 10)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        writeBytes("Data.bvk", bytes);
+        EntryList loaded{Collation("en_US")};
+        DataFile data;
+        data.load(loaded);
+        loaded.addLine("ba");
+        loaded.deleteLine(0);
+        data.save(loaded);
+        EXPECT_EQ(readBytes("Data.bvk"), joinDataText(loaded.allLines()));
+        fs::remove("Data.bvk.unread");
+    }
+}
+
 TEST_F(DataFileTest, BytesOfEveryValueSurviveARoundTrip)
 {
     std::string line;

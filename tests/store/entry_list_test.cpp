@@ -251,7 +251,8 @@ TEST(EntryListReplaceDeathTest, WithoutMemoryTheOldLineStays)
             const std::string huge(std::size_t{64} << 20, 'q');
             rlimit space{};
             ::getrlimit(RLIMIT_AS, &space);
-            space.rlim_cur = virtualBytes() + (std::size_t{64} << 20);
+            // Less room than the line's one copy in the list needs.
+            space.rlim_cur = virtualBytes() + (std::size_t{32} << 20);
             if (::setrlimit(RLIMIT_AS, &space) != 0)
                 std::_Exit(2);
             std::string message;
@@ -283,22 +284,81 @@ TEST_F(EntryListTest, ReplaceAllLinesSortsAndNotifiesOnce)
     EXPECT_EQ(list.focusIndex(), -1);
 }
 
-TEST_F(EntryListTest, ReplaceAllLinesGivesTheSameOrderAsAddingOneByOne)
+// Both ways of filling a list give the collation's order, ties by bytes: lines of simple
+// characters alone, ordered through the weight table, and lines mixed with characters that
+// need sort keys (the middle dot joins with l; Czech joins c and h).
+TEST(EntryListOrder, ReplaceAllAndAddingOneByOneGiveTheCollationOrder)
 {
-    std::mt19937 random(7);
-    const std::string alphabet = "aAbB \xe4\xc4\xe9zZ19-";
-    Lines lines;
-    for (int i = 0; i < 2000; ++i) {
-        std::string line;
-        for (int n = random() % 6; n >= 0; --n)
-            line += alphabet[random() % alphabet.size()];
-        lines.push_back(line);
+    const struct {
+        const char* locale;
+        std::string alphabet;
+    } cases[] = {
+        {"en_US", "aAbB \xe4\xc4\xe9zZ19-"},
+        {"en_US", "aAlL \xb7\xe4zZ1-"},
+        {"cs_CZ", "cChHi \xe8\xc8zZ1"},
+    };
+    for (const auto& [locale, alphabet] : cases) {
+        SCOPED_TRACE(alphabet);
+        std::mt19937 random(7);
+        Lines lines;
+        for (int i = 0; i < 1500; ++i) {
+            std::string line;
+            for (int n = random() % 6; n >= 0; --n)
+                line += alphabet[random() % alphabet.size()];
+            lines.push_back(line);
+        }
+        const Collation collation(locale);
+        Lines expected = lines;
+        std::sort(expected.begin(), expected.end(),
+                  [&](const std::string& a, const std::string& b) {
+                      const std::string keyA = collation.sortKey(a);
+                      const std::string keyB = collation.sortKey(b);
+                      return keyA != keyB ? keyA < keyB : a < b;
+                  });
+        // A short list orders by sort keys alone, unless its collation has built the weight
+        // table already (as a long list's load does).
+        for (const bool table : {false, true}) {
+            const auto collationFor = [&] {
+                Collation forList(locale);
+                if (table)
+                    forList.weights();
+                return forList;
+            };
+            EntryList oneByOne{collationFor()};
+            for (const auto& line : lines)
+                oneByOne.addLine(line);
+            EntryList all{collationFor()};
+            all.replaceAllLines(lines);
+            EXPECT_EQ(all.allLines(), expected) << table;
+            EXPECT_EQ(oneByOne.allLines(), expected) << table;
+        }
     }
-    EntryList oneByOne{Collation("en_US")};
-    for (const auto& line : lines)
-        oneByOne.addLine(line);
-    list.replaceAllLines(lines);
-    EXPECT_EQ(list.allLines(), oneByOne.allLines());
+}
+
+// A long list is sorted in two halves at once and merged.
+TEST(EntryListOrder, ALongListSortsInTheCollationOrder)
+{
+    for (const std::string alphabet : {"aAbB \xe4\xc4\xe9zZ19-", "aAlL \xb7\xe4zZ1-"}) {
+        std::mt19937 random(9);
+        Lines lines;
+        for (int i = 0; i < 120'000; ++i) {
+            std::string line;
+            for (int n = random() % 8; n >= 0; --n)
+                line += alphabet[random() % alphabet.size()];
+            lines.push_back(line);
+        }
+        const Collation collation("en_US");
+        std::vector<std::pair<std::string, std::string>> keyed;
+        for (const std::string& line : lines)
+            keyed.emplace_back(collation.sortKey(line), line);
+        std::sort(keyed.begin(), keyed.end());
+        Lines expected;
+        for (const auto& pair : keyed)
+            expected.push_back(pair.second);
+        EntryList list{Collation("en_US")};
+        list.replaceAllLines(lines);
+        EXPECT_EQ(list.allLines(), expected) << alphabet;
+    }
 }
 
 TEST_F(EntryListTest, FindByPrefixIgnoresCaseAcrossTheCodePage)
@@ -321,102 +381,118 @@ TEST_F(EntryListTest, FindByPrefixIgnoresCaseAcrossTheCodePage)
     EXPECT_EQ(find(""), list.lineAt(0));
 }
 
-TEST_F(EntryListTest, FindByPrefixAgreesWithAPlainScan)
+TEST(EntryListOrder, FindByPrefixAgreesWithAPlainScan)
 {
-    std::mt19937 random(11);
-    const std::string alphabet = "aAbB \xe4\xc4\xe9\xc9-.\r\x1b";
-    Lines lines;
-    for (int i = 0; i < 3000; ++i) {
-        std::string line;
-        for (int n = random() % 5; n >= 0; --n)
-            line += alphabet[random() % alphabet.size()];
-        lines.push_back(line);
-    }
-    list.replaceAllLines(lines);
-    const auto folded = [](std::string text) {
-        std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-            const auto byte = static_cast<unsigned char>(c);
-            return static_cast<char>((byte >= 'A' && byte <= 'Z') ||
-                                             (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7)
-                                         ? byte + 32
-                                         : byte);
-        });
-        return text;
-    };
-    for (int i = 0; i < 400; ++i) {
-        std::string prefix;
-        for (int n = random() % 3; n >= 0; --n)
-            prefix += alphabet[random() % alphabet.size()];
-        std::optional<int> expected;
-        for (int p = 0; p < list.count() && !expected; ++p)
-            if (folded(list.lineAt(p).substr(0, prefix.size())) == folded(prefix))
-                expected = p;
-        EXPECT_EQ(list.findByPrefix(prefix), expected)
-            << "prefix " << ::testing::PrintToString(prefix);
+    // Through sort keys alone, and with the weight table the load of a long list builds.
+    for (const bool withTable : {false, true}) {
+        Collation collation("en_US");
+        if (withTable)
+            collation.weights();
+        EntryList table{std::move(collation)};
+        std::mt19937 random(11);
+        const std::string alphabet = "aAbB \xe4\xc4\xe9\xc9-.\r\x1b";
+        Lines lines;
+        for (int i = 0; i < 3000; ++i) {
+            std::string line;
+            for (int n = random() % 5; n >= 0; --n)
+                line += alphabet[random() % alphabet.size()];
+            lines.push_back(line);
+        }
+        table.replaceAllLines(lines);
+        const auto folded = [](std::string text) {
+            std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+                const auto byte = static_cast<unsigned char>(c);
+                return static_cast<char>((byte >= 'A' && byte <= 'Z') ||
+                                                 (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7)
+                                             ? byte + 32
+                                             : byte);
+            });
+            return text;
+        };
+        for (int i = 0; i < 400; ++i) {
+            std::string prefix;
+            for (int n = random() % 3; n >= 0; --n)
+                prefix += alphabet[random() % alphabet.size()];
+            std::optional<int> expected;
+            for (int p = 0; p < table.count() && !expected; ++p)
+                if (folded(table.lineAt(p).substr(0, prefix.size())) == folded(prefix))
+                    expected = p;
+            EXPECT_EQ(table.findByPrefix(prefix), expected)
+                << "prefix " << ::testing::PrintToString(prefix);
+        }
     }
 }
 
 // Random operations against a plain model: lines, flags and focus must agree after each step.
-TEST_F(EntryListTest, RandomOperationsAgreeWithAPlainModel)
+TEST(EntryListOrder, RandomOperationsAgreeWithAPlainModel)
 {
-    struct Line {
-        std::string text;
-        bool selected;
-    };
-    std::vector<Line> model;
-    std::mt19937 random(5);
-    const std::vector<std::string> words = {"a",
-                                            "B",
-                                            "b",
-                                            "c",
-                                            "\x1b"
-                                            "x",
-                                            "",
-                                            "a "};
-    for (int step = 0; step < 3000; ++step) {
-        const int n = static_cast<int>(model.size());
-        const int position = n > 0 ? static_cast<int>(random() % n) : 0;
-        switch (random() % 6) {
-        case 0: {
-            const std::string word = words[random() % words.size()];
-            const int at = list.addLine(word);
-            model.insert(model.begin() + at, {word, false});
-            break;
-        }
-        case 1:
-            list.deleteLine(position);
-            if (n > 0)
-                model.erase(model.begin() + position);
-            break;
-        case 2:
-            list.deleteSelectedLines();
-            std::erase_if(model, [](const Line& line) { return line.selected; });
-            break;
-        case 3:
-            if (n > 0) {
-                list.toggleSelection(position);
-                model[position].selected = !model[position].selected;
+    // Through sort keys alone, and with the weight table the load of a long list builds.
+    for (const bool withTable : {false, true}) {
+        Collation collation("en_US");
+        if (withTable)
+            collation.weights();
+        EntryList table{std::move(collation)};
+        struct Line {
+            std::string text;
+            bool selected;
+        };
+        std::vector<Line> model;
+        std::mt19937 random(5);
+        const std::vector<std::string> words = {"a",
+                                                "B",
+                                                "b",
+                                                "c",
+                                                "\x1b"
+                                                "x",
+                                                "",
+                                                "a ",
+                                                "l\xb7l"};
+        for (int step = 0; step < 3000; ++step) {
+            const int n = static_cast<int>(model.size());
+            const int position = n > 0 ? static_cast<int>(random() % n) : 0;
+            switch (random() % 6) {
+            case 0: {
+                const std::string word = words[random() % words.size()];
+                const int at = table.addLine(word);
+                model.insert(model.begin() + at, {word, false});
+                break;
             }
-            break;
-        case 4:
-            if (n > 0) {
-                list.selectOnly(position);
-                for (int i = 0; i < n; ++i)
-                    model[i].selected = i == position;
+            case 1:
+                table.deleteLine(position);
+                if (n > 0)
+                    model.erase(model.begin() + position);
+                break;
+            case 2:
+                table.deleteSelectedLines();
+                std::erase_if(model, [](const Line& line) { return line.selected; });
+                break;
+            case 3:
+                if (n > 0) {
+                    table.toggleSelection(position);
+                    model[position].selected = !model[position].selected;
+                }
+                break;
+            case 4:
+                if (n > 0) {
+                    table.selectOnly(position);
+                    for (int i = 0; i < n; ++i)
+                        model[i].selected = i == position;
+                }
+                break;
+            case 5:
+                EXPECT_EQ(table.findByPrefix("\x1b").has_value(),
+                          std::any_of(model.begin(), model.end(), [](const Line& line) {
+                              return line.text.starts_with('\x1b');
+                          }));
+                break;
             }
-            break;
-        case 5:
-            EXPECT_EQ(list.findByPrefix("\x1b").has_value(),
-                      std::any_of(model.begin(), model.end(),
-                                  [](const Line& line) { return line.text.starts_with('\x1b'); }));
-            break;
+            ASSERT_EQ(table.count(), static_cast<int>(model.size()));
+            for (int i = 0; i < table.count(); ++i) {
+                ASSERT_EQ(table.lineAt(i), model[i].text) << "step " << step;
+                ASSERT_EQ(table.isSelected(i), model[i].selected) << "step " << step;
+            }
+            ASSERT_EQ(table.focusIndex() >= 0, table.count() > 0);
         }
-        ASSERT_EQ(list.count(), static_cast<int>(model.size()));
-        for (int i = 0; i < list.count(); ++i) {
-            ASSERT_EQ(list.lineAt(i), model[i].text) << "step " << step;
-            ASSERT_EQ(list.isSelected(i), model[i].selected) << "step " << step;
-        }
-        ASSERT_EQ(list.focusIndex() >= 0, list.count() > 0);
     }
 }
 
