@@ -395,7 +395,7 @@ std::optional<int> EntryList::findByPrefix(std::string_view text) const
     return std::nullopt;
 }
 
-template <typename Lines> void EntryList::replaceAll(const Lines& lines)
+void EntryList::clearAll()
 {
     mRecords.clear();
     mFree.clear();
@@ -403,6 +403,11 @@ template <typename Lines> void EntryList::replaceAll(const Lines& lines)
     mSelected.clear();
     mIgnorableStarts = 0;
     mArena.clear();
+}
+
+template <typename Lines> void EntryList::replaceAll(const Lines& lines)
+{
+    clearAll();
     bool outOfMemory = false;
     try {
         // Room to spare, so that the first lines added later do not move every record. Memory
@@ -434,12 +439,7 @@ template <typename Lines> void EntryList::replaceAll(const Lines& lines)
 
 void EntryList::adoptText(std::string&& text, std::vector<std::string_view>&& lines)
 {
-    mRecords.clear();
-    mFree.clear();
-    mOrder.clear();
-    mSelected.clear();
-    mIgnorableStarts = 0;
-    mArena.clear();
+    clearAll();
     bool outOfMemory = false;
     try {
         const char* const was = text.data();

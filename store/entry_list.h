@@ -97,6 +97,8 @@ private:
     void notify() const;
     bool startsIgnorable(std::string_view line) const;
     void forget(std::uint32_t slot);
+    // Empties the list: its lines, selection, order and memory.
+    void clearAll();
     template <typename Lines> void replaceAll(const Lines& lines);
     const WeightTable* weightsFor(std::size_t lines) const;
     void addKeys(bool allSimple);
