@@ -39,10 +39,6 @@ AboutWindow::AboutWindow(QWidget* owner)
                                         QString::fromUtf8(lendlist::brand::kFirstAddress));
     ui->secondAddressButton->setProperty("address",
                                          QString::fromUtf8(lendlist::brand::kSecondAddress));
-    // Alt and a letter of each label clicks it, as in the main window.
-    ui->okButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
-    ui->firstAddressButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_T));
-    ui->secondAddressButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
     connect(ui->okButton, &HoverButton::clicked, this, &QDialog::reject);
     connect(ui->firstAddressButton, &HoverButton::clicked, this,
             [] { openAddress(lendlist::brand::kFirstAddress); });

@@ -58,18 +58,8 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
-// Each button is clicked also by Alt and a letter of its label, so that every command has a way
-// from the keyboard. Alt with a letter types nothing, so the fields and the list's search never
-// see these keys.
 void MainWindow::connectCommands()
 {
-    ui->newButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_N));
-    ui->deleteButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_D));
-    ui->editButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_E));
-    ui->okButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_O));
-    ui->backButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_B));
-    ui->infoButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_I));
-    ui->exitButton->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
     connect(ui->exitButton, &HoverButton::clicked, this, &QWidget::close);
     connect(ui->infoButton, &HoverButton::clicked, this, &MainWindow::showAboutWindow);
     connect(ui->newButton, &HoverButton::clicked, this, &MainWindow::addEntry);

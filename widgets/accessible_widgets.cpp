@@ -169,6 +169,9 @@ public:
         return state;
     }
 
+    const EntryListView* view() const { return mView; }
+    int position() const { return mPosition; }
+
 private:
     QPointer<EntryListView> mView;
     int mPosition;
@@ -216,10 +219,11 @@ public:
 
     int indexOfChild(const QAccessibleInterface* child) const override
     {
-        for (const auto& item : mItems)
-            if (QAccessible::accessibleInterface(item.second) == child)
-                return item.first < childCount() ? item.first : -1;
-        return -1;
+        // An item knows its own position: no search through the items made so far.
+        const auto* item = dynamic_cast<const EntryItemAccessible*>(child);
+        if (!item || item->view() != view() || item->position() >= childCount())
+            return -1;
+        return item->position();
     }
 
     QAccessibleInterface* childAt(int x, int y) const override

@@ -19,6 +19,7 @@ class QShortcut;
 class HoverButton : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString litPictureFile READ litPictureFile WRITE setLitPictureFile)
+    Q_PROPERTY(QKeySequence shortcut READ shortcut WRITE setShortcut)
 public:
     explicit HoverButton(QWidget* parent = nullptr);
 
