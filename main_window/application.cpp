@@ -16,7 +16,7 @@ Application::Application(int& argc, char** argv)
     setQuitOnLastWindowClosed(false);
     // The installed desktop entry's name, which Wayland compositors take as the window's
     // application id to find its name and icon.
-    setDesktopFileName(QStringLiteral("org.example.tolvar.lendlist"));
+    setDesktopFileName(QStringLiteral(LENDLIST_ID));
     // The window icon goes to the window system at every start, decoded and whole in every size
     // it has; taskbars and window switchers draw it at 48 pixels at most. Menus and launchers
     // take the larger sizes from the installed icon theme instead.
