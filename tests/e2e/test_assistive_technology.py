@@ -110,6 +110,17 @@ class ScreenReader(EndToEndTest):
             self.fail(f"{what}: received {received}")
         received.clear()
 
+    def tree(self, accessible):
+        """(role name, name, [children]) down from the accessible, a list's items left out."""
+        children = [] if accessible.getRole() == pyatspi.ROLE_LIST else [
+            self.tree(child) for child in accessible]
+        return (accessible.getRoleName(), accessible.name, children)
+
+    def about_dialog(self):
+        return wait_for(lambda: pyatspi.findDescendant(
+            self.app, lambda a: a.getRole() == pyatspi.ROLE_DIALOG and self.showing(a)),
+            "the about window")
+
     def test_entry_added_and_edited_through_actions_and_text_only(self):
         program = self.start_program()
         self.press("New")
@@ -239,6 +250,45 @@ class ScreenReader(EndToEndTest):
         self.assertEqual([(link.name, link.description) for link in links],
                          [("tolvar.example.org", "https://tolvar.example.org/"),
                           ("brenmoor.example.org", "https://brenmoor.example.org/")])
+
+    def test_windows_hold_what_a_user_reads_or_acts_on_and_no_decoration(self):
+        self.start_program()
+        self.assertEqual(self.tree(self.app[0]), ("frame", "Lendlist", [
+            ("list", "Entries", []),
+            ("panel", "Window buttons", [("push button", "About", []),
+                                         ("push button", "Exit", [])]),
+            ("panel", "Commands", [("push button", "New", []), ("push button", "Delete", []),
+                                   ("push button", "Edit", [])]),
+            ("panel", "Editor", [("push button", "OK", []), ("push button", "Back", []),
+                                 ("text", "Object", []), ("text", "Name", [])])]))
+        self.press("About")
+        self.assertEqual(self.tree(self.about_dialog()), ("dialog", "About Lendlist", [
+            ("label", "Lendlist 1.0", []),
+            ("label", "\u00a9 2026 the Lendlist authors", []),
+            ("push button", "OK", []),
+            ("link", "tolvar.example.org", []),
+            ("link", "brenmoor.example.org", [])]))
+
+    def test_about_window_lettering_is_static_text(self):
+        self.start_program()
+        self.press("About")
+        about = self.about_dialog()
+        self.assertEqual((about.name, about.description),
+                         ("About Lendlist", "Lendlist 1.0\n\u00a9 2026 the Lendlist authors"))
+        labels = pyatspi.findAllDescendants(about, lambda a: a.getRole() == pyatspi.ROLE_LABEL)
+        self.assertEqual([label.queryText().getText(0, -1) for label in labels],
+                         ["Lendlist 1.0", "\u00a9 2026 the Lendlist authors"])
+        # Each lies on its line of the picture: the title above the notice, both inside the
+        # window and above the first link.
+        window = about.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        link = self.find(pyatspi.ROLE_LINK, "tolvar.example.org", about).queryComponent() \
+            .getExtents(pyatspi.DESKTOP_COORDS)
+        title, notice = (label.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                         for label in labels)
+        self.assertTrue(window.y < title.y < title.y + title.height <= notice.y < link.y)
+        for line in (title, notice):
+            self.assertTrue(window.x <= line.x and line.x + line.width <= window.x + window.width)
+            self.assertTrue(self.showing(labels[0]))
 
     def test_buttons_announce_their_keys_and_the_keys_work(self):
         program = self.start_program()
