@@ -95,7 +95,11 @@ public:
 
     // The click is queued, so that the call returns at once: a command may run a modal loop (the
     // about window, an error box) or end the program, and the assistive technology that called
-    // would wait for it all that time. Only where a pointer could click it now.
+    // would wait for it all that time. Only where a pointer could click it now. Qt's bridge
+    // answers every press of a listed action with success, as doAction() has no result to give
+    // it; withdrawing the action where the button is out of reach would cost its key binding
+    // and fail the call as an unknown object. A client learns that a press does nothing from
+    // the states above instead: not showing, or not sensitive.
     void doAction(const QString& action) override
     {
         if (action != pressAction()) {
