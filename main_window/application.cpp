@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "store/store_error.h"
+#include "widgets/skin_picture.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -21,9 +22,17 @@ Application::Application(int& argc, char** argv)
     // it has; taskbars and window switchers draw it at 48 pixels at most. Menus and launchers
     // take the larger sizes from the installed icon theme instead.
     QIcon icon;
-    for (const int size : {16, 32, 48})
-        icon.addPixmap(QPixmap(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size)));
+    for (const QString& file : iconFiles())
+        icon.addPixmap(QPixmap::fromImage(skinImage(file)));
     setWindowIcon(icon);
+}
+
+QStringList Application::iconFiles()
+{
+    QStringList files;
+    for (const int size : {16, 32, 48})
+        files.append(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size));
+    return files;
 }
 
 QString Application::titleFromProgramFile(const QString& programPath)

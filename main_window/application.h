@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QStringList>
 
 #include <exception>
 
@@ -11,6 +12,9 @@ class Application : public QApplication {
     Q_OBJECT
 public:
     Application(int& argc, char** argv);
+
+    // The pictures of the window icon, each size a file.
+    static QStringList iconFiles();
 
     // "/usr/bin/lendlist" -> "Lendlist", "MyList" -> "Mylist", "A.B" -> "A".
     static QString titleFromProgramFile(const QString& programPath);

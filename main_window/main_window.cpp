@@ -22,6 +22,11 @@
 #include <iostream>
 
 MainWindow::MainWindow(QWidget* parent)
+    : MainWindow(lendlist::BackgroundLoad(), parent)
+{
+}
+
+MainWindow::MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , ui(std::make_unique<Ui::MainWindow>())
 {
@@ -44,19 +49,31 @@ MainWindow::MainWindow(QWidget* parent)
         colours.setColor(QPalette::Text, kSkinRed);
         field->setPalette(colours);
     }
-    ui->entryList->setEntryList(&mEntries);
     connectCommands();
 
-    try {
-        if (mDataFile.exists())
-            mDataFile.load(mEntries);
-    } catch (const std::exception& error) {
-        Application::reportError(error);
+    // The list is needed from here on: the load has had the window's making to run beside.
+    lendlist::BackgroundLoad::Loaded loaded = load.take();
+    mEntries = std::move(loaded.list);
+    mDataFile = std::move(loaded.file);
+    ui->entryList->setEntryList(mEntries.get());
+    if (loaded.error) {
+        try {
+            std::rethrow_exception(loaded.error);
+        } catch (const std::exception& error) {
+            Application::reportError(error);
+        }
     }
     mAboutWindow = new AboutWindow(this);
 }
 
 MainWindow::~MainWindow() = default;
+
+QStringList MainWindow::picturesAtStart()
+{
+    return {QStringLiteral(":/skin/main/background.gif"),
+            QStringLiteral(":/skin/main/window-buttons.gif"),
+            QStringLiteral(":/skin/main/command-panel.gif")};
+}
 
 void MainWindow::connectCommands()
 {
@@ -128,7 +145,7 @@ void MainWindow::cutOutLimeByTransparency()
 bool MainWindow::saveAtSessionEnd()
 {
     try {
-        mDataFile.save(mEntries);
+        mDataFile->save(*mEntries);
         return true;
     } catch (const std::exception& error) {
         const QString cause = Application::causeOf(error);
@@ -160,7 +177,7 @@ void MainWindow::showEvent(QShowEvent* event)
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     try {
-        mDataFile.save(mEntries);
+        mDataFile->save(*mEntries);
     } catch (const std::exception& error) {
         Application::reportError(error);
         event->ignore();
@@ -244,7 +261,7 @@ void MainWindow::editFocusEntry()
     ui->objectEdit->setFocus(Qt::OtherFocusReason);
     try {
         const lendlist::EntryFields fields =
-            lendlist::splitEntryLine(mEntries.lineAt(mEntries.focusIndex()));
+            lendlist::splitEntryLine(mEntries->lineAt(mEntries->focusIndex()));
         ui->objectEdit->setText(entryTextToQString(fields.object));
         ui->nameEdit->setText(entryTextToQString(fields.name));
         ui->objectEdit->selectAll(); // as when it takes the focus: typing replaces it
@@ -253,7 +270,7 @@ void MainWindow::editFocusEntry()
     }
 }
 
-void MainWindow::deleteSelected() { mEntries.deleteSelectedLines(); }
+void MainWindow::deleteSelected() { mEntries->deleteSelectedLines(); }
 
 // The fields are filled up with spaces to their widths first; they keep that text until the
 // next command. A failed insert leaves the editor open.
@@ -266,9 +283,9 @@ void MainWindow::confirmEditor()
                                                       entryTextFromQString(ui->nameEdit->text()));
     try {
         if (mEditorMode == ReplaceMode)
-            mEntries.replaceLine(mEntries.focusIndex(), line);
+            mEntries->replaceLine(mEntries->focusIndex(), line);
         else
-            mEntries.addLine(line);
+            mEntries->addLine(line);
     } catch (const std::exception& error) {
         Application::reportError(error);
         return;

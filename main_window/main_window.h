@@ -1,9 +1,11 @@
 #pragma once
 
+#include "store/background_load.h"
 #include "store/data_file.h"
 #include "store/entry_list.h"
 
 #include <QPoint>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -25,11 +27,16 @@ public:
 
     // Loads the data file when it exists; a failed load is reported before the window shows.
     explicit MainWindow(QWidget* parent = nullptr);
+    // The same with a load already under way, which the window waits for once it is built.
+    explicit MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    lendlist::EntryList& entries() { return mEntries; }
+    lendlist::EntryList& entries() { return *mEntries; }
     EditorMode editorMode() const { return mEditorMode; }
     AboutWindow* aboutWindow() const { return mAboutWindow; }
+
+    // The pictures the window shows at start, worth reading ahead.
+    static QStringList picturesAtStart();
 
     // Where the window first shows on a screen of that size: centred, never at a negative place.
     static QPoint startPosition(const QRect& screen);
@@ -63,8 +70,8 @@ private:
     void hideEditorPanel();
 
     std::unique_ptr<Ui::MainWindow> ui;
-    lendlist::EntryList mEntries;
-    lendlist::DataFile mDataFile;
+    std::unique_ptr<lendlist::EntryList> mEntries;
+    std::unique_ptr<lendlist::DataFile> mDataFile;
     AboutWindow* mAboutWindow = nullptr;
     EditorMode mEditorMode = AddMode;
     bool mListLendsFocus = false; // the list had the keyboard when the edit command took it

@@ -16,6 +16,8 @@
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace lendlist {
@@ -70,6 +72,21 @@ bool hasDataAfterNul(std::string_view bytes)
     const auto nul = bytes.find('\0');
     return nul != std::string_view::npos &&
            bytes.find_first_not_of('\0', nul) != std::string_view::npos;
+}
+
+// Closes the file on a thread of its own. Letting go of the last hold on a file that was
+// renamed over frees its blocks, which for a large file takes a while (some 20 ms for 50 MB on
+// a disk that discards freed blocks): the caller goes on meanwhile (the program ends, and its
+// process once the blocks are free). Without a thread it closes here.
+void closeAside(UniqueFd& fd)
+{
+    if (!fd)
+        return;
+    try {
+        std::thread([held = fd.get()] { ::close(held); }).detach();
+        fd.release();
+    } catch (const std::system_error&) {
+    }
 }
 
 // A rename is durable only once its folder is synced.
@@ -384,8 +401,11 @@ void DataFile::replaceFile(const Target& target, const EntryList& list,
         throw streamWriteError(lastSystemError());
     struct stat written {};
     ::fstat(temporary.get(), &written);
+    // Held across the rename, so that the old file's blocks are not freed in it (see closeAside).
+    UniqueFd previous(::open(target.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!temporary.replace(target.path))
         throw cannotCreate(mFileName, lastSystemError());
+    closeAside(previous);
     syncFolder(folderOf(target.path));
     remember(written, target);
 }

@@ -537,8 +537,19 @@ void EntryList::replaceAllLines(std::initializer_list<std::string_view> lines)
 
 void EntryList::forEachLine(const std::function<void(std::string_view)>& visit) const
 {
-    for (const std::uint32_t slot : mOrder)
-        visit(mRecords[slot].line());
+    // The records lie in the order the lines were read and the order array is in list order:
+    // for a file that was not in order, each line costs two cache misses (its record, then its
+    // text). Both are asked for some lines ahead, so that memory fetches many at once.
+    constexpr std::size_t kRecordsAhead = 16;
+    constexpr std::size_t kTextAhead = 8;
+    const std::size_t count = mOrder.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kRecordsAhead < count)
+            __builtin_prefetch(&mRecords[mOrder[i + kRecordsAhead]]);
+        if (i + kTextAhead < count)
+            __builtin_prefetch(mRecords[mOrder[i + kTextAhead]].text);
+        visit(mRecords[mOrder[i]].line());
+    }
 }
 
 std::vector<std::string> EntryList::allLines() const

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -75,6 +76,7 @@ private:
         if (mRun.size() >= kPiece / 16) {
             writePiece();
             mWritten = mWritten && writeAll(mFd, mRun);
+            startDiskWrite(mRun.size());
         } else if (!mRun.empty()) {
             mPiece += mRun;
             if (mPiece.size() >= kPiece)
@@ -85,7 +87,18 @@ private:
     void writePiece()
     {
         mWritten = mWritten && writeAll(mFd, mPiece);
+        startDiskWrite(mPiece.size());
         mPiece.clear();
+    }
+    // The disk starts on what was just written while the next pieces are gathered, so that
+    // the sync after the last piece waits for little more than that piece. Only a hint: where
+    // the file cannot take it, the sync does all the work as before.
+    void startDiskWrite(std::size_t bytes)
+    {
+        if (mWritten && bytes > 0)
+            ::sync_file_range(mFd, static_cast<off_t>(mOffset), static_cast<off_t>(bytes),
+                              SYNC_FILE_RANGE_WRITE);
+        mOffset += bytes;
     }
 
     int mFd;
@@ -93,6 +106,7 @@ private:
     std::uintptr_t mTo;
     std::string_view mRun;
     std::string mPiece;
+    std::uint64_t mOffset = 0; // where the writes so far end
     bool mWritten = true;
 };
 

@@ -1,0 +1,54 @@
+#include "store/background_load.h"
+
+#include <csignal>
+#include <pthread.h>
+#include <system_error>
+#include <unicode/putil.h>
+#include <unicode/uloc.h>
+
+namespace lendlist {
+
+BackgroundLoad::BackgroundLoad(std::string fileName)
+    : mLoaded{std::make_unique<DataFile>(std::move(fileName)), std::make_unique<EntryList>(), {}}
+{
+    // ICU works out its default locale and its data's folder once, from the C library's locale
+    // and the environment: done here, so that the loading thread never reads either while the
+    // caller's thread changes them (a toolkit starting up may do both).
+    uloc_getDefault();
+    u_getDataDirectory();
+    // The caller's signal handlers run on the caller's thread: the loading thread takes none.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+        mThread = std::thread([this] { run(); });
+    } catch (const std::system_error&) { // no thread: take() loads
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+BackgroundLoad::~BackgroundLoad()
+{
+    if (mThread.joinable())
+        mThread.join();
+}
+
+void BackgroundLoad::run() noexcept
+{
+    try {
+        mLoaded.file->load(*mLoaded.list);
+    } catch (...) {
+        mLoaded.error = std::current_exception();
+    }
+}
+
+BackgroundLoad::Loaded BackgroundLoad::take()
+{
+    if (mThread.joinable())
+        mThread.join();
+    else if (mLoaded.list)
+        run();
+    return std::move(mLoaded);
+}
+
+} // namespace lendlist
