@@ -2,6 +2,8 @@
 #include "ui_about_window.h"
 
 #include "skin/brand.h"
+#include "skin/generator/layout.h"
+#include "widgets/accessible_widgets.h"
 #include "widgets/skin_picture.h"
 
 #include <QDesktopServices>
@@ -29,12 +31,20 @@ AboutWindow::AboutWindow(QWidget* owner)
     ui->setupUi(this);
     setFixedSize(size()); // nothing for a window manager to resize or maximise
     keepSkinPicturesSharp(this);
-    // Assistive technology reads what the background picture shows: the title and the notice;
-    // the two address buttons are links to their addresses.
+    // Assistive technology reads what the background picture shows: the title and the notice,
+    // each line as static text and both together as the window's description; the two address
+    // buttons are links to their addresses.
+    const QString title = QString::fromUtf8(lendlist::brand::kTitle) + u' ' +
+                          QString::fromUtf8(lendlist::brand::kVersion);
+    const QString notice = QString::fromUtf8(lendlist::brand::kNotice);
     setAccessibleName(QStringLiteral("About ") + QString::fromUtf8(lendlist::brand::kTitle));
-    setAccessibleDescription(QString::fromUtf8(lendlist::brand::kTitle) + u' ' +
-                             QString::fromUtf8(lendlist::brand::kVersion) + u'\n' +
-                             QString::fromUtf8(lendlist::brand::kNotice));
+    setAccessibleDescription(title + u'\n' + notice);
+    const auto lettering = [this](const int(&rows)[2]) {
+        const int inset = skin::layout::kAboutFrameInset;
+        return QRect(inset, rows[0], width() - 2 * inset, rows[1] - rows[0] + 1);
+    };
+    setShownTexts(this, {{title, lettering(skin::layout::kTitleRows)},
+                         {notice, lettering(skin::layout::kNoticeRows)}});
     ui->firstAddressButton->setProperty("address",
                                         QString::fromUtf8(lendlist::brand::kFirstAddress));
     ui->secondAddressButton->setProperty("address",

@@ -4,6 +4,7 @@
 #include "entry_text.h"
 #include "hover_button.h"
 #include "reachable.h"
+#include "skin_picture.h"
 
 #include "store/entry_line.h"
 #include "store/entry_list.h"
@@ -13,8 +14,10 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QVariant>
 
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -92,7 +95,11 @@ public:
 
     // The click is queued, so that the call returns at once: a command may run a modal loop (the
     // about window, an error box) or end the program, and the assistive technology that called
-    // would wait for it all that time. Only where a pointer could click it now.
+    // would wait for it all that time. Only where a pointer could click it now. Qt's bridge
+    // answers every press of a listed action with success, as doAction() has no result to give
+    // it; withdrawing the action where the button is out of reach would cost its key binding
+    // and fail the call as an unknown object. A client learns that a press does nothing from
+    // the states above instead: not showing, or not sensitive.
     void doAction(const QString& action) override
     {
         if (action != pressAction()) {
@@ -249,15 +256,176 @@ private:
     mutable std::unordered_map<int, QAccessible::Id> mItems;
 };
 
-// A skinned top-level window: a window (a dialog for a dialog), whose control at a point is the
-// one a pointer would hit there (the children in their stacking order, not the background
-// picture that lies under them all).
+// The children of a window or panel that assistive technology sees: every child widget but
+// windows and the skin's pictures, which only decorate.
+QList<QWidget*> shownChildren(const QWidget* parent)
+{
+    QList<QWidget*> children;
+    for (QObject* child : parent->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && !widget->isWindow() && !qobject_cast<SkinPicture*>(widget))
+            children.append(widget);
+    }
+    return children;
+}
+
+// A panel of a skinned window: a grouping of controls, named by its accessible name.
+class SkinPanelAccessible : public QAccessibleWidget {
+public:
+    explicit SkinPanelAccessible(QWidget* panel)
+        : QAccessibleWidget(panel, QAccessible::Grouping)
+    {
+    }
+
+    int childCount() const override { return static_cast<int>(shownChildren(widget()).size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> children = shownChildren(widget());
+        return index >= 0 && index < children.size()
+                   ? QAccessible::queryAccessibleInterface(children.at(index))
+                   : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (!child || !child->object())
+            return -1;
+        return static_cast<int>(shownChildren(widget()).indexOf(child->object()));
+    }
+};
+
+// The lines of lettering the window's picture shows (setShownTexts()).
+constexpr char kShownTexts[] = "shownTexts";
+QList<ShownText> shownTexts(const QWidget* window)
+{
+    return window->property(kShownTexts).value<QList<ShownText>>();
+}
+
+// A line of lettering on a window's picture, by its place in the window's list, as static text
+// whose text is readable through the text interface too. It can be neither selected nor edited.
+class ShownTextAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
+public:
+    ShownTextAccessible(QWidget* window, int index)
+        : mWindow(window)
+        , mIndex(index)
+    {
+    }
+
+    bool isValid() const override { return mWindow && mIndex < shownTexts(mWindow).size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return mWindow ? mWindow->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(mWindow.data());
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::StaticText; }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name ? shown().text : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        const QRect place = shown().place;
+        return mWindow ? QRect(mWindow->mapToGlobal(place.topLeft()), place.size()) : QRect();
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.readOnly = true;
+        state.invisible = !mWindow || !mWindow->isVisible();
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this)
+                                                  : nullptr;
+    }
+
+    QString text(int startOffset, int endOffset) const override
+    {
+        return shown().text.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(shown().text.size()); }
+    void selection(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
+    int index() const { return mIndex; }
+
+private:
+    ShownText shown() const { return isValid() ? shownTexts(mWindow).at(mIndex) : ShownText(); }
+
+    QPointer<QWidget> mWindow;
+    int mIndex;
+};
+
+// A skinned top-level window: a window (a dialog for a dialog), whose children are the lines of
+// lettering its picture shows and then its controls and panels, and whose control at a point
+// is the one a pointer would hit there (the children in their stacking order, not the
+// background picture that lies under them all).
 class SkinWindowAccessible : public QAccessibleWidget {
 public:
     explicit SkinWindowAccessible(QWidget* window)
         : QAccessibleWidget(window, qobject_cast<QDialog*>(window) ? QAccessible::Dialog
                                                                    : QAccessible::Window)
     {
+    }
+    ~SkinWindowAccessible() override
+    {
+        for (const QAccessible::Id text : mTexts)
+            QAccessible::deleteAccessibleInterface(text);
+    }
+
+    int childCount() const override
+    {
+        return static_cast<int>(shownTexts(widget()).size() + shownChildren(widget()).size());
+    }
+
+    // A line of lettering is made when first asked for, and kept as long as the window's
+    // interface, so that it keeps its identity.
+    QAccessibleInterface* child(int index) const override
+    {
+        const int texts = static_cast<int>(shownTexts(widget()).size());
+        if (index >= 0 && index < texts) {
+            while (static_cast<int>(mTexts.size()) <= index)
+                mTexts.push_back(QAccessible::registerAccessibleInterface(
+                    new ShownTextAccessible(widget(), static_cast<int>(mTexts.size()))));
+            return QAccessible::accessibleInterface(mTexts[index]);
+        }
+        const QList<QWidget*> children = shownChildren(widget());
+        return index >= texts && index - texts < children.size()
+                   ? QAccessible::queryAccessibleInterface(children.at(index - texts))
+                   : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        if (const auto* text = dynamic_cast<const ShownTextAccessible*>(child))
+            return text->parent() == this && text->isValid() ? text->index() : -1;
+        const int index =
+            child ? static_cast<int>(shownChildren(widget()).indexOf(child->object())) : -1;
+        return index < 0 ? -1 : static_cast<int>(shownTexts(widget()).size()) + index;
     }
 
     QAccessibleInterface* childAt(int x, int y) const override
@@ -276,17 +444,29 @@ private:
                qobject_cast<const EntryListView*>(widget) ||
                qobject_cast<const QLineEdit*>(widget) || widget->isWindow();
     }
+
+    mutable std::vector<QAccessible::Id> mTexts;
 };
+
+// A skinned window: frameless, of the program's own class.
+bool isSkinWindow(const QWidget* widget)
+{
+    return widget->isWindow() && widget->windowFlags().testFlag(Qt::FramelessWindowHint);
+}
 
 QAccessibleInterface* accessibleWidget(const QString& className, QObject* object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
     // Asked first with the most derived class name: a window of the program's own class.
-    const auto* widget = static_cast<QWidget*>(object);
-    if (widget->isWindow() && className == QLatin1String(object->metaObject()->className()) &&
-        widget->windowFlags().testFlag(Qt::FramelessWindowHint))
-        return new SkinWindowAccessible(static_cast<QWidget*>(object));
+    auto* widget = static_cast<QWidget*>(object);
+    if (isSkinWindow(widget) && className == QLatin1String(object->metaObject()->className()))
+        return new SkinWindowAccessible(widget);
+    // A plain widget right in a skinned window is one of its panels.
+    if (className == QLatin1String("QWidget") &&
+        object->metaObject() == &QWidget::staticMetaObject && widget->parentWidget() &&
+        isSkinWindow(widget->parentWidget()))
+        return new SkinPanelAccessible(widget);
     if (className == QLatin1String("HoverButton"))
         return new HoverButtonAccessible(static_cast<HoverButton*>(object));
     if (className == QLatin1String("EntryListView"))
@@ -300,4 +480,9 @@ void installAccessibleWidgets()
 {
     static const bool installed = (QAccessible::installFactory(accessibleWidget), true);
     Q_UNUSED(installed);
+}
+
+void setShownTexts(QWidget* window, const QList<ShownText>& texts)
+{
+    window->setProperty(kShownTexts, QVariant::fromValue(texts));
 }

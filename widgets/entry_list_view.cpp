@@ -1,6 +1,7 @@
 #include "entry_list_view.h"
 
 #include "accessible_widgets.h"
+#include "assistive_events.h"
 #include "cell_text.h"
 #include "entry_text.h"
 #include "skin_colours.h"
@@ -17,6 +18,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -81,6 +83,7 @@ void EntryListView::entriesChanged()
 {
     updateScrollBar();
     viewport()->update();
+    announceSelectionChanges();
     announceChange();
 }
 
@@ -109,20 +112,42 @@ void EntryListView::announceFocusEntry()
     QAccessible::updateAccessibility(&focus);
 }
 
-// The entry's selected state has changed, and with it the list's selection.
-void EntryListView::announceSelection(int position)
+// Tells assistive technology of every entry whose selected state differs from what it last
+// heard, and then that the list's selection changed. Whatever changed the list (a click, a key,
+// a delete, a whole new list), the entry at a position is compared with the one there before,
+// since an item stands for a position; positions that are gone are left out. A pass over the
+// list, taken only while assistive technology listens.
+void EntryListView::announceSelectionChanges()
 {
-    if (!QAccessible::isActive())
+    if (!QAccessible::isActive() || !mList) {
+        mAnnouncedSelection.clear();
         return;
+    }
+    std::vector<int> selection;
+    for (int position = 0; position < mList->count(); ++position)
+        if (mList->isSelected(position))
+            selection.push_back(position);
+    if (selection == mAnnouncedSelection)
+        return;
+    std::vector<int> changed;
+    std::set_symmetric_difference(selection.begin(), selection.end(), mAnnouncedSelection.begin(),
+                                  mAnnouncedSelection.end(), std::back_inserter(changed));
+    mAnnouncedSelection = std::move(selection);
+
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
-    if (QAccessibleInterface* item = list ? list->child(position) : nullptr) {
+    for (const int position : changed) {
+        QAccessibleInterface* item = list ? list->child(position) : nullptr;
+        if (!item)
+            continue; // gone with a delete or a shorter list
         QAccessible::State selected;
         selected.selected = true;
-        QAccessibleStateChangeEvent changed(item, selected);
-        QAccessible::updateAccessibility(&changed);
+        QAccessibleStateChangeEvent stateChanged(item, selected);
+        QAccessible::updateAccessibility(&stateChanged);
+        sendSelectedStateChanged(item, mList->isSelected(position));
     }
     QAccessibleEvent within(this, QAccessible::SelectionWithin);
     QAccessible::updateAccessibility(&within);
+    sendSelectionChanged(list);
 }
 
 // The scroll bar shows only while some entries do not fit whole; a partly shown last row does
@@ -236,10 +261,8 @@ void EntryListView::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     const int position = positionAt(event->position().toPoint());
-    if (position >= 0) {
+    if (position >= 0)
         mList->toggleSelection(position);
-        announceSelection(position);
-    }
 }
 
 // The release ends the press taken above; nothing happens on it.
@@ -301,7 +324,6 @@ void EntryListView::keyPressEvent(QKeyEvent* event)
         if (count > 0) {
             mList->toggleSelection(focus);
             scrollToFocus();
-            announceSelection(focus);
         }
         break;
     default:
@@ -348,7 +370,6 @@ void EntryListView::typeToSearch(char character)
         if (const std::optional<int> found = mList->findByPrefix(mSearchText)) {
             mList->selectOnly(*found);
             scrollToFocus();
-            announceSelection(*found);
         }
     } else if (mList->count() > 0) {
         mList->moveFocus(0);

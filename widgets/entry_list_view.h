@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lendlist {
 class EntryList;
@@ -18,8 +19,8 @@ class EntryList;
 // with the list.
 //
 // Assistive technology sees a list with an item for every entry, made when asked for
-// (accessible_widgets.h), hears of each change of an entry's selection, and of the focus entry
-// whenever the view gains the keyboard focus.
+// (accessible_widgets.h), hears of each change of an entry's selected state, whatever made it,
+// and of the focus entry whenever the view gains the keyboard focus.
 //
 // Mouse: a press on an entry toggles it; a double click emits doubleClicked() and leaves the
 // flag alone, since its first press has already toggled it. Keys: Space toggles the focus entry,
@@ -68,7 +69,7 @@ private:
     void entriesChanged();
     void announceChange();
     void announceFocusEntry();
-    void announceSelection(int position);
+    void announceSelectionChanges();
     void updateScrollBar();
     void scrollToFocus();
     void typeToSearch(char character);
@@ -80,4 +81,7 @@ private:
     Clock mClock;
     std::string mSearchText;
     std::optional<std::chrono::milliseconds> mLastTyped;
+    // The selected positions, in order, as assistive technology last heard of them; kept only
+    // while it listens.
+    std::vector<int> mAnnouncedSelection;
 };

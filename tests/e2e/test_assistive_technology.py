@@ -6,6 +6,8 @@ import os
 import subprocess
 import unittest
 
+from gi.repository import GLib
+
 from harness import EndToEndTest, wait_for
 from layout import ABOUT_WINDOW_SIZE, EXIT_BUTTON, NEW_BUTTON, centre, row
 from test_editor import entry
@@ -82,6 +84,43 @@ class ScreenReader(EndToEndTest):
     def editor_open(self):
         return self.showing(self.field("Object"))
 
+    def listen(self, *event_types):
+        """Records each event of those types as (type, source role, source name, detail1), read
+        when it arrives: an entry item names the entry at its position at that time."""
+        received = []
+
+        def listener(event):
+            source = event.source
+            received.append((event.type, source.getRole(), source.name, event.detail1))
+
+        pyatspi.Registry.registerEventListener(listener, *event_types)
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener, *event_types)
+        return received
+
+    def wait_for_events(self, received, expected, what):
+        """Waits until the events received so far are exactly those expected (in any order),
+        dispatching them meanwhile, and empties the record."""
+        def arrived():
+            while GLib.MainContext.default().iteration(False):
+                pass
+            return sorted(received) == sorted(expected)
+        try:
+            wait_for(arrived, what)
+        except AssertionError:
+            self.fail(f"{what}: received {received}")
+        received.clear()
+
+    def tree(self, accessible):
+        """(role name, name, [children]) down from the accessible, a list's items left out."""
+        children = [] if accessible.getRole() == pyatspi.ROLE_LIST else [
+            self.tree(child) for child in accessible]
+        return (accessible.getRoleName(), accessible.name, children)
+
+    def about_dialog(self):
+        return wait_for(lambda: pyatspi.findDescendant(
+            self.app, lambda a: a.getRole() == pyatspi.ROLE_DIALOG and self.showing(a)),
+            "the about window")
+
     def test_entry_added_and_edited_through_actions_and_text_only(self):
         program = self.start_program()
         self.press("New")
@@ -157,6 +196,37 @@ class ScreenReader(EndToEndTest):
         self.assertTrue(hose.getState().contains(pyatspi.STATE_SHOWING))
         self.assertFalse(entries[0].getState().contains(pyatspi.STATE_SHOWING))
 
+    def test_selection_changes_reach_the_entry_items_and_the_list(self):
+        program = self.start_program(data=entry("Axe", "Anna") + entry("Book", "Anna") +
+                                     entry("Camera", "Anna"))
+        received = self.listen("object:state-changed:selected", "object:selection-changed")
+
+        def selected(name, value):
+            return ("object:state-changed:selected", pyatspi.ROLE_LIST_ITEM, f"{name}, Anna",
+                    value)
+        selection_changed = ("object:selection-changed", pyatspi.ROLE_LIST, "Entries", 0)
+
+        window = program.main_window()
+        self.x.click(window.at(*row(0)))
+        self.wait_for_events(received, [selected("Axe", 1), selection_changed], "a click")
+        self.x.click(window.at(*row(1)))
+        self.wait_for_events(received, [selected("Book", 1), selection_changed], "a click")
+        # Type-to-search selects only the entry it finds (the first typed character).
+        self.x.key("c")
+        self.wait_for_events(received, [selected("Axe", 0), selected("Book", 0),
+                                        selected("Camera", 1), selection_changed],
+                             "type-to-search")
+        self.x.key("space")  # the focus entry: Camera
+        self.wait_for_events(received, [selected("Camera", 0), selection_changed], "Space")
+        self.x.click(window.at(*row(0)))
+        self.wait_for_events(received, [selected("Axe", 1), selection_changed], "a click")
+        # The delete leaves Book where Axe was, unselected.
+        self.press("Delete")
+        self.wait_for_events(received, [selected("Book", 0), selection_changed], "the delete")
+        self.press("Exit")
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), entry("Book", "Anna") + entry("Camera", "Anna"))
+
     def test_windows_are_named_windows_and_a_point_finds_its_control(self):
         program = self.start_program()
         main = self.app[0]
@@ -180,6 +250,45 @@ class ScreenReader(EndToEndTest):
         self.assertEqual([(link.name, link.description) for link in links],
                          [("tolvar.example.org", "https://tolvar.example.org/"),
                           ("brenmoor.example.org", "https://brenmoor.example.org/")])
+
+    def test_windows_hold_what_a_user_reads_or_acts_on_and_no_decoration(self):
+        self.start_program()
+        self.assertEqual(self.tree(self.app[0]), ("frame", "Lendlist", [
+            ("list", "Entries", []),
+            ("panel", "Window buttons", [("push button", "About", []),
+                                         ("push button", "Exit", [])]),
+            ("panel", "Commands", [("push button", "New", []), ("push button", "Delete", []),
+                                   ("push button", "Edit", [])]),
+            ("panel", "Editor", [("push button", "OK", []), ("push button", "Back", []),
+                                 ("text", "Object", []), ("text", "Name", [])])]))
+        self.press("About")
+        self.assertEqual(self.tree(self.about_dialog()), ("dialog", "About Lendlist", [
+            ("label", "Lendlist 1.0", []),
+            ("label", "\u00a9 2026 the Lendlist authors", []),
+            ("push button", "OK", []),
+            ("link", "tolvar.example.org", []),
+            ("link", "brenmoor.example.org", [])]))
+
+    def test_about_window_lettering_is_static_text(self):
+        self.start_program()
+        self.press("About")
+        about = self.about_dialog()
+        self.assertEqual((about.name, about.description),
+                         ("About Lendlist", "Lendlist 1.0\n\u00a9 2026 the Lendlist authors"))
+        labels = pyatspi.findAllDescendants(about, lambda a: a.getRole() == pyatspi.ROLE_LABEL)
+        self.assertEqual([label.queryText().getText(0, -1) for label in labels],
+                         ["Lendlist 1.0", "\u00a9 2026 the Lendlist authors"])
+        # Each lies on its line of the picture: the title above the notice, both inside the
+        # window and above the first link.
+        window = about.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        link = self.find(pyatspi.ROLE_LINK, "tolvar.example.org", about).queryComponent() \
+            .getExtents(pyatspi.DESKTOP_COORDS)
+        title, notice = (label.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                         for label in labels)
+        self.assertTrue(window.y < title.y < title.y + title.height <= notice.y < link.y)
+        for line in (title, notice):
+            self.assertTrue(window.x <= line.x and line.x + line.width <= window.x + window.width)
+            self.assertTrue(self.showing(labels[0]))
 
     def test_buttons_announce_their_keys_and_the_keys_work(self):
         program = self.start_program()

@@ -53,6 +53,25 @@ void press(QAccessibleInterface* button)
     QCoreApplication::sendPostedEvents();
 }
 
+// Walks the tree below the node, checking that each child names the node as its parent and
+// its own index in it, and collects the widgets found.
+void walkTree(QAccessibleInterface* node, QList<QObject*>& found)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        QVERIFY2(
+            child,
+            qPrintable(QStringLiteral("child %1 of %2").arg(i).arg(node->text(QAccessible::Name))));
+        QCOMPARE(child->parent(), node);
+        QCOMPARE(node->indexOfChild(child), i);
+        if (child->object())
+            found.append(child->object());
+        walkTree(child, found);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
 } // namespace
 
 class AccessibilityTest : public QObject {
@@ -68,6 +87,8 @@ private slots:
     void pressActionClicksOnlyWhereAPointerCould();
     void entryFieldsAreNamedEditableText();
     void entryRowsTellTextSelectionAndFocus();
+    void treeHoldsEveryControlAndNoPicture_data();
+    void treeHoldsEveryControlAndNoPicture();
 
 private:
     std::unique_ptr<lendlist::testing::WorkingFolder> mFolder;
@@ -253,6 +274,36 @@ void AccessibilityTest::entryRowsTellTextSelectionAndFocus()
     press(button(mWindow.get(), QStringLiteral("New")));
     QTRY_VERIFY(!ui(*mWindow).entryList->hasFocus());
     QVERIFY(!second->state().focused);
+}
+
+void AccessibilityTest::treeHoldsEveryControlAndNoPicture_data()
+{
+    QTest::addColumn<bool>("about");
+    QTest::newRow("main window") << false;
+    QTest::newRow("about window") << true;
+}
+
+// Each child knows its place, every control of the window is there, and no picture of the skin.
+void AccessibilityTest::treeHoldsEveryControlAndNoPicture()
+{
+    QFETCH(bool, about);
+    mWindow->entries().addLine(lendlist::buildEntryLine("saw", "Bo"));
+    QWidget* window = about ? static_cast<QWidget*>(mWindow->aboutWindow()) : mWindow.get();
+    QList<QObject*> found;
+    walkTree(QAccessible::queryAccessibleInterface(window), found);
+    if (QTest::currentTestFailed())
+        return;
+    for (const QObject* object : std::as_const(found))
+        QVERIFY2(!qobject_cast<const SkinPicture*>(object), qPrintable(object->objectName()));
+    QList<QWidget*> controls;
+    for (QWidget* widget : window->findChildren<QWidget*>())
+        if (widget->window() == window &&
+            (qobject_cast<HoverButton*>(widget) || qobject_cast<EntryField*>(widget) ||
+             qobject_cast<EntryListView*>(widget)))
+            controls.append(widget);
+    QVERIFY(!controls.isEmpty());
+    for (const QWidget* control : std::as_const(controls))
+        QVERIFY2(found.contains(control), qPrintable(control->objectName()));
 }
 
 int main(int argc, char** argv)

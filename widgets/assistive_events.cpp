@@ -1,0 +1,69 @@
+#include "assistive_events.h"
+
+#include <QAccessible>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+namespace {
+
+// Qt's bridge names its connection so, and publishes each object under this prefix by its
+// unique id, the application itself as "root".
+const QString kConnectionName = QStringLiteral("a11y");
+const QString kObjectPathPrefix = QStringLiteral("/org/a11y/atspi/accessible/");
+const QString kEventInterface = QStringLiteral("org.a11y.atspi.Event.Object");
+
+QString pathFor(QAccessibleInterface* object)
+{
+    return kObjectPathPrefix + QString::number(QAccessible::uniqueId(object));
+}
+
+// An object reference as AT-SPI spells it, the struct (so): the connection's unique name and
+// the object's path.
+QDBusArgument reference(const QDBusConnection& connection, const QString& path)
+{
+    QDBusArgument argument;
+    argument.beginStructure();
+    argument << connection.baseService() << QDBusObjectPath(path);
+    argument.endStructure();
+    return argument;
+}
+
+// What an event carries as its value: a state change its object, as the bridge's own ("focused")
+// do; a selection change the number 0, as the bridge's own (a combo box's) does.
+enum class Value { Source, Zero };
+
+// Every event has the signature (siiv(so)): its detail, two numbers, a value, and the
+// application that sends it.
+void sendEvent(QAccessibleInterface* source, const QString& name, const QString& detail,
+               int detail1, Value value)
+{
+    if (!source || !QAccessible::isActive() || !source->isValid())
+        return;
+    const QDBusConnection connection(kConnectionName);
+    if (!connection.isConnected())
+        return;
+    const QString path = pathFor(source);
+    const QVariant carried =
+        value == Value::Source ? QVariant::fromValue(reference(connection, path)) : QVariant(0);
+    QDBusMessage event = QDBusMessage::createSignal(path, kEventInterface, name);
+    event.setArguments(
+        {detail, detail1, 0, QVariant::fromValue(QDBusVariant(carried)),
+         QVariant::fromValue(reference(connection, kObjectPathPrefix + QStringLiteral("root")))});
+    connection.send(event);
+}
+
+} // namespace
+
+void sendSelectedStateChanged(QAccessibleInterface* item, bool selected)
+{
+    sendEvent(item, QStringLiteral("StateChanged"), QStringLiteral("selected"), selected ? 1 : 0,
+              Value::Source);
+}
+
+void sendSelectionChanged(QAccessibleInterface* container)
+{
+    sendEvent(container, QStringLiteral("SelectionChanged"), QString(), 0, Value::Zero);
+}
