@@ -68,6 +68,13 @@ MainWindow::MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
+QStringList MainWindow::picturesAtStart()
+{
+    return {QStringLiteral(":/skin/main/background.gif"),
+            QStringLiteral(":/skin/main/window-buttons.gif"),
+            QStringLiteral(":/skin/main/command-panel.gif")};
+}
+
 void MainWindow::connectCommands()
 {
     connect(ui->exitButton, &HoverButton::clicked, this, &QWidget::close);

@@ -5,6 +5,7 @@
 #include "store/entry_list.h"
 
 #include <QPoint>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -33,6 +34,9 @@ public:
     lendlist::EntryList& entries() { return *mEntries; }
     EditorMode editorMode() const { return mEditorMode; }
     AboutWindow* aboutWindow() const { return mAboutWindow; }
+
+    // The pictures the window shows at start, worth reading ahead.
+    static QStringList picturesAtStart();
 
     // Where the window first shows on a screen of that size: centred, never at a negative place.
     static QPoint startPosition(const QRect& screen);

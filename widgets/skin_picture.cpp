@@ -1,5 +1,7 @@
 #include "skin_picture.h"
 
+#include "skin_read_ahead.h"
+
 #include <QEvent>
 #include <QImage>
 #include <QImageReader>
@@ -34,7 +36,7 @@ QPixmap skinPixmap(const QString& path, qreal devicePixelRatio)
             }
         }
     }
-    return QPixmap::fromImage(QImage(path));
+    return QPixmap::fromImage(skinImage(path));
 }
 
 namespace {
@@ -128,7 +130,12 @@ void SkinPicture::read()
     setPixmap(skinPixmap(mFile, ratio));
 }
 
-QImage skinImage(const QString& resourcePath) { return QImage(resourcePath); }
+QImage skinImage(const QString& resourcePath)
+{
+    if (std::optional<QImage> readAhead = SkinReadAhead::take(resourcePath))
+        return *std::move(readAhead);
+    return QImage(resourcePath);
+}
 
 bool useSkinPicturesFor(QWidget* window, qreal devicePixelRatio)
 {

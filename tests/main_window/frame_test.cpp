@@ -10,6 +10,7 @@
 #include "built_in_font.h"
 #include "main_window.h"
 #include "widgets/hover_button.h"
+#include "widgets/skin_picture.h"
 #include "window_controls.h"
 #include "working_folder.h"
 
@@ -59,6 +60,7 @@ private slots:
     void maskLeavesOutTheLimeCorners_data();
     void maskLeavesOutTheLimeCorners();
     void windowAtRestLooksLikeTheSkin();
+    void picturesReadAheadAreTheOnesShownAtStart();
 
 private:
     void pointTo(QPoint inWindow);
@@ -333,6 +335,20 @@ void FrameTest::windowAtRestLooksLikeTheSkin()
     }
     QVERIFY2(differing == 0,
              qPrintable(QStringLiteral("%1 pixels differ, first %2").arg(differing).arg(first)));
+}
+
+// The program reads these ahead while it starts: a picture shown at start but missing from the
+// list would be read on the way to the first frame, one in the list but not shown for nothing.
+void FrameTest::picturesReadAheadAreTheOnesShownAtStart()
+{
+    QStringList shown;
+    for (const SkinPicture* picture : mWindow->findChildren<SkinPicture*>())
+        if (picture->isVisibleTo(mWindow.get()))
+            shown.append(picture->pictureFile());
+    shown.sort();
+    QStringList readAhead = MainWindow::picturesAtStart();
+    readAhead.sort();
+    QCOMPARE(shown, readAhead);
 }
 
 int main(int argc, char** argv)
