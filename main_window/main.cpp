@@ -5,7 +5,6 @@
 #include "session_end.h"
 
 #include "store/background_load.h"
-#include "widgets/skin_read_ahead.h"
 
 #include <clocale>
 #include <csignal>
@@ -33,9 +32,6 @@ int main(int argc, char** argv)
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     Application application(argc, argv);
-    // The pictures of the first frame are read while the window is built: building it waits a
-    // good while for the accessibility bridge to connect to its bus.
-    std::optional<SkinReadAhead> pictures(std::in_place, MainWindow::picturesAtStart());
     useBuiltInFont();
 
     // Made before the main window, whose start-up error box runs an event loop of its own in
@@ -48,7 +44,6 @@ int main(int argc, char** argv)
     if (!sessionEnd.ended()) {
         Application::useWindowIconAfterFirstFrame(&window);
         window.show();
-        pictures.reset(); // all taken by now, unless the screen wants other drawings
         code = application.exec();
     }
     return sessionEnd.finish(code);

@@ -10,7 +10,6 @@
 #include "built_in_font.h"
 #include "main_window.h"
 #include "widgets/hover_button.h"
-#include "widgets/skin_picture.h"
 #include "window_controls.h"
 #include "working_folder.h"
 
@@ -60,7 +59,6 @@ private slots:
     void maskLeavesOutTheLimeCorners_data();
     void maskLeavesOutTheLimeCorners();
     void windowAtRestLooksLikeTheSkin();
-    void picturesReadAheadAreTheOnesShownAtStart();
 
 private:
     void pointTo(QPoint inWindow);
@@ -335,20 +333,6 @@ void FrameTest::windowAtRestLooksLikeTheSkin()
     }
     QVERIFY2(differing == 0,
              qPrintable(QStringLiteral("%1 pixels differ, first %2").arg(differing).arg(first)));
-}
-
-// The program reads these ahead while it starts: a picture shown at start but missing from the
-// list would be read on the way to the first frame, one in the list but not shown for nothing.
-void FrameTest::picturesReadAheadAreTheOnesShownAtStart()
-{
-    QStringList shown;
-    for (const SkinPicture* picture : mWindow->findChildren<SkinPicture*>())
-        if (picture->isVisibleTo(mWindow.get()))
-            shown.append(picture->pictureFile());
-    shown.sort();
-    QStringList readAhead = MainWindow::picturesAtStart();
-    readAhead.sort();
-    QCOMPARE(shown, readAhead);
 }
 
 int main(int argc, char** argv)
