@@ -1,14 +1,15 @@
 #include "application.h"
 
 #include "store/store_error.h"
-#include "widgets/skin_picture.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -18,22 +19,50 @@ Application::Application(int& argc, char** argv)
     // The installed desktop entry's name, which Wayland compositors take as the window's
     // application id to find its name and icon.
     setDesktopFileName(QStringLiteral(LENDLIST_ID));
-    // The window icon goes to the window system at every start, decoded and whole in every size
-    // it has; taskbars and window switchers draw it at 48 pixels at most. Menus and launchers
-    // take the larger sizes from the installed icon theme instead.
+}
+
+// The window icon goes to the window system whole, decoded in every size it has; taskbars and
+// window switchers draw it at 48 pixels at most. Menus and launchers take the larger sizes from
+// the installed icon theme instead.
+void Application::useWindowIcon()
+{
+    if (!windowIcon().isNull())
+        return;
     QIcon icon;
-    for (const QString& file : iconFiles())
-        icon.addPixmap(QPixmap::fromImage(skinImage(file)));
+    for (const int size : {16, 32, 48})
+        icon.addPixmap(QPixmap(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size)));
     setWindowIcon(icon);
 }
 
-QStringList Application::iconFiles()
-{
-    QStringList files;
-    for (const int size : {16, 32, 48})
-        files.append(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size));
-    return files;
-}
+namespace {
+
+// Decoding the icon's pictures takes a twentieth of the start: it waits until the window's
+// first frame is painted. Taskbars take an icon that comes after the window as well.
+class IconAfterFirstFrame : public QObject {
+public:
+    explicit IconAfterFirstFrame(QWidget* window)
+        : QObject(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            // Once the frame has gone to the screen, which follows the painting.
+            QTimer::singleShot(0, this, [this] {
+                Application::useWindowIcon();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void Application::useWindowIconAfterFirstFrame(QWidget* window) { new IconAfterFirstFrame(window); }
 
 QString Application::titleFromProgramFile(const QString& programPath)
 {
@@ -106,6 +135,7 @@ void Application::reportError(const QString& message, const QString& cause)
     QWidget* active = activeWindow();
     ErrorBox box(title(), errorBoxText(message), ownerWindow());
     box.setInformativeText(cause);
+    useWindowIcon(); // the box may come before the main window's first frame
     box.setWindowModality(Qt::ApplicationModal);
     // A dialog's frame: its title and a close button, nothing to minimise or maximise.
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QStringList>
 
 #include <exception>
 
@@ -13,8 +12,10 @@ class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
 
-    // The pictures of the window icon, each size a file.
-    static QStringList iconFiles();
+    // Gives the program its window icon, once.
+    static void useWindowIcon();
+    // The same once the window has painted its first frame.
+    static void useWindowIconAfterFirstFrame(QWidget* window);
 
     // "/usr/bin/lendlist" -> "Lendlist", "MyList" -> "Mylist", "A.B" -> "A".
     static QString titleFromProgramFile(const QString& programPath);

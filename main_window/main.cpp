@@ -5,36 +5,10 @@
 #include "session_end.h"
 
 #include "store/background_load.h"
-#include "widgets/skin_read_ahead.h"
-
-#include <QDBusConnection>
 
 #include <clocale>
 #include <csignal>
 #include <optional>
-#include <thread>
-
-namespace {
-
-std::jthread gSessionBusAhead;
-
-// The accessibility bridge connects to the session bus when the window names its first control,
-// and waits for it; without a session bus, D-Bus first tries to start one, which takes some
-// 10 ms. So the connection is made on a thread of its own as soon as the application object
-// has its event dispatcher, while the rest of it and the window are made, and the bridge finds
-// it made (or failed).
-void connectSessionBusAhead()
-{
-    // Not for the terminal's answers (a plain application object), nor for tests on the
-    // offscreen platform, which have no bridge.
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
-        QGuiApplication::platformName() != QLatin1String("offscreen"))
-        gSessionBusAhead = std::jthread([] { QDBusConnection::sessionBus(); });
-}
-
-} // namespace
-
-Q_COREAPP_STARTUP_FUNCTION(connectSessionBusAhead)
 
 int main(int argc, char** argv)
 {
@@ -51,9 +25,6 @@ int main(int argc, char** argv)
     // thing, set here already so that the load's error texts never read it while it changes.
     std::setlocale(LC_ALL, "");
     lendlist::BackgroundLoad load;
-    // So do the pictures of the first frame, the window icon's first.
-    std::optional<SkinReadAhead> pictures(std::in_place,
-                                          Application::iconFiles() + MainWindow::picturesAtStart());
 
     // Whole device pixels per window pixel only: the skin is pixel art with a colour-key
     // outline, which stays crisp at 1x and 2x but blurs and frays at 1.25 or 1.5. Rounding to
@@ -71,9 +42,8 @@ int main(int argc, char** argv)
 
     int code = 0;
     if (!sessionEnd.ended()) {
+        Application::useWindowIconAfterFirstFrame(&window);
         window.show();
-        pictures.reset(); // all taken by now, unless the screen wants other drawings
-        gSessionBusAhead = {};
         code = application.exec();
     }
     return sessionEnd.finish(code);

@@ -30,6 +30,14 @@ MainWindow::MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , ui(std::make_unique<Ui::MainWindow>())
 {
+    // The load has run beside the application's start. It ends before the first control is
+    // made: that wakes the accessibility bridge, which may fork a helper to find its bus, and a
+    // child forked while another thread allocates can hang in the allocator's lock (as under
+    // the address sanitizer).
+    lendlist::BackgroundLoad::Loaded loaded = load.take();
+    mEntries = std::move(loaded.list);
+    mDataFile = std::move(loaded.file);
+
     // Set before the controls exist, so that the list and the fields inherit it and lay out
     // their text once, in the font they keep.
     setFont(fixedPitchFont());
@@ -51,10 +59,6 @@ MainWindow::MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent)
     }
     connectCommands();
 
-    // The list is needed from here on: the load has had the window's making to run beside.
-    lendlist::BackgroundLoad::Loaded loaded = load.take();
-    mEntries = std::move(loaded.list);
-    mDataFile = std::move(loaded.file);
     ui->entryList->setEntryList(mEntries.get());
     if (loaded.error) {
         try {
@@ -67,13 +71,6 @@ MainWindow::MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
-
-QStringList MainWindow::picturesAtStart()
-{
-    return {QStringLiteral(":/skin/main/background.gif"),
-            QStringLiteral(":/skin/main/window-buttons.gif"),
-            QStringLiteral(":/skin/main/command-panel.gif")};
-}
 
 void MainWindow::connectCommands()
 {

@@ -5,7 +5,6 @@
 #include "store/entry_list.h"
 
 #include <QPoint>
-#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -27,16 +26,14 @@ public:
 
     // Loads the data file when it exists; a failed load is reported before the window shows.
     explicit MainWindow(QWidget* parent = nullptr);
-    // The same with a load already under way, which the window waits for once it is built.
+    // The same with a load already under way, which the window waits for before it makes its
+    // controls.
     explicit MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     lendlist::EntryList& entries() { return *mEntries; }
     EditorMode editorMode() const { return mEditorMode; }
     AboutWindow* aboutWindow() const { return mAboutWindow; }
-
-    // The pictures the window shows at start, worth reading ahead.
-    static QStringList picturesAtStart();
 
     // Where the window first shows on a screen of that size: centred, never at a negative place.
     static QPoint startPosition(const QRect& screen);

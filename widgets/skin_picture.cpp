@@ -1,7 +1,5 @@
 #include "skin_picture.h"
 
-#include "skin_read_ahead.h"
-
 #include <QEvent>
 #include <QImage>
 #include <QImageReader>
@@ -36,7 +34,7 @@ QPixmap skinPixmap(const QString& path, qreal devicePixelRatio)
             }
         }
     }
-    return QPixmap::fromImage(skinImage(path));
+    return QPixmap::fromImage(QImage(path));
 }
 
 namespace {
@@ -130,12 +128,7 @@ void SkinPicture::read()
     setPixmap(skinPixmap(mFile, ratio));
 }
 
-QImage skinImage(const QString& resourcePath)
-{
-    if (std::optional<QImage> readAhead = SkinReadAhead::take(resourcePath))
-        return *std::move(readAhead);
-    return QImage(resourcePath);
-}
+QImage skinImage(const QString& resourcePath) { return QImage(resourcePath); }
 
 bool useSkinPicturesFor(QWidget* window, qreal devicePixelRatio)
 {

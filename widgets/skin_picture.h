@@ -46,8 +46,7 @@ private:
     qreal mDevicePixelRatio = 0; // 0: the label's own, when it is read
 };
 
-// The picture at the resource path in its 1x drawing, in window pixels (read ahead where a
-// SkinReadAhead has it).
+// The picture at the resource path in its 1x drawing, in window pixels.
 QImage skinImage(const QString& resourcePath);
 
 // The picture at the resource path in the drawing for a screen of that device pixel ratio: its

@@ -31,6 +31,20 @@ class StartAndClose(EndToEndTest):
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.data_file(), APPLE + b"\r\n" + PEAR + b"\r\n" + PLUM + b"\r\n")
 
+    def test_the_window_carries_its_icon_in_three_sizes(self):
+        program = self.start()
+        window = program.main_window()
+
+        def icon_sizes():
+            value = self.x.connection.property(window.id, "_NET_WM_ICON")
+            sizes, at = [], 0
+            while value and at + 2 <= len(value):  # width, height, then their pixels
+                sizes.append((value[at], value[at + 1]))
+                at += 2 + value[at] * value[at + 1]
+            return sizes or None
+
+        self.assertEqual(wait_for(icon_sizes, "the window icon"), [(16, 16), (32, 32), (48, 48)])
+
     def test_a_failed_save_keeps_the_program_running_until_a_close_succeeds(self):
         program = self.start()
         os.mkdir(program.path("Data.bvk"))

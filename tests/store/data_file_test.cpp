@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace lendlist;
@@ -112,6 +114,23 @@ TEST_F(DataFileTest, LoadSortsAndSaveWritesCrLfAfterEveryLine)
 
 // The save writes runs of the loaded file's own bytes where they already read as the saved
 // text does: only lines followed there by CR LF, in the list's order, and never past the end.
+// The file a save replaces is let go of on a thread of its own: every save lets go of it in
+// the end, so that saves hold no descriptors and the old file's space comes back.
+TEST_F(DataFileTest, SavesLetGoOfTheFilesTheyReplace)
+{
+    const auto openFiles = [] { return namesIn("/proc/self/fd").size(); };
+    writeBytes("Data.bvk", "old\r\n");
+    file.load(list);
+    const std::size_t before = openFiles();
+    for (int save = 0; save < 3; ++save)
+        file.save(list);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (openFiles() > before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_EQ(readBytes("Data.bvk"), "old\r\n");
+}
+
 TEST_F(DataFileTest, SaveWritesTheListWhateverTheLoadedLinesEndedWith)
 {
     const struct {
