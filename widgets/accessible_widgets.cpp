@@ -47,6 +47,17 @@ QString atSpiKeyBinding(const QKeySequence& keys)
     return binding + QKeySequence(key.key()).toString(QKeySequence::PortableText).toLower();
 }
 
+// An object of its own with no widget behind it and nothing inside: an entry of the list, a line
+// of the skin's lettering.
+class LeafAccessible : public QAccessibleInterface {
+public:
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+};
+
 // To assistive technology a hover button is what it looks like: a push button, named by its
 // accessible name, whose press action is a click, with the button's key as its key binding.
 class HoverButtonAccessible : public QAccessibleWidget {
@@ -115,7 +126,7 @@ public:
 
 // One entry of the list, by its position: the same object names the same position whichever
 // rows are on screen. It reads as the entry without the padding, "Drill, Anna".
-class EntryItemAccessible : public QAccessibleInterface {
+class EntryItemAccessible : public LeafAccessible {
 public:
     EntryItemAccessible(EntryListView* view, int position)
         : mView(view)
@@ -127,16 +138,11 @@ public:
     {
         return mView && mView->entryList() && mPosition < mView->entryList()->count();
     }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override { return mView ? mView->window()->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override
     {
         return QAccessible::queryAccessibleInterface(mView.data());
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessibleInterface* focusChild() const override { return nullptr; }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     void setText(QAccessible::Text, const QString&) override {}
@@ -304,7 +310,7 @@ QList<ShownText> shownTexts(const QWidget* window)
 
 // A line of lettering on a window's picture, by its place in the window's list, as static text
 // whose text is readable through the text interface too. It can be neither selected nor edited.
-class ShownTextAccessible : public QAccessibleInterface, public QAccessibleTextInterface {
+class ShownTextAccessible : public LeafAccessible, public QAccessibleTextInterface {
 public:
     ShownTextAccessible(QWidget* window, int index)
         : mWindow(window)
@@ -313,16 +319,11 @@ public:
     }
 
     bool isValid() const override { return mWindow && mIndex < shownTexts(mWindow).size(); }
-    QObject* object() const override { return nullptr; }
     QWindow* window() const override { return mWindow ? mWindow->windowHandle() : nullptr; }
     QAccessibleInterface* parent() const override
     {
         return QAccessible::queryAccessibleInterface(mWindow.data());
     }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessible::Role role() const override { return QAccessible::StaticText; }
     QString text(QAccessible::Text kind) const override
     {
