@@ -36,8 +36,8 @@ void Application::useWindowIcon()
 
 namespace {
 
-// Decoding the icon's pictures takes a twentieth of the start: it waits until the window's
-// first frame is painted. Taskbars take an icon that comes after the window as well.
+// Decoding the icon's pictures was a tenth of the main thread's work before the first frame: it
+// waits until that frame is painted. Taskbars take an icon that comes after the window as well.
 class IconAfterFirstFrame : public QObject {
 public:
     explicit IconAfterFirstFrame(QWidget* window)

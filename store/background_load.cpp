@@ -11,6 +11,8 @@ namespace lendlist {
 BackgroundLoad::BackgroundLoad(std::string fileName)
     : mLoaded{std::make_unique<DataFile>(std::move(fileName)), std::make_unique<EntryList>(), {}}
 {
+    if (!mLoaded.file->exists())
+        return; // nothing to load: take() finds that out again at no cost
     // ICU works out its default locale and its data's folder once, from the C library's locale
     // and the environment: done here, so that the loading thread never reads either while the
     // caller's thread changes them (a toolkit starting up may do both).

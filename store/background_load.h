@@ -11,12 +11,13 @@
 namespace lendlist {
 
 // The data file's load on a thread of its own, so that the caller goes on meanwhile: the
-// program connects to the window system while its list loads, and waits for the list only
-// where it first needs it.
+// program connects to the window system while its list loads, and waits for the list when it
+// needs it.
 //
 // The file and the list are made on the caller's thread (the list's collation takes its locale
 // from the environment there) and are touched by nothing else until take() has handed them
-// back. Where no thread can be started, take() loads on the caller's thread instead.
+// back. Without a file no thread is started; where none can be, take() loads on the caller's
+// thread instead.
 class BackgroundLoad {
 public:
     explicit BackgroundLoad(std::string fileName = kDataFileName);
