@@ -1,13 +1,25 @@
 #include "skin_picture.h"
 
+#include "skin/raster/skin_raster.h"
+
 #include <QEvent>
 #include <QImage>
-#include <QImageReader>
+#include <QResource>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
 namespace {
+
+// The bytes of the raster the build baked from the skin's GIF at that path: ":/skin/main/
+// background.gif" is read from ":/skin/main/background.raster". Empty if there is none.
+QByteArray rasterBytes(const QString& gifPath)
+{
+    if (!gifPath.endsWith(QLatin1String(".gif")))
+        return {};
+    const QResource raster(gifPath.chopped(4) + QLatin1String(".raster"));
+    return raster.isValid() ? raster.uncompressedData() : QByteArray();
+}
 
 bool wantsTwoX(qreal devicePixelRatio)
 {
@@ -24,17 +36,14 @@ QPixmap skinPixmap(const QString& path, qreal devicePixelRatio)
     if (wantsTwoX(devicePixelRatio)) {
         QString twoXPath = path;
         twoXPath.insert(path.lastIndexOf(u'.'), QStringLiteral("@2x"));
-        // The sizes come from the files' headers: a 2x drawing that doesn't fit is never read.
-        QImageReader twoX(twoXPath);
-        if (twoX.size() == QImageReader(path).size() * 2) {
-            QPixmap sharp = QPixmap::fromImage(twoX.read());
-            if (!sharp.isNull()) {
-                sharp.setDevicePixelRatio(2);
-                return sharp;
-            }
+        const QImage twoX = skinImage(twoXPath);
+        if (!twoX.isNull() && twoX.size() == skinPictureSize(path) * 2) {
+            QPixmap sharp = QPixmap::fromImage(twoX);
+            sharp.setDevicePixelRatio(2);
+            return sharp;
         }
     }
-    return QPixmap::fromImage(QImage(path));
+    return QPixmap::fromImage(skinImage(path));
 }
 
 namespace {
@@ -128,7 +137,15 @@ void SkinPicture::read()
     setPixmap(skinPixmap(mFile, ratio));
 }
 
-QImage skinImage(const QString& resourcePath) { return QImage(resourcePath); }
+QImage skinImage(const QString& resourcePath)
+{
+    return decodeSkinRaster(rasterBytes(resourcePath));
+}
+
+QSize skinPictureSize(const QString& resourcePath)
+{
+    return skinRasterSize(rasterBytes(resourcePath));
+}
 
 bool useSkinPicturesFor(QWidget* window, qreal devicePixelRatio)
 {
