@@ -4,8 +4,8 @@
 
 #include <QEvent>
 #include <QImage>
-#include <QResource>
 #include <QPointer>
+#include <QResource>
 #include <QScreen>
 #include <QWindow>
 
