@@ -1,7 +1,7 @@
 #include "store/background_load.h"
 
-#include <csignal>
-#include <pthread.h>
+#include "store/thread_without_signals.h"
+
 #include <system_error>
 #include <unicode/putil.h>
 #include <unicode/uloc.h>
@@ -18,15 +18,10 @@ BackgroundLoad::BackgroundLoad(std::string fileName)
     // caller's thread changes them (a toolkit starting up may do both).
     uloc_getDefault();
     u_getDataDirectory();
-    // The caller's signal handlers run on the caller's thread: the loading thread takes none.
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous);
     try {
-        mThread = std::thread([this] { run(); });
+        mThread = threadWithoutSignals([this] { run(); });
     } catch (const std::system_error&) { // no thread: take() loads
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 BackgroundLoad::~BackgroundLoad()

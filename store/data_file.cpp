@@ -3,11 +3,13 @@
 #include "store/entry_list.h"
 #include "store/file_names.h"
 #include "store/list_text.h"
+#include "store/memory_hints.h"
 #include "store/rescue_copy.h"
 #include "store/save_temporary.h"
 #include "store/store_error.h"
 #include "store/unique_fd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -46,6 +48,8 @@ enum class ReadResult { Whole, Short, Failed };
 // more to give (it grew); what was read is in `bytes` in every case.
 ReadResult readWhole(int fd, off_t size, std::string& bytes)
 {
+    bytes.reserve(static_cast<std::size_t>(size));
+    preferHugePages(bytes.data(), bytes.capacity());
     bytes.resize(static_cast<std::size_t>(size));
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -178,7 +182,11 @@ bool sameVersion(const DataFile::Identity& known, const struct stat& status)
 
 std::vector<std::string_view> splitDataText(std::string_view bytes)
 {
+    // Room for the lines of a file of CR LF or LF line ends at once: growing by doubling would
+    // write twice the memory, all of it fresh. Lines ended by a CR alone still fit, by growing.
     std::vector<std::string_view> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    preferHugePages(lines.data(), lines.capacity() * sizeof(std::string_view));
     std::size_t at = 0;
     while (at < bytes.size() && bytes[at] != '\0') {
         // One comparison rules out nearly every byte: the three that end a line are below 14.

@@ -1,6 +1,7 @@
 #include "store/entry_list.h"
 
 #include "store/code_page.h"
+#include "store/memory_hints.h"
 #include "store/store_error.h"
 
 #include <algorithm>
@@ -109,6 +110,7 @@ void EntryList::sortOrder()
     std::vector<SortItem> items;
     try {
         items.reserve(mOrder.size());
+        preferHugePages(items.data(), items.capacity() * sizeof(SortItem));
     } catch (const std::bad_alloc&) {
         std::sort(mOrder.begin(), mOrder.end(), less);
         return;
@@ -405,6 +407,14 @@ void EntryList::clearAll()
     mArena.clear();
 }
 
+void EntryList::reserveRecords(std::size_t room)
+{
+    mRecords.reserve(room);
+    preferHugePages(mRecords.data(), mRecords.capacity() * sizeof(Record));
+    mOrder.reserve(room);
+    preferHugePages(mOrder.data(), mOrder.capacity() * sizeof(std::uint32_t));
+}
+
 template <typename Lines> void EntryList::replaceAll(const Lines& lines)
 {
     clearAll();
@@ -413,8 +423,7 @@ template <typename Lines> void EntryList::replaceAll(const Lines& lines)
         // Room to spare, so that the first lines added later do not move every record. Memory
         // that is reserved but not yet used costs next to nothing.
         const std::size_t room = lines.size() + lines.size() / 8 + 64;
-        mRecords.reserve(room);
-        mOrder.reserve(room);
+        reserveRecords(room);
         std::size_t bytes = 0;
         const WeightTable* weights = weightsFor(lines.size());
         bool allSimple = weights != nullptr;
@@ -446,8 +455,7 @@ void EntryList::adoptText(std::string&& text, std::vector<std::string_view>&& li
         mArena.adopt(std::move(text));
         const char* const now = mArena.adopted().data();
         const std::size_t room = lines.size() + lines.size() / 8 + 64;
-        mRecords.reserve(room);
-        mOrder.reserve(room);
+        reserveRecords(room);
         const WeightTable* weights = weightsFor(lines.size());
         bool allSimple = weights != nullptr;
         for (const std::string_view line : lines) {

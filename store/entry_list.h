@@ -99,6 +99,8 @@ private:
     void forget(std::uint32_t slot);
     // Empties the list: its lines, selection, order and memory.
     void clearAll();
+    // Room for this many records and positions, in 2 MB pages where it is large.
+    void reserveRecords(std::size_t room);
     template <typename Lines> void replaceAll(const Lines& lines);
     const WeightTable* weightsFor(std::size_t lines) const;
     void addKeys(bool allSimple);

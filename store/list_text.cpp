@@ -1,29 +1,14 @@
 #include "store/list_text.h"
 
 #include "store/entry_list.h"
+#include "store/ordered_writer.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 namespace lendlist {
 namespace {
-
-bool writeAll(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(done));
-    }
-    return true;
-}
 
 // Writes the lines in list order. A line of the list's adopted text that is followed there by
 // CR LF goes out straight from that text, together with the lines that follow it there: a list
@@ -32,11 +17,10 @@ bool writeAll(int fd, std::string_view bytes)
 class ListWriter {
 public:
     ListWriter(int fd, std::string_view adopted)
-        : mFd(fd)
+        : mOut(fd)
         , mFrom(reinterpret_cast<std::uintptr_t>(adopted.data()))
         , mTo(mFrom + adopted.size())
     {
-        mPiece.reserve(kPiece + 256);
     }
 
     void add(std::string_view line)
@@ -53,61 +37,39 @@ public:
             return;
         }
         endRun();
-        mPiece += line;
-        mPiece += "\r\n";
-        if (mPiece.size() >= kPiece)
-            writePiece();
+        std::string& piece = mOut.piece();
+        piece += line;
+        piece += "\r\n";
+        if (piece.size() >= OrderedWriter::kPieceSize)
+            mOut.writePiece();
     }
 
     bool finish()
     {
         endRun();
-        writePiece();
-        return mWritten;
+        return mOut.finish();
     }
 
 private:
-    static constexpr std::size_t kPiece = std::size_t{1} << 20;
-
     // A long run goes out as it is; a short one is copied into the piece, so that the lines of
     // a file that was not in order do not cost a write each.
     void endRun()
     {
-        if (mRun.size() >= kPiece / 16) {
-            writePiece();
-            mWritten = mWritten && writeAll(mFd, mRun);
-            startDiskWrite(mRun.size());
+        if (mRun.size() >= OrderedWriter::kPieceSize / 16) {
+            mOut.writeBytes(mRun);
         } else if (!mRun.empty()) {
-            mPiece += mRun;
-            if (mPiece.size() >= kPiece)
-                writePiece();
+            std::string& piece = mOut.piece();
+            piece += mRun;
+            if (piece.size() >= OrderedWriter::kPieceSize)
+                mOut.writePiece();
         }
         mRun = {};
     }
-    void writePiece()
-    {
-        mWritten = mWritten && writeAll(mFd, mPiece);
-        startDiskWrite(mPiece.size());
-        mPiece.clear();
-    }
-    // The disk starts on what was just written while the next pieces are gathered, so that
-    // the sync after the last piece waits for little more than that piece. Only a hint: where
-    // the file cannot take it, the sync does all the work as before.
-    void startDiskWrite(std::size_t bytes)
-    {
-        if (mWritten && bytes > 0)
-            ::sync_file_range(mFd, static_cast<off_t>(mOffset), static_cast<off_t>(bytes),
-                              SYNC_FILE_RANGE_WRITE);
-        mOffset += bytes;
-    }
 
-    int mFd;
+    OrderedWriter mOut;
     std::uintptr_t mFrom;
     std::uintptr_t mTo;
     std::string_view mRun;
-    std::string mPiece;
-    std::uint64_t mOffset = 0; // where the writes so far end
-    bool mWritten = true;
 };
 
 } // namespace

@@ -174,6 +174,8 @@ TEST_P(FileSizeLimit, AShortWriteKeepsTheOldFileWhole)
 // ones back until the commit, where a short write once went unnoticed: both sizes stay tested.
 INSTANTIATE_TEST_SUITE_P(Writes, FileSizeLimit,
                          ::testing::Values(ShortWrite{"long_text_partly_written", 20000, 1000},
+                                           // Megabytes, written on a thread of their own.
+                                           ShortWrite{"megabytes_partly_written", 3000000, 100000},
                                            ShortWrite{"long_text_nothing_written", 0, 1000},
                                            ShortWrite{"short_text_partly_written_at_commit", 1000,
                                                       100}),

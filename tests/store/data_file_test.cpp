@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <set>
+#include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -17,6 +20,7 @@
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace lendlist;
 using lendlist::testing::Names;
@@ -131,6 +135,27 @@ TEST_F(DataFileTest, SavesLetGoOfTheFilesTheyReplace)
     EXPECT_EQ(readBytes("Data.bvk"), "old\r\n");
 }
 
+// Lines "line 000000" and on in CR LF: the first half in reverse (over a megabyte of lines out
+// of order), the second in blocks of 8192 lines (about 100 KB) in order but for every third,
+// which goes in reverse.
+std::string partlyInOrder(int lines)
+{
+    std::vector<std::string> all;
+    for (int n = 0; n < lines; ++n) {
+        char line[16];
+        std::snprintf(line, sizeof line, "line %06d", n);
+        all.emplace_back(line);
+    }
+    std::reverse(all.begin(), all.begin() + lines / 2);
+    constexpr int kBlock = 8192;
+    for (int from = lines / 2; from < lines; from += 3 * kBlock)
+        std::reverse(all.begin() + from, all.begin() + std::min(from + kBlock, lines));
+    std::string bytes;
+    for (const std::string& line : all)
+        bytes += line + "\r\n";
+    return bytes;
+}
+
 TEST_F(DataFileTest, SaveWritesTheListWhateverTheLoadedLinesEndedWith)
 {
     const struct {
@@ -141,6 +166,9 @@ TEST_F(DataFileTest, SaveWritesTheListWhateverTheLoadedLinesEndedWith)
         {"sorted_without_final_end", "a\r\nb\r\nc"},
         {"mixed_ends_and_order", "c\r\na\r\nb\nd\re\r\n\r\nf"},
         {"text_after_nul", std::string("b\r\na\r\n\0z\r\n", 10)},
+        // Megabytes of lines, written on a thread of their own: long runs in order, short
+        // ones and single lines out of it.
+        {"megabytes_partly_in_order", partlyInOrder(200000)},
     };
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);

@@ -1,0 +1,171 @@
+#include "store/ordered_writer.h"
+
+#include "store/memory_hints.h"
+#include "store/thread_without_signals.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace lendlist {
+namespace {
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+    return true;
+}
+
+} // namespace
+
+OrderedWriter::OrderedWriter(int fd)
+    : mFd(fd)
+    , mFree{false, true, true}
+{
+    mBuffers[0].reserve(kPieceSize + 256);
+    // Written over and over: its pages are filled in one call instead of a fault each.
+    populatePages(mBuffers[0].data(), mBuffers[0].capacity());
+}
+
+OrderedWriter::~OrderedWriter()
+{
+    if (mThread.joinable()) {
+        {
+            std::lock_guard lock(mMutex);
+            mFinishing = true;
+        }
+        mChanged.notify_all();
+        mThread.join();
+    }
+}
+
+void OrderedWriter::writePiece()
+{
+    const std::string_view gathered = mBuffers[mCurrent];
+    if (gathered.empty())
+        return;
+    if (!mThreaded)
+        startThread(); // with the first full piece
+    if (!mThreaded) {  // no thread to be had: written here
+        write(gathered);
+        mBuffers[mCurrent].clear();
+        return;
+    }
+    hand({gathered, mCurrent});
+    std::unique_lock lock(mMutex);
+    mChanged.wait(lock, [this] {
+        for (bool free : mFree)
+            if (free)
+                return true;
+        return false;
+    });
+    for (int buffer = 0; buffer < kBuffers; ++buffer) {
+        if (mFree[buffer]) {
+            mFree[buffer] = false;
+            mCurrent = buffer;
+            break;
+        }
+    }
+    lock.unlock();
+    std::string& next = mBuffers[mCurrent];
+    next.clear();
+    if (next.capacity() < kPieceSize) {
+        next.reserve(kPieceSize + 256);
+        populatePages(next.data(), next.capacity());
+    }
+}
+
+void OrderedWriter::writeBytes(std::string_view bytes)
+{
+    if (bytes.empty())
+        return;
+    if (!mThreaded) { // a list that is mostly long runs: a write or two, as before
+        write(mBuffers[mCurrent]);
+        mBuffers[mCurrent].clear();
+        write(bytes);
+        return;
+    }
+    writePiece(); // what was gathered before them goes first
+    hand({bytes, -1});
+}
+
+bool OrderedWriter::finish()
+{
+    if (!mThreaded) {
+        write(mBuffers[mCurrent]);
+        mBuffers[mCurrent].clear();
+        return mWritten;
+    }
+    hand({mBuffers[mCurrent], -1});
+    {
+        std::lock_guard lock(mMutex);
+        mFinishing = true;
+    }
+    mChanged.notify_all();
+    mThread.join();
+    mBuffers[mCurrent].clear();
+    return mWritten;
+}
+
+void OrderedWriter::hand(Handed handed)
+{
+    {
+        std::unique_lock lock(mMutex);
+        mChanged.wait(lock, [this] { return mCount < kQueued; });
+        mQueue[(mFirst + mCount) % kQueued] = handed;
+        ++mCount;
+    }
+    mChanged.notify_all();
+}
+
+void OrderedWriter::startThread()
+{
+    try {
+        mThread = threadWithoutSignals([this] { run(); });
+        mThreaded = true;
+    } catch (const std::system_error&) {
+    }
+}
+
+void OrderedWriter::run() noexcept
+{
+    std::unique_lock lock(mMutex);
+    for (;;) {
+        mChanged.wait(lock, [this] { return mCount > 0 || mFinishing; });
+        if (mCount == 0)
+            return;
+        const Handed next = mQueue[mFirst];
+        lock.unlock();
+        write(next.bytes);
+        lock.lock();
+        mFirst = (mFirst + 1) % kQueued;
+        --mCount;
+        if (next.buffer >= 0)
+            mFree[next.buffer] = true;
+        mChanged.notify_all();
+    }
+}
+
+// Once a write failed, nothing more is written. Each write is handed to the disk at once, so
+// that the sync after the last one waits for little more than that one. Only a hint: where the
+// file cannot take it, the sync does all the work as before.
+void OrderedWriter::write(std::string_view bytes)
+{
+    if (!mWritten || bytes.empty())
+        return;
+    mWritten = writeAll(mFd, bytes);
+    if (mWritten)
+        ::sync_file_range(mFd, static_cast<off_t>(mOffset), static_cast<off_t>(bytes.size()),
+                          SYNC_FILE_RANGE_WRITE);
+    mOffset += bytes.size();
+}
+
+} // namespace lendlist
