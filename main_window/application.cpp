@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "widgets/skin_picture.h"
+
 #include "store/store_error.h"
 
 #include <QEvent>
@@ -30,14 +32,16 @@ void Application::useWindowIcon()
         return;
     QIcon icon;
     for (const int size : {16, 32, 48})
-        icon.addPixmap(QPixmap(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size)));
+        icon.addPixmap(
+            QPixmap::fromImage(skinImage(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size))));
     setWindowIcon(icon);
 }
 
 namespace {
 
-// Decoding the icon's pictures was a tenth of the main thread's work before the first frame: it
-// waits until that frame is painted. Taskbars take an icon that comes after the window as well.
+// The icon waits until the first frame is painted: the window is shown without it, and taskbars
+// take an icon that comes after the window as well. (Decoded from PNGs, it once was a tenth of
+// the main thread's work before the first frame.)
 class IconAfterFirstFrame : public QObject {
 public:
     explicit IconAfterFirstFrame(QWidget* window)

@@ -31,8 +31,6 @@ OrderedWriter::OrderedWriter(int fd)
     , mFree{false, true, true}
 {
     mBuffers[0].reserve(kPieceSize + 256);
-    // Written over and over: its pages are filled in one call instead of a fault each.
-    populatePages(mBuffers[0].data(), mBuffers[0].capacity());
 }
 
 OrderedWriter::~OrderedWriter()
@@ -78,6 +76,8 @@ void OrderedWriter::writePiece()
     std::string& next = mBuffers[mCurrent];
     next.clear();
     if (next.capacity() < kPieceSize) {
+        // A list of megabytes fills it whole: its pages are filled in one call instead of a
+        // fault each. (The first buffer is not: most lists fill a small part of it.)
         next.reserve(kPieceSize + 256);
         populatePages(next.data(), next.capacity());
     }

@@ -11,13 +11,14 @@
 
 namespace {
 
-// The bytes of the raster the build baked from the skin's GIF at that path: ":/skin/main/
+// The bytes of the raster the build baked from the skin's picture at that path: ":/skin/main/
 // background.gif" is read from ":/skin/main/background.raster". Empty if there is none.
-QByteArray rasterBytes(const QString& gifPath)
+QByteArray rasterBytes(const QString& picturePath)
 {
-    if (!gifPath.endsWith(QLatin1String(".gif")))
+    const qsizetype dot = picturePath.lastIndexOf(u'.');
+    if (dot < 0)
         return {};
-    const QResource raster(gifPath.chopped(4) + QLatin1String(".raster"));
+    const QResource raster(picturePath.left(dot) + QLatin1String(".raster"));
     return raster.isValid() ? raster.uncompressedData() : QByteArray();
 }
 

@@ -1,6 +1,6 @@
-// Bakes the skin's GIFs into the rasters the program reads:
+// Bakes the skin's pictures into the rasters the program reads:
 //   bake_skin_rasters PICTURE.gif RASTER [PICTURE.gif RASTER ...]
-// Fails, and names the picture, where one cannot be read or has alpha or over 256 colours.
+// Fails, and names the picture, where one cannot be read or is too large for a raster.
 
 #include "skin_raster.h"
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv)
         }
         const QByteArray raster = encodeSkinRaster(picture);
         if (raster.isEmpty()) {
-            std::fprintf(stderr, "%s: not an opaque picture of at most 256 colours\n", argv[i]);
+            std::fprintf(stderr, "%s: larger than a raster can hold\n", argv[i]);
             return 1;
         }
         QSaveFile out(QString::fromLocal8Bit(argv[i + 1]));

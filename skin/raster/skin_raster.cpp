@@ -16,7 +16,7 @@ constexpr int kMostColours = 256;
 struct Header {
     int width = 0;
     int height = 0;
-    int colours = 0;
+    int colours = 0; // 0: no palette
 };
 
 bool readHeader(QByteArrayView raster, Header& header)
@@ -27,19 +27,35 @@ bool readHeader(QByteArrayView raster, Header& header)
     header.width = qFromLittleEndian<quint16>(bytes + 4);
     header.height = qFromLittleEndian<quint16>(bytes + 6);
     header.colours = qFromLittleEndian<quint16>(bytes + 8);
-    return header.width > 0 && header.height > 0 && header.colours > 0 &&
-           header.colours <= kMostColours && bytes[10] == 0 && bytes[11] == 0;
+    return header.width > 0 && header.height > 0 && header.colours <= kMostColours &&
+           bytes[10] == 0 && bytes[11] == 0;
 }
 
-} // namespace
-
-QByteArray encodeSkinRaster(const QImage& picture)
+QByteArray header(QSize size, qsizetype colours)
 {
-    if (picture.isNull() || picture.hasAlphaChannel() || picture.width() > 0xffff ||
-        picture.height() > 0xffff)
+    QByteArray bytes(kHeaderSize, '\0');
+    auto* at = reinterpret_cast<uchar*>(bytes.data());
+    std::memcpy(at, kMagic, sizeof kMagic);
+    qToLittleEndian<quint16>(static_cast<quint16>(size.width()), at + 4);
+    qToLittleEndian<quint16>(static_cast<quint16>(size.height()), at + 6);
+    qToLittleEndian<quint16>(static_cast<quint16>(colours), at + 8);
+    return bytes;
+}
+
+QByteArray words(const QRgb* values, qsizetype count)
+{
+    QByteArray bytes(4 * count, '\0');
+    for (qsizetype i = 0; i < count; ++i)
+        qToLittleEndian<quint32>(values[i], bytes.data() + 4 * i);
+    return bytes;
+}
+
+// Empty if the picture has alpha or over 256 colours.
+QByteArray paletteForm(const QImage& picture)
+{
+    if (picture.hasAlphaChannel())
         return {};
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-
     std::unordered_map<QRgb, uchar> indexOf;
     QList<QRgb> colours;
     QByteArray pixels;
@@ -58,39 +74,31 @@ QByteArray encodeSkinRaster(const QImage& picture)
             pixels.append(static_cast<char>(found->second));
         }
     }
-
-    QByteArray raster(kHeaderSize + 4 * colours.size(), '\0');
-    auto* bytes = reinterpret_cast<uchar*>(raster.data());
-    std::memcpy(bytes, kMagic, sizeof kMagic);
-    qToLittleEndian<quint16>(static_cast<quint16>(rgb.width()), bytes + 4);
-    qToLittleEndian<quint16>(static_cast<quint16>(rgb.height()), bytes + 6);
-    qToLittleEndian<quint16>(static_cast<quint16>(colours.size()), bytes + 8);
-    for (qsizetype i = 0; i < colours.size(); ++i)
-        qToLittleEndian<quint32>(colours[i], bytes + kHeaderSize + 4 * i);
-    return raster + pixels;
+    return header(rgb.size(), colours.size()) + words(colours.constData(), colours.size()) + pixels;
 }
 
-QImage decodeSkinRaster(QByteArrayView raster)
+QByteArray directForm(const QImage& picture)
 {
-    Header header;
-    if (!readHeader(raster, header))
-        return {};
-    const qsizetype tableSize = 4 * qsizetype{header.colours};
-    if (raster.size() != kHeaderSize + tableSize + qsizetype{header.width} * header.height)
-        return {};
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    QByteArray bytes = header(argb.size(), 0);
+    for (int y = 0; y < argb.height(); ++y)
+        bytes += words(reinterpret_cast<const QRgb*>(argb.constScanLine(y)), argb.width());
+    return bytes;
+}
 
-    const auto* bytes = reinterpret_cast<const uchar*>(raster.data());
+QImage decodePalette(const Header& header, const uchar* body)
+{
     // Indices past the palette read opaque black here and fail the check after the loop, which
     // keeps the loop free of branches.
     std::array<QRgb, kMostColours> table;
     table.fill(0xff000000);
     for (int i = 0; i < header.colours; ++i)
-        table[i] = 0xff000000 | qFromLittleEndian<quint32>(bytes + kHeaderSize + 4 * i);
+        table[i] = 0xff000000 | qFromLittleEndian<quint32>(body + 4 * i);
 
     QImage picture(header.width, header.height, QImage::Format_RGB32);
     if (picture.isNull())
         return {};
-    const uchar* index = bytes + kHeaderSize + tableSize;
+    const uchar* index = body + 4 * header.colours;
     uchar highest = 0;
     for (int y = 0; y < header.height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
@@ -102,6 +110,43 @@ QImage decodeSkinRaster(QByteArrayView raster)
     if (highest >= header.colours)
         return {};
     return picture;
+}
+
+QImage decodeDirect(const Header& header, const uchar* body)
+{
+    QImage picture(header.width, header.height, QImage::Format_ARGB32);
+    if (picture.isNull())
+        return {};
+    for (int y = 0; y < header.height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < header.width; ++x, body += 4)
+            row[x] = qFromLittleEndian<quint32>(body);
+    }
+    return picture;
+}
+
+} // namespace
+
+QByteArray encodeSkinRaster(const QImage& picture)
+{
+    if (picture.isNull() || picture.width() > 0xffff || picture.height() > 0xffff)
+        return {};
+    const QByteArray palette = paletteForm(picture);
+    return palette.isEmpty() ? directForm(picture) : palette;
+}
+
+QImage decodeSkinRaster(QByteArrayView raster)
+{
+    Header header;
+    if (!readHeader(raster, header))
+        return {};
+    const qsizetype pixels = qsizetype{header.width} * header.height;
+    const qsizetype body =
+        header.colours == 0 ? 4 * pixels : 4 * qsizetype{header.colours} + pixels;
+    if (raster.size() != kHeaderSize + body)
+        return {};
+    const auto* start = reinterpret_cast<const uchar*>(raster.data()) + kHeaderSize;
+    return header.colours == 0 ? decodeDirect(header, start) : decodePalette(header, start);
 }
 
 QSize skinRasterSize(QByteArrayView raster)
