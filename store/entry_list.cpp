@@ -545,19 +545,38 @@ void EntryList::replaceAllLines(std::initializer_list<std::string_view> lines)
 
 void EntryList::forEachLine(const std::function<void(std::string_view)>& visit) const
 {
+    forEachLine(0, mOrder.size(), visit);
+}
+
+void EntryList::forEachLine(std::size_t from, std::size_t to,
+                            const std::function<void(std::string_view)>& visit) const
+{
     // The records lie in the order the lines were read and the order array is in list order:
     // for a file that was not in order, each line costs two cache misses (its record, then its
     // text). Both are asked for some lines ahead, so that memory fetches many at once.
     constexpr std::size_t kRecordsAhead = 16;
     constexpr std::size_t kTextAhead = 8;
-    const std::size_t count = mOrder.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + kRecordsAhead < count)
+    to = std::min(to, mOrder.size());
+    for (std::size_t i = from; i < to; ++i) {
+        if (i + kRecordsAhead < to)
             __builtin_prefetch(&mRecords[mOrder[i + kRecordsAhead]]);
-        if (i + kTextAhead < count)
+        if (i + kTextAhead < to)
             __builtin_prefetch(mRecords[mOrder[i + kTextAhead]].text);
         visit(mRecords[mOrder[i]].line());
     }
+}
+
+std::uint64_t EntryList::lineBytes(std::size_t from, std::size_t to) const
+{
+    constexpr std::size_t kRecordsAhead = 16;
+    to = std::min(to, mOrder.size());
+    std::uint64_t bytes = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        if (i + kRecordsAhead < to)
+            __builtin_prefetch(&mRecords[mOrder[i + kRecordsAhead]]);
+        bytes += mRecords[mOrder[i]].length;
+    }
+    return bytes;
 }
 
 std::vector<std::string> EntryList::allLines() const

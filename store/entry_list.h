@@ -64,8 +64,13 @@ public:
     // The text the last adoptText kept (the lines not deleted since are views into it).
     std::string_view adoptedText() const { return mArena.adopted(); }
     std::vector<std::string> allLines() const;
-    // Every line in list order, without copying it.
+    // Every line in list order, without copying it; or those at positions from `from` up to
+    // (not including) `to`.
     void forEachLine(const std::function<void(std::string_view)>& visit) const;
+    void forEachLine(std::size_t from, std::size_t to,
+                     const std::function<void(std::string_view)>& visit) const;
+    // The bytes of the lines at positions from `from` up to `to`, line ends not counted.
+    std::uint64_t lineBytes(std::size_t from, std::size_t to) const;
 
     // Called once after every operation that changed lines, flags or the focus.
     void setChangeNotice(std::function<void()> notice) { mChangeNotice = std::move(notice); }

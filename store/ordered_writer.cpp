@@ -11,23 +11,26 @@
 namespace lendlist {
 namespace {
 
-bool writeAll(int fd, std::string_view bytes)
+bool writeAllAt(int fd, std::string_view bytes, std::uint64_t at)
 {
     while (!bytes.empty()) {
-        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+        const ssize_t done = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
             return false;
         bytes.remove_prefix(static_cast<std::size_t>(done));
+        at += static_cast<std::uint64_t>(done);
     }
     return true;
 }
 
 } // namespace
 
-OrderedWriter::OrderedWriter(int fd)
+OrderedWriter::OrderedWriter(int fd, std::uint64_t at, bool background)
     : mFd(fd)
+    , mBackground(background)
+    , mOffset(at)
     , mFree{false, true, true}
 {
     mBuffers[0].reserve(kPieceSize + 256);
@@ -50,7 +53,7 @@ void OrderedWriter::writePiece()
     const std::string_view gathered = mBuffers[mCurrent];
     if (gathered.empty())
         return;
-    if (!mThreaded)
+    if (!mThreaded && mBackground)
         startThread(); // with the first full piece
     if (!mThreaded) {  // no thread to be had: written here
         write(gathered);
@@ -161,7 +164,7 @@ void OrderedWriter::write(std::string_view bytes)
 {
     if (!mWritten || bytes.empty())
         return;
-    mWritten = writeAll(mFd, bytes);
+    mWritten = writeAllAt(mFd, bytes, mOffset);
     if (mWritten)
         ::sync_file_range(mFd, static_cast<off_t>(mOffset), static_cast<off_t>(bytes.size()),
                           SYNC_FILE_RANGE_WRITE);

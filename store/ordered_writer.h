@@ -22,7 +22,9 @@ class OrderedWriter {
 public:
     static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
-    explicit OrderedWriter(int fd);
+    // Writes from the file offset `at` on (with pwrite: the descriptor's own offset stays);
+    // without a thread of its own if `background` is false.
+    explicit OrderedWriter(int fd, std::uint64_t at = 0, bool background = true);
     ~OrderedWriter();
     OrderedWriter(const OrderedWriter&) = delete;
     OrderedWriter& operator=(const OrderedWriter&) = delete;
@@ -37,6 +39,8 @@ public:
     // Writes what is left and waits for every write. False if one failed or fell short; after a
     // failure nothing more is written.
     bool finish();
+    // Where the bytes written so far end in the file; after finish(), where all of them end.
+    std::uint64_t end() const { return mOffset; }
 
 private:
     struct Handed {
@@ -52,11 +56,12 @@ private:
     void write(std::string_view bytes);
 
     int mFd;
+    bool mBackground;
     std::array<std::string, kBuffers> mBuffers;
     int mCurrent = 0;
 
     // Written by the thread while it runs, else by the caller.
-    std::uint64_t mOffset = 0; // where the writes so far end
+    std::uint64_t mOffset; // where the writes so far end
     bool mWritten = true;
 
     std::mutex mMutex;

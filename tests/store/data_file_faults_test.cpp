@@ -172,14 +172,16 @@ TEST_P(FileSizeLimit, AShortWriteKeepsTheOldFileWhole)
 
 // Through its write buffer, Qt would pass texts longer than 16 KiB on at once and hold shorter
 // ones back until the commit, where a short write once went unnoticed: both sizes stay tested.
-INSTANTIATE_TEST_SUITE_P(Writes, FileSizeLimit,
-                         ::testing::Values(ShortWrite{"long_text_partly_written", 20000, 1000},
-                                           // Megabytes, written on a thread of their own.
-                                           ShortWrite{"megabytes_partly_written", 3000000, 100000},
-                                           ShortWrite{"long_text_nothing_written", 0, 1000},
-                                           ShortWrite{"short_text_partly_written_at_commit", 1000,
-                                                      100}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Writes, FileSizeLimit,
+    ::testing::Values(ShortWrite{"long_text_partly_written", 20000, 1000},
+                      // Megabytes, written from threads of their own:
+                      // the limit in the first half, then in the second.
+                      ShortWrite{"megabytes_first_half_partly_written", 3000000, 250000},
+                      ShortWrite{"megabytes_second_half_partly_written", 10000000, 250000},
+                      ShortWrite{"long_text_nothing_written", 0, 1000},
+                      ShortWrite{"short_text_partly_written_at_commit", 1000, 100}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FullDisk {
     const char* name;

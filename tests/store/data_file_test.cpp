@@ -1,5 +1,6 @@
 #include "store/data_file.h"
 #include "store/entry_list.h"
+#include "store/list_text.h"
 #include "store/store_error.h"
 
 #include "working_folder.h"
@@ -181,6 +182,30 @@ TEST_F(DataFileTest, SaveWritesTheListWhateverTheLoadedLinesEndedWith)
         data.save(loaded);
         EXPECT_EQ(readBytes("Data.bvk"), joinDataText(loaded.allLines()));
         fs::remove("Data.bvk.unread");
+    }
+}
+
+// The text goes where the descriptor's offset stands and leaves it where the text ends, as
+// plain writes would: a file rewritten in place is cut there. A list of 200,000 lines or more
+// is written from two threads, each half where it goes.
+TEST_F(DataFileTest, TheListTextStartsAndLeavesTheOffsetWhereWritesWould)
+{
+    for (const int lines : {3, 200001}) {
+        SCOPED_TRACE(lines);
+        writeBytes("Data.bvk", partlyInOrder(lines));
+        EntryList loaded{Collation("en_US")};
+        DataFile data;
+        data.load(loaded);
+        loaded.addLine("line 1");
+        const std::string text = joinDataText(loaded.allLines());
+
+        const int fd = ::open("out", O_RDWR | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "before", 6), 6);
+        EXPECT_TRUE(writeListText(fd, loaded));
+        EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(6 + text.size()));
+        ::close(fd);
+        EXPECT_EQ(readBytes("out"), "before" + text);
     }
 }
 
