@@ -1,5 +1,5 @@
 // The yardstick for the program's start: a plain Qt window that shows one picture, the main
-// window's background, taken from the same resource and shown at the same size.
+// window's background, read from the committed GIF and shown at the same size.
 #include <QApplication>
 #include <QLabel>
 #include <QPixmap>
