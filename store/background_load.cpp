@@ -24,12 +24,6 @@ BackgroundLoad::BackgroundLoad(std::string fileName)
     }
 }
 
-BackgroundLoad::~BackgroundLoad()
-{
-    if (mThread.joinable())
-        mThread.join();
-}
-
 void BackgroundLoad::run() noexcept
 {
     try {

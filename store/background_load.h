@@ -21,7 +21,7 @@ namespace lendlist {
 class BackgroundLoad {
 public:
     explicit BackgroundLoad(std::string fileName = kDataFileName);
-    ~BackgroundLoad(); // waits for the load
+    ~BackgroundLoad() = default; // waits for the load
     BackgroundLoad(const BackgroundLoad&) = delete;
     BackgroundLoad& operator=(const BackgroundLoad&) = delete;
 
@@ -37,7 +37,7 @@ private:
     void run() noexcept;
 
     Loaded mLoaded;
-    std::thread mThread;
+    std::jthread mThread; // after mLoaded, so that it is joined before that goes
 };
 
 } // namespace lendlist

@@ -7,6 +7,7 @@
 #include "store/rescue_copy.h"
 #include "store/save_temporary.h"
 #include "store/store_error.h"
+#include "store/thread_without_signals.h"
 #include "store/unique_fd.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace lendlist {
@@ -87,7 +87,7 @@ void closeAside(UniqueFd& fd)
     if (!fd)
         return;
     try {
-        std::thread([held = fd.get()] { ::close(held); }).detach();
+        threadWithoutSignals([held = fd.get()] { ::close(held); }).detach();
         fd.release();
     } catch (const std::system_error&) {
     }

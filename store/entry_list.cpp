@@ -38,6 +38,10 @@ void reserveOneMore(std::vector<std::uint32_t>& vector)
         vector.reserve(vector.size() + vector.size() / 2 + 1);
 }
 
+// How many lines ahead a pass in list order asks for records and texts.
+constexpr std::size_t kRecordsAhead = 16;
+constexpr std::size_t kTextAhead = 8;
+
 } // namespace
 
 EntryList::EntryList(Collation collation)
@@ -554,8 +558,6 @@ void EntryList::forEachLine(std::size_t from, std::size_t to,
     // The records lie in the order the lines were read and the order array is in list order:
     // for a file that was not in order, each line costs two cache misses (its record, then its
     // text). Both are asked for some lines ahead, so that memory fetches many at once.
-    constexpr std::size_t kRecordsAhead = 16;
-    constexpr std::size_t kTextAhead = 8;
     to = std::min(to, mOrder.size());
     for (std::size_t i = from; i < to; ++i) {
         if (i + kRecordsAhead < to)
@@ -568,7 +570,6 @@ void EntryList::forEachLine(std::size_t from, std::size_t to,
 
 std::uint64_t EntryList::lineBytes(std::size_t from, std::size_t to) const
 {
-    constexpr std::size_t kRecordsAhead = 16;
     to = std::min(to, mOrder.size());
     std::uint64_t bytes = 0;
     for (std::size_t i = from; i < to; ++i) {

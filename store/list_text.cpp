@@ -17,14 +17,14 @@
 namespace lendlist {
 namespace {
 
-// Gathers lines in list order for a writer. A line of the
-// list's adopted text that is followed there by CR LF goes out straight from that text,
-// together with the lines that follow it there: a list saved before and loaded again is mostly
-// one run. Other lines are copied into the sink's pieces as they come.
+// Gathers lines in list order for a writer. A line of the list's adopted text that is followed
+// there by CR LF goes out straight from that text, together with the lines that follow it
+// there: a list saved before and loaded again is mostly one run. Other lines are copied into
+// the writer's pieces as they come.
 class LineGatherer {
 public:
-    LineGatherer(OrderedWriter& sink, std::string_view adopted)
-        : mSink(sink)
+    LineGatherer(OrderedWriter& out, std::string_view adopted)
+        : mOut(out)
         , mFrom(reinterpret_cast<std::uintptr_t>(adopted.data()))
         , mTo(mFrom + adopted.size())
     {
@@ -44,11 +44,11 @@ public:
             return;
         }
         endRun();
-        std::string& piece = mSink.piece();
+        std::string& piece = mOut.piece();
         piece += line;
         piece += "\r\n";
         if (piece.size() >= OrderedWriter::kPieceSize)
-            mSink.writePiece();
+            mOut.writePiece();
     }
 
     // A long run goes out as it is; a short one is copied into the piece, so that the lines of
@@ -56,26 +56,26 @@ public:
     void endRun()
     {
         if (mRun.size() >= OrderedWriter::kPieceSize / 16) {
-            mSink.writeBytes(mRun);
+            mOut.writeBytes(mRun);
         } else if (!mRun.empty()) {
-            std::string& piece = mSink.piece();
+            std::string& piece = mOut.piece();
             piece += mRun;
             if (piece.size() >= OrderedWriter::kPieceSize)
-                mSink.writePiece();
+                mOut.writePiece();
         }
         mRun = {};
     }
 
 private:
-    OrderedWriter& mSink;
+    OrderedWriter& mOut;
     std::uintptr_t mFrom;
     std::uintptr_t mTo;
     std::string_view mRun;
 };
 
-void gather(const EntryList& list, std::size_t from, std::size_t to, OrderedWriter& sink)
+void gather(const EntryList& list, std::size_t from, std::size_t to, OrderedWriter& out)
 {
-    LineGatherer gatherer(sink, list.adoptedText());
+    LineGatherer gatherer(out, list.adoptedText());
     list.forEachLine(from, to, [&gatherer](std::string_view line) { gatherer.add(line); });
     gatherer.endRun();
 }
@@ -99,16 +99,6 @@ std::optional<std::uint64_t> writeFrom(int fd, const EntryList& list, std::size_
     return out.end();
 }
 
-// Joins the thread however the scope is left.
-struct Joined {
-    std::thread& thread;
-    ~Joined()
-    {
-        if (thread.joinable())
-            thread.join();
-    }
-};
-
 } // namespace
 
 bool writeListText(int fd, const EntryList& list)
@@ -120,8 +110,7 @@ bool writeListText(int fd, const EntryList& list)
     std::size_t half = count;
     std::optional<std::uint64_t> secondEnd;
     bool secondOutOfMemory = false;
-    std::thread secondWriter;
-    Joined joined{secondWriter};
+    std::jthread secondWriter; // joined however this is left
     if (count >= kTwoWritersFrom && std::thread::hardware_concurrency() > 1 &&
         (::fcntl(fd, F_GETFL) & O_APPEND) == 0) {
         half = count / 2;

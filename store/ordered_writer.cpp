@@ -56,8 +56,7 @@ void OrderedWriter::writePiece()
     if (!mThreaded && mBackground)
         startThread(); // with the first full piece
     if (!mThreaded) {  // no thread to be had: written here
-        write(gathered);
-        mBuffers[mCurrent].clear();
+        writeGatheredHere();
         return;
     }
     hand({gathered, mCurrent});
@@ -91,8 +90,7 @@ void OrderedWriter::writeBytes(std::string_view bytes)
     if (bytes.empty())
         return;
     if (!mThreaded) { // a list that is mostly long runs: a write or two, as before
-        write(mBuffers[mCurrent]);
-        mBuffers[mCurrent].clear();
+        writeGatheredHere();
         write(bytes);
         return;
     }
@@ -103,8 +101,7 @@ void OrderedWriter::writeBytes(std::string_view bytes)
 bool OrderedWriter::finish()
 {
     if (!mThreaded) {
-        write(mBuffers[mCurrent]);
-        mBuffers[mCurrent].clear();
+        writeGatheredHere();
         return mWritten;
     }
     hand({mBuffers[mCurrent], -1});
@@ -116,6 +113,12 @@ bool OrderedWriter::finish()
     mThread.join();
     mBuffers[mCurrent].clear();
     return mWritten;
+}
+
+void OrderedWriter::writeGatheredHere()
+{
+    write(mBuffers[mCurrent]);
+    mBuffers[mCurrent].clear();
 }
 
 void OrderedWriter::hand(Handed handed)

@@ -54,6 +54,8 @@ private:
     void startThread();
     void run() noexcept;
     void write(std::string_view bytes);
+    // Writes the gathered piece on this thread and empties it.
+    void writeGatheredHere();
 
     int mFd;
     bool mBackground;
@@ -71,7 +73,7 @@ private:
     int mCount = 0;
     std::array<bool, kBuffers> mFree{};
     bool mFinishing = false;
-    std::thread mThread;
+    std::jthread mThread;
     bool mThreaded = false;
 };
 
