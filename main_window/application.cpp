@@ -4,14 +4,12 @@
 
 #include "store/store_error.h"
 
-#include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -21,52 +19,15 @@ Application::Application(int& argc, char** argv)
     // The installed desktop entry's name, which Wayland compositors take as the window's
     // application id to find its name and icon.
     setDesktopFileName(QStringLiteral(LENDLIST_ID));
-}
-
-// The window icon goes to the window system whole, decoded in every size it has; taskbars and
-// window switchers draw it at 48 pixels at most. Menus and launchers take the larger sizes from
-// the installed icon theme instead.
-void Application::useWindowIcon()
-{
-    if (!windowIcon().isNull())
-        return;
+    // The window icon goes to the window system at every start, whole in every size it has;
+    // taskbars and window switchers draw it at 48 pixels at most. Menus and launchers take the
+    // larger sizes from the installed icon theme instead.
     QIcon icon;
     for (const int size : {16, 32, 48})
         icon.addPixmap(
             QPixmap::fromImage(skinImage(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size))));
     setWindowIcon(icon);
 }
-
-namespace {
-
-// The icon waits until the first frame is painted: the window is shown without it, and taskbars
-// take an icon that comes after the window as well. (Decoded from PNGs, it once was a tenth of
-// the main thread's work before the first frame.)
-class IconAfterFirstFrame : public QObject {
-public:
-    explicit IconAfterFirstFrame(QWidget* window)
-        : QObject(window)
-    {
-        window->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Once the frame has gone to the screen, which follows the painting.
-            QTimer::singleShot(0, this, [this] {
-                Application::useWindowIcon();
-                deleteLater();
-            });
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-void Application::useWindowIconAfterFirstFrame(QWidget* window) { new IconAfterFirstFrame(window); }
 
 QString Application::titleFromProgramFile(const QString& programPath)
 {
@@ -139,7 +100,6 @@ void Application::reportError(const QString& message, const QString& cause)
     QWidget* active = activeWindow();
     ErrorBox box(title(), errorBoxText(message), ownerWindow());
     box.setInformativeText(cause);
-    useWindowIcon(); // the box may come before the main window's first frame
     box.setWindowModality(Qt::ApplicationModal);
     // A dialog's frame: its title and a close button, nothing to minimise or maximise.
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

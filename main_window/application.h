@@ -12,11 +12,6 @@ class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
 
-    // Gives the program its window icon, once.
-    static void useWindowIcon();
-    // The same once the window has painted its first frame.
-    static void useWindowIconAfterFirstFrame(QWidget* window);
-
     // "/usr/bin/lendlist" -> "Lendlist", "MyList" -> "Mylist", "A.B" -> "A".
     static QString titleFromProgramFile(const QString& programPath);
     static QString title();

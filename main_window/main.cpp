@@ -45,7 +45,6 @@ int main(int argc, char** argv)
 
     int code = 0;
     if (!sessionEnd.ended()) {
-        Application::useWindowIconAfterFirstFrame(&window);
         window.show();
         code = application.exec();
     }
