@@ -6,10 +6,13 @@
 
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTranslator>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -27,6 +30,15 @@ Application::Application(int& argc, char** argv)
         icon.addPixmap(
             QPixmap::fromImage(skinImage(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size))));
     setWindowIcon(icon);
+    // Qt's own words (a field's context menu, a message box's buttons) in the user's language,
+    // from Qt's installed translations (Debian's qt6-translations-l10n); without them, or for
+    // a language they lack, they stay English. The program's own texts are its own.
+    auto* qtTranslation = new QTranslator(this);
+    if (qtTranslation->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTranslation);
+    else
+        delete qtTranslation;
 }
 
 QString Application::titleFromProgramFile(const QString& programPath)

@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "session_bus.h"
 #include "session_end.h"
+#include "window_system_start.h"
 
 #include "store/background_load.h"
 
@@ -34,7 +35,9 @@ int main(int argc, char** argv)
     // the nearest gives a 150% screen the 2x pictures, larger rather than smaller than asked.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    WindowSystemStart windowSystemStart; // one line and exit code 1 where there is no display
     Application application(argc, argv);
+    windowSystemStart.connected();
     useBuiltInFont();
 
     // Made before the main window, whose start-up error box runs an event loop of its own in
