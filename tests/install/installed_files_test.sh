@@ -45,7 +45,31 @@ check_tree() {
     [ -f "$entry" ] || fail "no desktop entry $entry"
     desktop-file-validate "$entry" || fail "$entry is not a valid desktop entry"
     grep -qx 'Exec=lendlist' "$entry" || fail "$entry does not start the installed program"
-    grep -qx 'Icon=lendlist' "$entry" || fail "$entry does not name the installed icon"
+    grep -qx "Icon=$id" "$entry" || fail "$entry does not name the installed icon"
+    for language in de fr; do
+        for key in GenericName Comment Keywords; do
+            grep -q "^$key\[$language\]=" "$entry" || fail "$entry has no $key in $language"
+        done
+    done
+
+    # The version, written once as the project's, reaches every file that tells it.
+    version=$("$root/bin/lendlist" --version | sed 's/^lendlist //')
+    [ -n "$version" ] || fail "$root/bin/lendlist tells no version"
+    gzip -dc "$root/share/doc/lendlist/changelog.gz" | head -n 1 | grep -q "^lendlist ($version)" ||
+        fail "the changelog's last entry is not version $version"
+    gzip -dc "$root/share/man/man1/lendlist.1.gz" | head -n 1 | grep -q "\"lendlist $version\"" ||
+        fail "the manual page is not of version $version"
+    grep -q "<release version=\"$version\"" "$root/share/metainfo/$id.metainfo.xml" ||
+        fail "the metadata's release is not version $version"
+
+    # MIT for the program; the fonts' paragraphs, without one for packaging the project lacks.
+    copyright=$root/share/doc/lendlist/copyright
+    grep -qx 'License: Expat' "$copyright" || fail "$copyright grants no MIT (Expat) licence"
+    grep -qx 'License: AGPL-3 with Font exception' "$copyright" ||
+        fail "$copyright lacks the skin lettering's fonts"
+    ! grep -q '^Files: debian/' "$copyright" || fail "$copyright covers a debian/ folder"
+    grep -q '<project_license>MIT</project_license>' "$root/share/metainfo/$id.metainfo.xml" ||
+        fail "the metadata does not name the MIT licence"
 
     page=$root/share/man/man1/lendlist.1.gz
     [ -f "$page" ] || fail "no manual page $page"
@@ -65,7 +89,7 @@ share/metainfo/$id.metainfo.xml
 share/doc/lendlist/copyright
 share/doc/lendlist/changelog.gz"
     for size in 16 32 48 64 128 256; do
-        icon=share/icons/hicolor/${size}x${size}/apps/lendlist.png
+        icon=share/icons/hicolor/${size}x${size}/apps/$id.png
         expected="$expected
 $icon"
         [ -f "$root/$icon" ] || fail "no icon $root/$icon"
