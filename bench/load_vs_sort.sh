@@ -6,7 +6,7 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 lines="${1:-1000000}"
 build="$top/build-bench"
-"$top/tools/install-deps.sh"
+"$top/tools/install-deps.sh" --test
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLENDLIST_BENCH=ON \
     -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target sample_data_file load_data_file >/dev/null

@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
 # Builds the Debian package of lendlist, lendlist_<version>_<arch>.deb, in build-package/: an
 # optimised program without the tests, built with the hardening flags of Debian's own packages
-# (all of them, immediate binding too), packed by CPack from the install rules.
+# (all of them, immediate binding too), packed by CPack from the install rules. The same commit
+# gives the same bytes: the files' times in the package are those of the last commit
+# (SOURCE_DATE_EPOCH, unless it is set already; outside a git checkout, the date of the
+# changelog's last entry), and dpkg-buildflags maps the source folder's path away.
 #
 #   tools/build-package.sh [BUILD_DIR]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$top/build-package}"
 "$top/tools/install-deps.sh"
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct 2>/dev/null) ||
+        SOURCE_DATE_EPOCH=$(date -d "$(sed -n 's/^ -- .*>  //p' "$top/packaging/changelog.in" |
+                                       head -n 1)" +%s)
+    export SOURCE_DATE_EPOCH
+fi
 flags() {
     (cd "$top" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1")
 }

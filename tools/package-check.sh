@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
-# Builds the Debian package as tools/build-package.sh does (or from an existing build folder, when
-# given one), checks it with lintian, installs it into this machine, starts the installed program
-# under a private X server from a fresh folder, closes it politely and checks the Data.bvk it
-# wrote, then removes the package again and checks that none of its files is left. Needs root (or
-# sudo) for apt-get, and a machine where lendlist is not installed otherwise.
+# Builds the Debian package as tools/build-package.sh does, twice, and checks that both builds
+# gave the same bytes (given an existing build folder, packs it twice), checks the package with
+# lintian, installs it into this machine, checks the installed licence and menu entry, starts
+# the installed program under a private X server from a fresh folder, closes it politely and
+# checks the Data.bvk it wrote, then removes the package again and checks that none of its
+# files is left. Needs root (or sudo) for apt-get, and a machine where lendlist is not
+# installed otherwise.
 #
 #   tools/package-check.sh [BUILD_DIR]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-if [ $# -eq 0 ]; then
-    build="$top/build-package"
-    "$top/tools/build-package.sh" "$build" >/dev/null
-else
-    build="$(cd "$1" && pwd)"
-fi
+"$top/tools/install-deps.sh" --test
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
@@ -21,6 +18,22 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+
+first=$(mktemp -d)
+trap 'rm -rf "$first"' EXIT
+if [ $# -eq 0 ]; then
+    build="$top/build-package"
+    rm -rf "$build"
+    "$top/tools/build-package.sh" "$build" >/dev/null
+    cp "$build"/lendlist_*.deb "$first/"
+    rm -rf "$build"
+    "$top/tools/build-package.sh" "$build" >/dev/null
+else
+    build="$(cd "$1" && pwd)"
+    (cd "$build" && rm -f lendlist_*.deb && cpack -G DEB >/dev/null)
+    cp "$build"/lendlist_*.deb "$first/"
+    sleep 1 # a time stamp in the package would differ now
+fi
 
 # Nothing of the package on the machine: never known to dpkg, or removed without a trace.
 absent() {
@@ -39,6 +52,10 @@ packages=(lendlist_*_*.deb)
 [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "cpack made no single package"
 package=${packages[0]}
 echo "package: $package, $(stat -c %s "$package") bytes"
+cmp "$first/$package" "$package" || fail "two builds of the same source gave different packages"
+rm -rf "$first"
+trap - EXIT
+echo "two builds gave the same bytes"
 dpkg-deb --contents "$package"
 
 # Errors fail the check; what lintian still says (warnings, notes) is shown.
@@ -52,6 +69,15 @@ trap remove EXIT
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "./$package" >/dev/null
 [ "$(command -v lendlist)" = /usr/bin/lendlist ] || fail "the installed program is not on the PATH"
 lendlist --version
+
+# The licence and the menu entry as installed: MIT for the program, and the entry in German and
+# French too.
+copyright=/usr/share/doc/lendlist/copyright
+grep -qx 'License: Expat' "$copyright" || fail "$copyright grants no MIT (Expat) licence"
+entry=/usr/share/applications/org.example.tolvar.lendlist.desktop
+for language in de fr; do
+    grep -q "^Comment\[$language\]=" "$entry" || fail "$entry has no comment in $language"
+done
 
 # The installed program, through the end-to-end harness: a fresh folder, a private Xvfb, a close
 # request as a window manager's close button sends it, and the bytes of Data.bvk afterwards.

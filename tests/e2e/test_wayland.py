@@ -82,7 +82,8 @@ class Weston(Compositor):
 
     def __init__(self, x=None):
         if not shutil.which("weston"):
-            raise AssertionError("weston is not installed (tools/debian-packages.txt lists it)")
+            raise AssertionError(
+                "weston is not installed (tools/debian-packages-test.txt lists it)")
         self.x = x
         self.runtime_folder = tempfile.mkdtemp(prefix="lendlist-e2e-wayland-")
         os.chmod(self.runtime_folder, 0o700)
@@ -112,7 +113,7 @@ class Sway(Compositor):
 
     def __init__(self, _x=None):
         if not shutil.which("sway"):
-            raise AssertionError("sway is not installed (tools/debian-packages.txt lists it)")
+            raise AssertionError("sway is not installed (tools/debian-packages-test.txt lists it)")
         self.runtime_folder = tempfile.mkdtemp(prefix="lendlist-e2e-sway-")
         config = os.path.join(self.runtime_folder, "config")
         with open(config, "w") as out:
