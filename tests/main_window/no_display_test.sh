@@ -35,7 +35,8 @@ for setting in "QT_QPA_PLATFORM=xcb" "QT_QPA_PLATFORM=xcb DISPLAY=:65000" \
 $(cat "$work/err")"
     grep -q '^lendlist: ' "$work/err" || fail "$setting: the line does not name the program"
     [ ! -s "$work/out" ] || fail "$setting: wrote to standard output: $(cat "$work/out")"
-    [ -z "$(ls -A "$work/folder")" ] || fail "$setting: wrote into its folder: $(ls -A "$work/folder")"
+    [ -z "$(ls -A "$work/folder")" ] ||
+        fail "$setting: wrote into its folder: $(ls -A "$work/folder")"
 done
 
 echo "no display: one line and exit code 1"
