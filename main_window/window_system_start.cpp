@@ -44,10 +44,7 @@ WindowSystemStart::WindowSystemStart()
 {
 }
 
-WindowSystemStart::~WindowSystemStart()
-{
-    connected();
-}
+WindowSystemStart::~WindowSystemStart() { connected(); }
 
 void WindowSystemStart::connected()
 {

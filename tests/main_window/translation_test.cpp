@@ -48,12 +48,12 @@ private slots:
         QStringList expected;
         switch (QLocale().language()) {
         case QLocale::German:
-            expected = {"&Rückgängig", "Wieder&herstellen", "&Ausschneiden", "&Kopieren",
-                        "Einf&ügen", "Löschen", "Alles auswählen"};
+            expected = {"&Rückgängig", "Wieder&herstellen", "&Ausschneiden",  "&Kopieren",
+                        "Einf&ügen",   "Löschen",           "Alles auswählen"};
             break;
         case QLocale::French:
-            expected = {"&Annuler", "&Rétablir", "Co&uper", "Cop&ier", "Co&ller", "Supprimer",
-                        "Tout sélectionner"};
+            expected = {"&Annuler", "&Rétablir", "Co&uper",          "Cop&ier",
+                        "Co&ller",  "Supprimer", "Tout sélectionner"};
             break;
         default:
             expected = {"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Delete", "Select All"};
