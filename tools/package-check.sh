@@ -19,6 +19,10 @@ fail() {
     exit 1
 }
 
+# Both builds date their files alike, even should a commit come in between.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ] && SOURCE_DATE_EPOCH=$(git -C "$top" log -1 --format=%ct); then
+    export SOURCE_DATE_EPOCH
+fi
 first=$(mktemp -d)
 trap 'rm -rf "$first"' EXIT
 if [ $# -eq 0 ]; then
