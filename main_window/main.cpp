@@ -2,7 +2,6 @@
 #include "built_in_font.h"
 #include "command_line.h"
 #include "main_window.h"
-#include "session_bus.h"
 #include "session_end.h"
 #include "window_system_start.h"
 
@@ -22,8 +21,6 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     // Before anything else: a termination signal must never find the program without them.
     SessionEnd::catchTerminationSignals();
-    // Before the first thread starts, as it may set the environment.
-    skipHopelessSessionBusSearch();
 
     // The list loads while the window system connects. The locale is the one Qt sets first
     // thing, set here already so that the load's error texts never read it while it changes.

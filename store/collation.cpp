@@ -2,11 +2,11 @@
 
 #include "store/code_page.h"
 #include "store/store_error.h"
+#include "store/tailored_contractions.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <unicode/ucol.h>
-#include <unicode/uset.h>
 #include <vector>
 
 namespace lendlist {
@@ -87,36 +87,14 @@ void Collation::openNow() const
 // none. Only contractions the code page can spell matter.
 void Collation::findContractionStarts() const
 {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<USet, decltype(&uset_close)> tailored(
-        ucol_getTailoredSet(mCollator.get(), &status), &uset_close);
-    if (U_FAILURE(status) || !tailored) {
+    const auto contractions = tailoredContractions(mCollator.get());
+    if (!contractions) {
         mContractionStart.fill(true); // unknown: never trust the bounds
         return;
     }
-    for (int32_t item = 0; item < uset_getItemCount(tailored.get()); ++item) {
-        UChar32 first = 0;
-        UChar32 last = 0;
-        std::u16string text(64, u'\0');
-        const int32_t length = uset_getItem(tailored.get(), item, &first, &last, text.data(),
-                                            static_cast<int32_t>(text.size()), &status);
-        if (length < 2 || U_FAILURE(status)) { // a range of single characters, or no room
-            status = U_ZERO_ERROR;
-            continue;
-        }
-        text.resize(static_cast<std::size_t>(length));
-        const bool spellable = std::all_of(text.begin(), text.end(), [](char16_t character) {
-            return cp1252::fromUnicode(character).has_value();
-        });
-        if (spellable)
-            mContractionStart[*cp1252::fromUnicode(text.front())] = true;
-    }
-    for (int byte = 0; byte < 256; ++byte) // both cases of a letter, whichever the data names
-        if (mContractionStart[byte])
-            mContractionStart[cp1252::foldCase(static_cast<unsigned char>(byte))] = true;
-    for (int byte = 0; byte < 256; ++byte)
-        if (mContractionStart[cp1252::foldCase(static_cast<unsigned char>(byte))])
-            mContractionStart[byte] = true;
+    for (const std::string& contraction : *contractions)
+        mContractionStart[static_cast<unsigned char>(contraction.front())] = true;
+    markBothCases(mContractionStart);
 }
 
 const WeightTable& Collation::weights() const

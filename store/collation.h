@@ -72,8 +72,9 @@ private:
     void findContractionStarts() const;
 
     std::string mLocaleId;
-    // Filled by the first use, which a const object allows: only the program's one thread
-    // fills them (the sort's second thread reads the weight table once it is built).
+    // Filled by the first use, which a const object allows. One thread at a time uses a
+    // collation (a list handed to another thread is handed over whole); the sort's second
+    // thread only reads the weight table, built before that thread starts.
     mutable std::unique_ptr<UCollator, Closer> mCollator;
     mutable std::unique_ptr<const WeightTable> mWeights;
     mutable std::array<bool, 256> mIgnorable{};

@@ -7,16 +7,15 @@ namespace lendlist {
 // Hints about how large buffers are used, given before the buffer is first written. They change
 // no byte of it, and where the kernel cannot take one the buffer works as before.
 //
-// On the virtual machines this program is measured on, the first write to each fresh 4 KB page
-// traps into the kernel for some 13 µs: a million-entry list (about 100 MB) spent a third of
-// its load that way, and freeing it took some 10 ms of the close.
+// The first write to each fresh 4 KB page traps into the kernel, which a million-entry list
+// (about 100 MB) pays a quarter of a million times; docs/performance-notes.md has the figures.
 
 // Asks for 2 MB pages under a buffer of several megabytes: one fault fills 2 MB, and freeing
 // them is quick. Smaller buffers are left alone.
 void preferHugePages(const void* data, std::size_t bytes) noexcept;
 
-// Fills in every page of the buffer in one call (about 1.3 µs a page) instead of a fault a
-// page as it is first written.
+// Fills in every page of the buffer in one call instead of a fault a page as it is first
+// written.
 void populatePages(const void* data, std::size_t bytes) noexcept;
 
 } // namespace lendlist

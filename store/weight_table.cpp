@@ -1,12 +1,12 @@
 #include "store/weight_table.h"
 
 #include "store/code_page.h"
+#include "store/tailored_contractions.h"
 
 #include <algorithm>
 #include <memory>
 #include <unicode/ucol.h>
 #include <unicode/ucoleitr.h>
-#include <unicode/uset.h>
 #include <vector>
 
 namespace lendlist {
@@ -51,47 +51,20 @@ Elements elementsOf(UCollationElements* iterator, char16_t character)
 }
 
 // Characters of the code page that take part in a contraction or a context rule, where a
-// character's weights depend on its neighbours. Asking ICU for all of the root collation's
-// contractions takes 15 to 40 ms, too long for the start of a small list, and among them the
-// code page can spell only L and l followed by the middle dot (a test checks that list against
-// ICU's). A locale's own rules are asked for alone, which costs next to nothing. Each
-// contraction is ruled out through its last character: text without it cannot hold the
-// contraction.
+// character's weights depend on its neighbours: the root's L and l before the middle dot (a
+// test checks that list against ICU's) and the locale's own. Each contraction is ruled out
+// through its last character: text without it cannot hold the contraction.
 std::array<bool, 256> charactersInContractions(const UCollator* collator, bool& known)
 {
     std::array<bool, 256> marked{};
     marked[0xB7] = true; // the middle dot, of the root's L and l contractions
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<USet, decltype(&uset_close)> tailored(ucol_getTailoredSet(collator, &status),
-                                                          &uset_close);
-    known = U_SUCCESS(status) && tailored;
+    const auto contractions = tailoredContractions(collator);
+    known = contractions.has_value();
     if (!known)
         return marked;
-    for (std::int32_t item = 0; item < uset_getItemCount(tailored.get()); ++item) {
-        UChar32 first = 0;
-        UChar32 last = 0;
-        std::u16string text(64, u'\0');
-        const std::int32_t length = uset_getItem(tailored.get(), item, &first, &last, text.data(),
-                                                 static_cast<std::int32_t>(text.size()), &status);
-        if (U_FAILURE(status)) {
-            known = false;
-            return marked;
-        }
-        if (length < 2)
-            continue; // single characters: their own weights say all
-        text.resize(static_cast<std::size_t>(length));
-        const bool spellable = std::all_of(text.begin(), text.end(), [](char16_t character) {
-            return cp1252::fromUnicode(character).has_value();
-        });
-        if (spellable)
-            marked[*cp1252::fromUnicode(text.back())] = true;
-    }
-    for (int byte = 0; byte < 256; ++byte) // both cases, whichever the rules name
-        if (marked[byte])
-            marked[cp1252::foldCase(static_cast<unsigned char>(byte))] = true;
-    for (int byte = 0; byte < 256; ++byte)
-        if (marked[cp1252::foldCase(static_cast<unsigned char>(byte))])
-            marked[byte] = true;
+    for (const std::string& contraction : *contractions)
+        marked[static_cast<unsigned char>(contraction.back())] = true;
+    markBothCases(marked);
     return marked;
 }
 

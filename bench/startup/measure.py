@@ -5,7 +5,8 @@ frame: the driver polls the X server until a window of the process with the main
 is viewable and shows a non-black pixel at a point the skin always paints (the same test the
 end-to-end suite uses). The bare window is measured by exactly the same poll. Peak memory is the
 process's maximum resident set size as wait4() reports it once the process has ended. Both are
-closed the polite way a window manager asks (WM_DELETE_WINDOW).
+closed the polite way a window manager asks (WM_DELETE_WINDOW). Both run with a private session
+bus, as on every desktop (--no-bus: with none, as on a bare test machine).
 
 The poll asks its questions on an X connection of its own, written on the standard library for
 speed; everything else goes through the end-to-end harness (python3-xlib). See FastPoll.
@@ -31,7 +32,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "e2e"))
-from harness import XServer, wait_for  # noqa: E402
+from harness import SessionBus, XServer, wait_for  # noqa: E402
 from layout import EMBLEM, MAIN_WINDOW_SIZE  # noqa: E402
 
 LOCALE = "en_US.UTF-8"
@@ -278,7 +279,21 @@ def main():
     parser.add_argument("--runs", type=int, default=11, help="runs of each small start")
     parser.add_argument("--big-runs", type=int, default=5, help="runs of each large case")
     parser.add_argument("--lines", type=int, default=1_000_000)
+    parser.add_argument("--no-bus", action="store_true",
+                        help="run the programs without a session bus")
     arguments = parser.parse_args()
+    if arguments.no_bus:
+        os.environ.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        measure(parser, arguments)
+        return
+    with SessionBus() as bus:
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = bus.address
+        measure(parser, arguments)
+
+
+def measure(parser, arguments):
+    print("with a session bus" if "DBUS_SESSION_BUS_ADDRESS" in os.environ
+          else "without a session bus")
     if arguments.compare:
         programs = dict(item.split("=", 1) for item in arguments.compare)
         with XServer() as x:

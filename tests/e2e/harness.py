@@ -116,6 +116,22 @@ class Window:
         return f"Window({self.id:#x})"
 
 
+class SessionBus:
+    """A private D-Bus session bus, as every desktop session has one; `address` is where."""
+
+    def __enter__(self):
+        self._daemon = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.address = self._daemon.stdout.readline().decode().strip()
+        return self
+
+    def __exit__(self, *_):
+        self._daemon.terminate()
+        self._daemon.wait()
+        self._daemon.stdout.close()
+
+
 class XServer:
     """A private Xvfb (1024x768 by default), optionally with openbox as window manager."""
 
@@ -273,6 +289,10 @@ class Program:
         settings = {"XDG_RUNTIME_DIR": self.runtime_folder, "QT_QPA_PLATFORM": "xcb",
                     "LC_ALL": "C.UTF-8",
                     "XDG_STATE_HOME": os.path.join(self.runtime_folder, "state")}
+        # A desktop always has a session bus; a test machine usually has none, and there the
+        # library would fork to look for one. A test that wants a bus starts one (SessionBus).
+        settings["DBUS_SESSION_BUS_ADDRESS"] = os.environ.get("DBUS_SESSION_BUS_ADDRESS",
+                                                              "disabled:")
         settings.update(self._environment)
         env = self._x.environment(**settings)
         self.process = subprocess.Popen([self.program], cwd=self.folder, env=env,

@@ -140,7 +140,7 @@ void FrameTest::movingFromInfoAcrossTheGapToExit()
 {
     pointTo({609, 28});
     QTRY_COMPARE(litButtons(), QStringList{"infoButton"});
-    pointTo({625, 28}); // the six pixels of Panel1 between the two buttons
+    pointTo({625, 28}); // the six pixels of the window-buttons panel between i and X
     QTRY_COMPARE(litButtons(), QStringList{});
     pointTo({642, 28});
     QTRY_COMPARE(litButtons(), QStringList{"exitButton"});
