@@ -68,6 +68,15 @@ MainWindow::MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent)
         }
     }
     mAboutWindow = new AboutWindow(this);
+
+    // Placed before the window system's window is made, so that it is made where it shows. A
+    // made window that moves reports its new place back, and Qt asks the X server where the
+    // window is when that report comes in. A window manager that frames the window as it maps
+    // it may have put it into a frame still at the screen's corner by then, and it sends no
+    // word when the frame then moves to the asked place: Qt would keep 0,0 as the window's
+    // place and map screen points (a drop from another program) to the wrong spot.
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        move(startPosition(primary->geometry()));
 }
 
 MainWindow::~MainWindow() = default;
@@ -163,8 +172,6 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     if (!mPlaced) {
         mPlaced = true;
-        if (const QScreen* primary = QGuiApplication::primaryScreen())
-            move(startPosition(primary->geometry()));
         // Without a window manager nobody else hands a new window the keyboard.
         activateWindow();
     }
