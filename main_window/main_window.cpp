@@ -274,7 +274,12 @@ void MainWindow::editFocusEntry()
     }
 }
 
-void MainWindow::deleteSelected() { mEntries->deleteSelectedLines(); }
+// The focus entry stays in sight, wherever the deleted lines were.
+void MainWindow::deleteSelected()
+{
+    mEntries->deleteSelectedLines();
+    ui->entryList->bringIntoView(mEntries->focusIndex());
+}
 
 // The fields are filled up with spaces to their widths first; they keep that text until the
 // next command. A failed insert leaves the editor open.
@@ -285,16 +290,18 @@ void MainWindow::confirmEditor()
     ui->nameEdit->setText(ui->nameEdit->text().leftJustified(int(lendlist::kNameWidth), u' '));
     const std::string line = lendlist::buildEntryLine(entryTextFromQString(ui->objectEdit->text()),
                                                       entryTextFromQString(ui->nameEdit->text()));
+    int position = -1;
     try {
         if (mEditorMode == ReplaceMode)
-            mEntries->replaceLine(mEntries->focusIndex(), line);
+            position = mEntries->replaceLine(mEntries->focusIndex(), line);
         else
-            mEntries->addLine(line);
+            position = mEntries->addLine(line);
     } catch (const std::exception& error) {
         Application::reportError(error);
         return;
     }
     hideEditorPanel();
+    ui->entryList->bringIntoView(position); // the new line, wherever it sorted to
 }
 
 void MainWindow::closeEditor() { hideEditorPanel(); }
