@@ -80,6 +80,20 @@ protected:
         if (over.isValid())
             move(over.center() - rect().center());
     }
+
+    // Some window managers (openbox) give every dialog a minimise and a maximise button, whatever
+    // its hints say. The box has a fixed size and must stay in sight until it is answered: a box
+    // minimised before the main window shows would leave nothing on the screen to bring it back.
+    void changeEvent(QEvent* event) override
+    {
+        QMessageBox::changeEvent(event);
+        constexpr Qt::WindowStates kRefused =
+            Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (event->type() == QEvent::WindowStateChange && (windowState() & kRefused)) {
+            setWindowState(windowState() & ~kRefused);
+            activateWindow();
+        }
+    }
 };
 
 // The window an error belongs to: the active one, else the program's shown main window.
