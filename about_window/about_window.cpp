@@ -38,6 +38,7 @@ AboutWindow::AboutWindow(QWidget* owner)
                           QString::fromUtf8(lendlist::brand::kVersion);
     const QString notice = QString::fromUtf8(lendlist::brand::kNotice);
     setAccessibleName(QStringLiteral("About ") + QString::fromUtf8(lendlist::brand::kTitle));
+    setWindowTitle(accessibleName()); // what window switchers and taskbars show for it
     setAccessibleDescription(title + u'\n' + notice);
     const auto lettering = [this](const int(&rows)[2]) {
         const int inset = skin::layout::kAboutFrameInset;

@@ -82,6 +82,13 @@ class AboutWindow(EndToEndTest):
         about = self.open_about(self.main_window())
         self.assertEqual(size_limits(about), (ABOUT_WINDOW_SIZE, ABOUT_WINDOW_SIZE))
 
+    def test_window_switchers_name_it_as_screen_readers_do(self):
+        about = self.open_about(self.main_window())
+        self.assertEqual(about.title(), "About Lendlist")
+        shown = self.x.connection.property(about.id, "_NET_WM_VISIBLE_NAME")  # openbox's
+        if shown is not None:
+            self.assertEqual(bytes(shown).decode(), "About Lendlist")
+
     def test_buttons_rest_when_it_is_shown_again(self):
         window = self.main_window()
         about = self.open_about(window)
