@@ -16,6 +16,9 @@ Application::Application(int& argc, char** argv)
 {
     // The main window's close decides when the program ends: a failed save keeps it running.
     setQuitOnLastWindowClosed(false);
+    // The skin is drawn one way round: Qt's -reverse, or a right-to-left translation, must not
+    // mirror the windows laid on it.
+    setLayoutDirection(Qt::LeftToRight);
     // The installed desktop entry's name, which Wayland compositors take as the window's
     // application id to find its name and icon.
     setDesktopFileName(QStringLiteral(LENDLIST_ID));

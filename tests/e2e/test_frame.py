@@ -42,6 +42,29 @@ class Frame(EndToEndTest):
         if window.pixel(*EMBLEM) == LIME:
             self.skipTest("this build shows no skin pictures")
 
+    def test_reverse_option_leaves_the_skin_and_the_list_as_they_are(self):
+        # Qt's -reverse mirrors a program's layout; the skin has one direction only.
+        data = b"".join(b"Item %02d\r\n" % number for number in range(20))  # a scroll bar
+        shots = []
+        for arguments in ((), ("-reverse",)):
+            self.x.move((0, 0))  # nothing lit
+            program = self.start(data=data, arguments=arguments)
+            window = program.main_window()
+            left, top = window.position()
+            last = [None]
+
+            def settled():  # two looks in a row agree
+                now = self.x.connection.screenshot(left, top, *MAIN_WINDOW_SIZE)
+                same, last[0] = now == last[0], now
+                return same and now
+            shots.append(wait_for(settled, "the window painted"))
+            self.x.click(window.at(*centre(EXIT_BUTTON)))
+            self.assertEqual(program.wait_exit(), 0)
+        plain, reversed_ = shots
+        differing = [(x, y) for y in range(MAIN_WINDOW_SIZE[1]) for x in range(MAIN_WINDOW_SIZE[0])
+                     if plain.getpixel((x, y)) != reversed_.getpixel((x, y))]
+        self.assertEqual(differing[:5], [], f"{len(differing)} pixels differ under -reverse")
+
     def test_first_shows_centred_on_the_screen(self):
         self.assertEqual(self.main_window().position(), (175, 277))
 
