@@ -193,6 +193,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::changeEvent(QEvent* event)
 {
+    // The window has one size and stays where it is put: a request to fill the screen (from
+    // another program, through the window manager) is taken back at once.
+    constexpr Qt::WindowStates kRefused = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() == QEvent::WindowStateChange && (windowState() & kRefused))
+        setWindowState(windowState() & ~kRefused);
     // A window that becomes active with no control holding the focus gives it to the first
     // control that can take it: the list, or the object field while the editor covers the list.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() &&

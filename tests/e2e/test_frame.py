@@ -166,6 +166,24 @@ class WithOpenbox(Frame):
         wait_for(lambda: not self.viewable_on_root() - before, "the window menu to close")
         self.assertEqual(window.geometry(), geometry)
 
+    def test_a_full_screen_request_from_another_program_is_ignored(self):
+        window = self.main_window()
+        geometry = window.geometry()
+        connection = self.x.connection
+        connection.watch_properties(window.id)
+        connection.ask_window_manager(window.id, "_NET_WM_STATE",
+                                      [1, "_NET_WM_STATE_FULLSCREEN"])  # 1: add
+        # The window manager notes the new state in _NET_WM_STATE before anything else.
+        wait_for(lambda: connection.property_changes(window.id, "_NET_WM_STATE"),
+                 "the window manager to take the request")
+        wait_for(lambda: window.geometry() == geometry
+                 and "_NET_WM_STATE_FULLSCREEN" not in connection.state(window.id),
+                 "the window back at its place, not full screen")
+        # Still the window it was: a drag on the emblem moves it by the pointer's way.
+        self.x.drag(window.at(*EMBLEM), window.at(EMBLEM[0] + 40, EMBLEM[1] + 30))
+        wait_for(lambda: window.position() == (geometry[0] + 40, geometry[1] + 30),
+                 "the window dragged")
+
 
 if __name__ == "__main__":
     unittest.main()
