@@ -68,6 +68,7 @@ MainWindow::MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent)
         }
     }
     mAboutWindow = new AboutWindow(this);
+    mAboutWindow->keepUncovered(ui->windowButtons);
 
     // Placed before the window system's window is made, so that it is made where it shows. A
     // made window that moves reports its new place back, and Qt asks the X server where the
