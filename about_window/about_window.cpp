@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -38,6 +39,7 @@ AboutWindow::AboutWindow(QWidget* owner)
                           QString::fromUtf8(lendlist::brand::kVersion);
     const QString notice = QString::fromUtf8(lendlist::brand::kNotice);
     setAccessibleName(QStringLiteral("About ") + QString::fromUtf8(lendlist::brand::kTitle));
+    setWindowTitle(accessibleName()); // what window switchers and taskbars show for it
     setAccessibleDescription(title + u'\n' + notice);
     const auto lettering = [this](const int(&rows)[2]) {
         const int inset = skin::layout::kAboutFrameInset;
@@ -58,29 +60,62 @@ AboutWindow::AboutWindow(QWidget* owner)
 
 AboutWindow::~AboutWindow() = default;
 
-QPoint AboutWindow::placeFor(QPoint ownerAt, QSize size, const QRect& available)
+namespace {
+
+// Right and bottom edges first, so that a window larger than the area keeps its top-left corner
+// in view.
+QPoint clampedInto(QPoint at, QSize size, const QRect& area)
+{
+    return {std::max(area.left(), std::min(at.x(), area.right() + 1 - size.width())),
+            std::max(area.top(), std::min(at.y(), area.bottom() + 1 - size.height()))};
+}
+
+} // namespace
+
+QPoint AboutWindow::placeFor(QPoint ownerAt, QSize size, const QRect& available,
+                             const QRect& uncovered)
 {
     const QPoint offset = ownerAt + QPoint(200, 18);
-    // Right and bottom edges first, so that a window larger than the area keeps its top-left
-    // corner in view.
-    const int left =
-        std::max(available.left(), std::min(offset.x(), available.right() + 1 - size.width()));
-    const int top =
-        std::max(available.top(), std::min(offset.y(), available.bottom() + 1 - size.height()));
-    return {left, top};
+    const QPoint kept = clampedInto(offset, size, available);
+    if (uncovered.isEmpty() || !QRect(kept, size).intersects(uncovered))
+        return kept;
+    // Left of, right of, above or below what must stay uncovered: the nearest that fits.
+    const QPoint beside[] = {{uncovered.left() - size.width(), kept.y()},
+                             {uncovered.right() + 1, kept.y()},
+                             {kept.x(), uncovered.top() - size.height()},
+                             {kept.x(), uncovered.bottom() + 1}};
+    std::optional<QPoint> best;
+    for (const QPoint candidate : beside) {
+        const QPoint place = clampedInto(candidate, size, available);
+        if (QRect(place, size).intersects(uncovered))
+            continue;
+        if (!best || (place - offset).manhattanLength() < (*best - offset).manhattanLength())
+            best = place;
+    }
+    return best.value_or(kept);
 }
 
 // Placed anew at every showing, at a fixed offset from wherever the owner is, and kept within
-// the screen: only its own OK button closes it, so it must never lie out of reach.
+// the screen that holds most of the owner: only its own OK button closes it, so it must never
+// lie out of reach, and it stays beside the owner when the owner lies across two screens.
 void AboutWindow::placeBesideOwner()
 {
     const QWidget* owner = parentWidget();
-    const QPoint ownerAt = owner->frameGeometry().topLeft();
-    const QRect offsetPlace(ownerAt + QPoint(200, 18), size());
-    const QScreen* screen = QGuiApplication::screenAt(offsetPlace.center());
-    if (!screen)
-        screen = owner->screen();
-    move(screen ? placeFor(ownerAt, size(), screen->availableGeometry()) : offsetPlace.topLeft());
+    const QRect ownerPlace = owner->frameGeometry();
+    const QScreen* screen = owner->screen();
+    qint64 mostShown = 0;
+    for (const QScreen* candidate : QGuiApplication::screens()) {
+        const QRect shown = candidate->geometry().intersected(ownerPlace);
+        const qint64 area = qint64(shown.width()) * shown.height();
+        if (area > mostShown) {
+            mostShown = area;
+            screen = candidate;
+        }
+    }
+    const QRect uncovered =
+        mUncovered ? QRect(mUncovered->mapToGlobal(QPoint(0, 0)), mUncovered->size()) : QRect();
+    move(screen ? placeFor(ownerPlace.topLeft(), size(), screen->availableGeometry(), uncovered)
+                : ownerPlace.topLeft() + QPoint(200, 18));
 }
 
 void AboutWindow::showEvent(QShowEvent* event)

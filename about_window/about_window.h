@@ -17,9 +17,14 @@ public:
     explicit AboutWindow(QWidget* owner);
     ~AboutWindow() override;
 
+    // Keeps that control of the owner (its info and exit buttons) uncovered wherever it shows.
+    void keepUncovered(const QWidget* control) { mUncovered = control; }
+
     // Where the window shows: 200 pixels right of and 18 below the owner's top-left corner,
-    // moved just as far as it takes to lie wholly inside the available area.
-    static QPoint placeFor(QPoint ownerAt, QSize size, const QRect& available);
+    // moved just as far as it takes to lie wholly inside the available area. Where that would
+    // cover `uncovered`, it goes to the nearest place beside it that still lies inside.
+    static QPoint placeFor(QPoint ownerAt, QSize size, const QRect& available,
+                           const QRect& uncovered = {});
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -30,4 +35,5 @@ private:
     void placeBesideOwner();
 
     std::unique_ptr<Ui::AboutWindow> ui;
+    const QWidget* mUncovered = nullptr;
 };

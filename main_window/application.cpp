@@ -19,6 +19,9 @@ Application::Application(int& argc, char** argv)
 {
     // The main window's close decides when the program ends: a failed save keeps it running.
     setQuitOnLastWindowClosed(false);
+    // The skin is drawn one way round: Qt's -reverse, or a right-to-left translation, must not
+    // mirror the windows laid on it.
+    setLayoutDirection(Qt::LeftToRight);
     // The installed desktop entry's name, which Wayland compositors take as the window's
     // application id to find its name and icon.
     setDesktopFileName(QStringLiteral(LENDLIST_ID));
@@ -91,6 +94,20 @@ protected:
             over = screen->geometry();
         if (over.isValid())
             move(over.center() - rect().center());
+    }
+
+    // Some window managers (openbox) give every dialog a minimise and a maximise button, whatever
+    // its hints say. The box has a fixed size and must stay in sight until it is answered: a box
+    // minimised before the main window shows would leave nothing on the screen to bring it back.
+    void changeEvent(QEvent* event) override
+    {
+        QMessageBox::changeEvent(event);
+        constexpr Qt::WindowStates kRefused =
+            Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (event->type() == QEvent::WindowStateChange && (windowState() & kRefused)) {
+            setWindowState(windowState() & ~kRefused);
+            activateWindow();
+        }
     }
 };
 

@@ -68,6 +68,16 @@ MainWindow::MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent)
         }
     }
     mAboutWindow = new AboutWindow(this);
+    mAboutWindow->keepUncovered(ui->windowButtons);
+
+    // Placed before the window system's window is made, so that it is made where it shows. A
+    // made window that moves reports its new place back, and Qt asks the X server where the
+    // window is when that report comes in. A window manager that frames the window as it maps
+    // it may have put it into a frame still at the screen's corner by then, and it sends no
+    // word when the frame then moves to the asked place: Qt would keep 0,0 as the window's
+    // place and map screen points (a drop from another program) to the wrong spot.
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        move(startPosition(primary->geometry()));
 }
 
 MainWindow::~MainWindow() = default;
@@ -163,8 +173,6 @@ void MainWindow::showEvent(QShowEvent* event)
 {
     if (!mPlaced) {
         mPlaced = true;
-        if (const QScreen* primary = QGuiApplication::primaryScreen())
-            move(startPosition(primary->geometry()));
         // Without a window manager nobody else hands a new window the keyboard.
         activateWindow();
     }
@@ -186,6 +194,11 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::changeEvent(QEvent* event)
 {
+    // The window has one size and stays where it is put: a request to fill the screen (from
+    // another program, through the window manager) is taken back at once.
+    constexpr Qt::WindowStates kRefused = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() == QEvent::WindowStateChange && (windowState() & kRefused))
+        setWindowState(windowState() & ~kRefused);
     // A window that becomes active with no control holding the focus gives it to the first
     // control that can take it: the list, or the object field while the editor covers the list.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() &&
@@ -267,7 +280,12 @@ void MainWindow::editFocusEntry()
     }
 }
 
-void MainWindow::deleteSelected() { mEntries->deleteSelectedLines(); }
+// The focus entry stays in sight, wherever the deleted lines were.
+void MainWindow::deleteSelected()
+{
+    mEntries->deleteSelectedLines();
+    ui->entryList->bringIntoView(mEntries->focusIndex());
+}
 
 // The fields are filled up with spaces to their widths first; they keep that text until the
 // next command. A failed insert leaves the editor open.
@@ -278,16 +296,18 @@ void MainWindow::confirmEditor()
     ui->nameEdit->setText(ui->nameEdit->text().leftJustified(int(lendlist::kNameWidth), u' '));
     const std::string line = lendlist::buildEntryLine(entryTextFromQString(ui->objectEdit->text()),
                                                       entryTextFromQString(ui->nameEdit->text()));
+    int position = -1;
     try {
         if (mEditorMode == ReplaceMode)
-            mEntries->replaceLine(mEntries->focusIndex(), line);
+            position = mEntries->replaceLine(mEntries->focusIndex(), line);
         else
-            mEntries->addLine(line);
+            position = mEntries->addLine(line);
     } catch (const std::exception& error) {
         Application::reportError(error);
         return;
     }
     hideEditorPanel();
+    ui->entryList->bringIntoView(position); // the new line, wherever it sorted to
 }
 
 void MainWindow::closeEditor() { hideEditorPanel(); }

@@ -170,18 +170,18 @@ void EntryListView::resizeEvent(QResizeEvent* event)
     updateScrollBar();
 }
 
-// Brings the focus entry wholly into sight, scrolling as little as possible.
-void EntryListView::scrollToFocus()
+void EntryListView::scrollToFocus() { bringIntoView(mList ? mList->focusIndex() : -1); }
+
+void EntryListView::bringIntoView(int position)
 {
-    const int focus = mList ? mList->focusIndex() : -1;
-    if (focus < 0)
+    if (!mList || position < 0 || position >= mList->count())
         return;
     QScrollBar* bar = verticalScrollBar();
     const int rows = fullRows();
-    if (focus < bar->value())
-        bar->setValue(focus);
-    else if (focus >= bar->value() + rows)
-        bar->setValue(focus - rows + 1);
+    if (position < bar->value())
+        bar->setValue(position);
+    else if (position >= bar->value() + rows)
+        bar->setValue(position - rows + 1);
 }
 
 void EntryListView::paintEvent(QPaintEvent* event)

@@ -50,6 +50,9 @@ public:
     int shownEntries() const;
     // The rectangle of a row on screen, counted from the top row, in the view's coordinates.
     QRect rowRect(int row) const;
+    // Scrolls as little as it takes to show that entry's row whole; the focus entry and the
+    // selection stay as they are. A position outside the list does nothing.
+    void bringIntoView(int position);
 
 signals:
     void doubleClicked();

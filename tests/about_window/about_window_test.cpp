@@ -146,7 +146,7 @@ void AboutWindowTest::clickAbout(const QPoint& at)
 }
 
 // The offset, moved only as far as it takes to keep the whole window in the screen's available
-// area (which here starts at 0,0).
+// area (which here starts at 0,0) and off the main window's info and exit buttons.
 void AboutWindowTest::opensAtItsOffsetFromWhereverTheMainWindowIs_data()
 {
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
@@ -154,7 +154,9 @@ void AboutWindowTest::opensAtItsOffsetFromWhereverTheMainWindowIs_data()
     QTest::addColumn<QPoint>("aboutAt");
     QTest::newRow("dragged elsewhere") << QPoint(150, 300) << QPoint(350, 318);
     QTest::newRow("partly off the screen, top left") << QPoint(-120, -30) << QPoint(80, 0);
-    QTest::newRow("far off the screen, left") << QPoint(-500, 40) << QPoint(0, 58);
+    // Kept in the screen, it would cover the info and exit buttons (96 to 155 across, 55 to 81
+    // down): it goes just below them.
+    QTest::newRow("far off the screen, left") << QPoint(-500, 40) << QPoint(0, 82);
     QTest::newRow("partly off the screen, bottom right")
         << QPoint(area.width() - 300, area.height() - 100)
         << QPoint(area.width() - 371, area.height() - 185);

@@ -256,11 +256,13 @@ class Program:
 
     data: bytes for a "Data.bvk" to start with (None: no data file).
     program: the executable to run; the built lendlist unless said otherwise.
+    arguments: its command line after the program's name (Qt's own options, say).
     """
 
-    def __init__(self, x, data=None, program=None, environment=None):
+    def __init__(self, x, data=None, program=None, environment=None, arguments=()):
         self._x = x
         self.program = program or PROGRAM
+        self.arguments = list(arguments)
         if not self.program:
             raise RuntimeError("LENDLIST_PROGRAM names no program to test")
         self.folder = tempfile.mkdtemp(prefix="lendlist-e2e-")
@@ -295,7 +297,7 @@ class Program:
                                                               "disabled:")
         settings.update(self._environment)
         env = self._x.environment(**settings)
-        self.process = subprocess.Popen([self.program], cwd=self.folder, env=env,
+        self.process = subprocess.Popen([self.program, *self.arguments], cwd=self.folder, env=env,
                                         stdin=subprocess.DEVNULL, stdout=self.output,
                                         stderr=subprocess.STDOUT)
 

@@ -4,6 +4,7 @@ window while it is shown."""
 import os
 import shutil
 import stat
+import subprocess
 import tempfile
 import unittest
 
@@ -81,6 +82,13 @@ class AboutWindow(EndToEndTest):
     def test_size_is_fixed_for_the_window_manager(self):
         about = self.open_about(self.main_window())
         self.assertEqual(size_limits(about), (ABOUT_WINDOW_SIZE, ABOUT_WINDOW_SIZE))
+
+    def test_window_switchers_name_it_as_screen_readers_do(self):
+        about = self.open_about(self.main_window())
+        self.assertEqual(about.title(), "About Lendlist")
+        shown = self.x.connection.property(about.id, "_NET_WM_VISIBLE_NAME")  # openbox's
+        if shown is not None:
+            self.assertEqual(bytes(shown).decode(), "About Lendlist")
 
     def test_buttons_rest_when_it_is_shown_again(self):
         window = self.main_window()
@@ -185,6 +193,62 @@ class AboutWindow(EndToEndTest):
 
 
 class WithOpenbox(AboutWindow):
+    window_manager = True
+
+
+class TwoMonitors(EndToEndTest):
+    """Two monitors side by side, each 1024x768, and the main window dragged across the seam."""
+
+    screen_size = (2048, 768)
+    SEAM = 1024
+
+    def setUp(self):
+        super().setUp()
+        # RandR monitors carve the one X screen in two; Qt takes each for a screen.
+        for monitor, output, geometry in (("LEFT", "screen", "1024/271x768/203+0+0"),
+                                          ("RIGHT", "none", "1024/271x768/203+1024+0")):
+            subprocess.run(["xrandr", "--setmonitor", monitor, geometry, output],
+                           env=self.x.environment(), check=True, stdout=subprocess.DEVNULL)
+
+    def about_beside(self, main_left):
+        """Drags the main window until its left edge is there and opens the about window."""
+        program = self.start()
+        window = program.main_window()
+        left, top = window.position()
+        self.x.drag(window.at(*EMBLEM), window.at(EMBLEM[0] + main_left - left, EMBLEM[1]))
+        wait_for(lambda: window.position() == (main_left, top), "the main window to move")
+        self.x.click(window.at(*centre(INFO_BUTTON)))
+        about = program.wait_for_window(lambda w: w.size() == ABOUT_WINDOW_SIZE,
+                                        "the about window")
+        return window, about
+
+    def assert_uncovered(self, window, about):
+        left, top, width, height = about.geometry()
+        for button in (INFO_BUTTON, EXIT_BUTTON):
+            x, y = window.at(*button[:2])
+            apart = (x + button[2] <= left or left + width <= x
+                     or y + button[3] <= top or top + height <= y)
+            self.assertTrue(apart, f"the about window at {about.geometry()} covers {button}")
+
+    def test_offset_kept_where_it_fits(self):
+        window, about = self.about_beside(100)
+        self.assertEqual(about.position(), window.at(200, 18))
+
+    def test_stays_on_the_monitor_with_most_of_the_main_window(self):
+        window, about = self.about_beside(650)  # 374 pixels on the left, 299 on the right
+        left, _, width, _ = about.geometry()
+        self.assertLessEqual(left + width, self.SEAM)
+        self.assert_uncovered(window, about)
+
+    def test_never_covers_info_and_exit(self):
+        window, about = self.about_beside(700)  # 324 pixels on the left, 349 on the right
+        left, top, width, height = about.geometry()
+        self.assertGreaterEqual(left, self.SEAM)
+        self.assertLessEqual(top + height, self.screen_size[1])
+        self.assert_uncovered(window, about)
+
+
+class TwoMonitorsWithOpenbox(TwoMonitors):
     window_manager = True
 
 

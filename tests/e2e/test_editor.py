@@ -28,6 +28,21 @@ class Editor(EndToEndTest):
         self.assertEqual(program.wait_exit(), 0)
         return program.data_file()
 
+    def test_after_new_and_ok_the_list_takes_keys_only_once_tab_gives_it_them(self):
+        def steps(window):
+            self.x.click(window.at(*centre(NEW_BUTTON)))
+            self.x.type("Drill")
+            self.x.key("Return")
+            self.x.type("Anna")
+            self.x.key("Return")  # confirms; no control has the keys now
+            self.x.key("Down")  # would move the focus entry from Anvil to Drill
+            self.x.key("Tab")  # the list
+            self.x.key("space")  # selects the focus entry
+            self.x.click(window.at(*centre(DEL_BUTTON)))
+
+        saved = self.run_to_exit(entries(("Anvil", "Bo"), ("Saw", "Cy")), steps)
+        self.assertEqual(saved, entries(("Drill", "Anna"), ("Saw", "Cy")))
+
     def test_new_entry_typed_and_confirmed_by_enter_is_saved_in_its_sorted_place(self):
         def steps(window):
             self.x.click(window.at(*centre(NEW_BUTTON)))

@@ -290,6 +290,20 @@ class ErrorBoxLook(EndToEndTest):
         left, top, width, height = box.geometry()
         self.assertLessEqual(abs(left + width / 2 - main_centre[0]), 1)
         self.assertLessEqual(abs(top + height / 2 - main_centre[1]), 1)
+        self.assert_stays_in_sight(box)
+
+    def assert_stays_in_sight(self, box):
+        """Minimising the box, as its frame's button or a taskbar asks for it, leaves it in
+        sight. (Maximising is refused by the window manager already: see the allowed actions.)"""
+        connection = self.x.connection
+        connection.watch_properties(box.id)
+        connection.ask_window_manager(box.id, "WM_CHANGE_STATE", [3])  # IconicState
+        # The window manager notes every change of the box's state in WM_STATE.
+        wait_for(lambda: connection.property_changes(box.id, "WM_STATE"),
+                 "the window manager to minimise the box")
+        wait_for(lambda: box.is_viewable()
+                 and connection.property(box.id, "WM_STATE")[0] == 1,  # NormalState
+                 "the box to come back")
 
     def test_box_of_a_failed_close(self):
         program = self.start(data=OLD)
@@ -301,9 +315,11 @@ class ErrorBoxLook(EndToEndTest):
         os.mkdir(program.path(DATA_FILE))
         window.request_close()
         box = program.error_box()
+        self.assertEqual(self.x.connection.property(box.id, "WM_TRANSIENT_FOR")[0], window.id)
         self.assert_plain_dialog_over(box, window.at(MAIN_WINDOW_SIZE[0] // 2,
                                                      MAIN_WINDOW_SIZE[1] // 2))
         program.confirm_error_box(box)
+        self.assertTrue(window.is_viewable())
 
     def test_box_at_start(self):
         user = UNPRIVILEGED if root() else None

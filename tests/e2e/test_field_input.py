@@ -1,10 +1,11 @@
 """Text that reaches the editor's fields from outside the keyboard (the clipboard through the
-fields' own menu, the X primary selection through the middle button), judged by the bytes the
-program saves."""
+fields' own menu, the X primary selection through the middle button, a drag from another
+program), judged by the bytes the program saves."""
 
 import subprocess
 import unittest
 
+from drag_source import drag_text
 from harness import EndToEndTest, wait_for
 from layout import EXIT_BUTTON, MAIN_WINDOW_SIZE, NAME_FIELD, NEW_BUTTON, OBJECT_FIELD, centre
 from test_editor import entry
@@ -58,6 +59,23 @@ class FieldInput(EndToEndTest):
         self.x.click(window.at(*centre(EXIT_BUTTON)))
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.data_file(), entry("Drill", "Anna Maria-Ther"))
+
+    def test_text_dragged_from_another_program_drops_into_the_field_under_the_pointer(self):
+        # Straight after the start, before the window has ever moved: where the window system
+        # first placed the window is where a drop must find the fields.
+        program = self.start(data=None)
+        window = program.main_window()
+        self.x.click(window.at(*centre(NEW_BUTTON)))
+        dropped = drag_text(self.x.display, window.at(*centre(NAME_FIELD)), "Anna\tLee")
+        self.assertTrue(dropped.accepted, f"the drop was refused: {dropped}")
+        self.x.type("Drill")  # the object field still has the keys
+        self.x.key("Return")
+        self.x.key("End")  # the name field selects its text as it takes the focus
+        self.x.type("!")
+        self.x.key("Return")
+        self.x.click(window.at(*centre(EXIT_BUTTON)))
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), entry("Drill", "Anna Lee!"))
 
 
 class WithOpenbox(FieldInput):

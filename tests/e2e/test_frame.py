@@ -42,6 +42,29 @@ class Frame(EndToEndTest):
         if window.pixel(*EMBLEM) == LIME:
             self.skipTest("this build shows no skin pictures")
 
+    def test_reverse_option_leaves_the_skin_and_the_list_as_they_are(self):
+        # Qt's -reverse mirrors a program's layout; the skin has one direction only.
+        data = b"".join(b"Item %02d\r\n" % number for number in range(20))  # a scroll bar
+        shots = []
+        for arguments in ((), ("-reverse",)):
+            self.x.move((0, 0))  # nothing lit
+            program = self.start(data=data, arguments=arguments)
+            window = program.main_window()
+            left, top = window.position()
+            last = [None]
+
+            def settled():  # two looks in a row agree
+                now = self.x.connection.screenshot(left, top, *MAIN_WINDOW_SIZE)
+                same, last[0] = now == last[0], now
+                return same and now
+            shots.append(wait_for(settled, "the window painted"))
+            self.x.click(window.at(*centre(EXIT_BUTTON)))
+            self.assertEqual(program.wait_exit(), 0)
+        plain, reversed_ = shots
+        differing = [(x, y) for y in range(MAIN_WINDOW_SIZE[1]) for x in range(MAIN_WINDOW_SIZE[0])
+                     if plain.getpixel((x, y)) != reversed_.getpixel((x, y))]
+        self.assertEqual(differing[:5], [], f"{len(differing)} pixels differ under -reverse")
+
     def test_first_shows_centred_on_the_screen(self):
         self.assertEqual(self.main_window().position(), (175, 277))
 
@@ -142,6 +165,24 @@ class WithOpenbox(Frame):
         self.x.key("Escape")  # closes the menu when there is nothing to maximise
         wait_for(lambda: not self.viewable_on_root() - before, "the window menu to close")
         self.assertEqual(window.geometry(), geometry)
+
+    def test_a_full_screen_request_from_another_program_is_ignored(self):
+        window = self.main_window()
+        geometry = window.geometry()
+        connection = self.x.connection
+        connection.watch_properties(window.id)
+        connection.ask_window_manager(window.id, "_NET_WM_STATE",
+                                      [1, "_NET_WM_STATE_FULLSCREEN"])  # 1: add
+        # The window manager notes the new state in _NET_WM_STATE before anything else.
+        wait_for(lambda: connection.property_changes(window.id, "_NET_WM_STATE"),
+                 "the window manager to take the request")
+        wait_for(lambda: window.geometry() == geometry
+                 and "_NET_WM_STATE_FULLSCREEN" not in connection.state(window.id),
+                 "the window back at its place, not full screen")
+        # Still the window it was: a drag on the emblem moves it by the pointer's way.
+        self.x.drag(window.at(*EMBLEM), window.at(EMBLEM[0] + 40, EMBLEM[1] + 30))
+        wait_for(lambda: window.position() == (geometry[0] + 40, geometry[1] + 30),
+                 "the window dragged")
 
 
 if __name__ == "__main__":

@@ -99,6 +99,35 @@ class XConnection:
         self.window(window).send_event(message, event_mask=0)
         self.sync()
 
+    def ask_window_manager(self, window, kind, values):
+        """A request about a window to the window manager, as a taskbar or pager sends it: a
+        client message of that type (names are turned into atoms) to the root window."""
+        data = [self.atom(v) if isinstance(v, str) else v for v in values]
+        message = event.ClientMessage(window=window, client_type=self.atom(kind),
+                                      data=(32, data + [0] * (5 - len(data))))
+        self._root.send_event(message, event_mask=X.SubstructureRedirectMask
+                              | X.SubstructureNotifyMask)
+        self.sync()
+
+    def state(self, window):
+        """The names in the window's _NET_WM_STATE."""
+        return {self.display.get_atom_name(atom)
+                for atom in (self.property(window, "_NET_WM_STATE") or [])}
+
+    def watch_properties(self, window):
+        """From now on, changes of the window's properties are counted (property_changes)."""
+        self.window(window).change_attributes(event_mask=X.PropertyChangeMask)
+        self.sync()
+
+    def property_changes(self, window, name):
+        """How often that property of a watched window has changed since watching began."""
+        self.sync()
+        while self.display.pending_events():
+            self._events.append(self.display.next_event())
+        wanted = self.atom(name)
+        return sum(1 for e in self._events
+                   if e.type == X.PropertyNotify and e.window.id == window and e.atom == wanted)
+
     def create_window(self, x, y, width, height, background=0x0000FF):
         """A plain window of this connection's own, shown at once and never framed by a window
         manager. It records the mouse button presses it receives (see button_presses)."""
