@@ -2,7 +2,7 @@
 #include "ui_about_window.h"
 
 #include "skin/brand.h"
-#include "skin/generator/layout.h"
+#include "skin/layout.h"
 #include "widgets/accessible_widgets.h"
 #include "widgets/skin_picture.h"
 
@@ -75,7 +75,7 @@ QPoint clampedInto(QPoint at, QSize size, const QRect& area)
 QPoint AboutWindow::placeFor(QPoint ownerAt, QSize size, const QRect& available,
                              const QRect& uncovered)
 {
-    const QPoint offset = ownerAt + QPoint(200, 18);
+    const QPoint offset = ownerAt + skin::layout::kAboutOffset;
     const QPoint kept = clampedInto(offset, size, available);
     if (uncovered.isEmpty() || !QRect(kept, size).intersects(uncovered))
         return kept;
@@ -115,7 +115,7 @@ void AboutWindow::placeBesideOwner()
     const QRect uncovered =
         mUncovered ? QRect(mUncovered->mapToGlobal(QPoint(0, 0)), mUncovered->size()) : QRect();
     move(screen ? placeFor(ownerPlace.topLeft(), size(), screen->availableGeometry(), uncovered)
-                : ownerPlace.topLeft() + QPoint(200, 18));
+                : ownerPlace.topLeft() + skin::layout::kAboutOffset);
 }
 
 void AboutWindow::showEvent(QShowEvent* event)

@@ -10,6 +10,7 @@
 #include "widgets/skin_picture.h"
 #include "widgets/window_drag.h"
 
+#include "skin/layout.h"
 #include "store/entry_line.h"
 
 #include <QBitmap>
@@ -165,8 +166,9 @@ bool MainWindow::saveAtSessionEnd()
 
 QPoint MainWindow::startPosition(const QRect& screen)
 {
-    return screen.topLeft() + QPoint(std::max(0, (screen.width() - 673) / 2),
-                                     std::max(0, (screen.height() - 214) / 2));
+    const QSize size = skin::layout::kMainSize;
+    return screen.topLeft() + QPoint(std::max(0, (screen.width() - size.width()) / 2),
+                                     std::max(0, (screen.height() - size.height()) / 2));
 }
 
 void MainWindow::showEvent(QShowEvent* event)

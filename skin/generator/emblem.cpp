@@ -1,7 +1,7 @@
 #include "emblem.h"
 
 #include "drawing.h"
-#include "layout.h"
+#include "skin/layout.h"
 
 #include <QConicalGradient>
 #include <QLinearGradient>

@@ -2,7 +2,7 @@
 
 #include "drawing.h"
 #include "emblem.h"
-#include "layout.h"
+#include "skin/layout.h"
 #include "stone.h"
 
 #include "skin/brand.h"

@@ -1,7 +1,7 @@
 #include "skin_set.h"
 
 #include "emblem.h"
-#include "layout.h"
+#include "skin/layout.h"
 #include "scenes.h"
 
 #include <QBitmap>

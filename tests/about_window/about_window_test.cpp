@@ -11,6 +11,7 @@
 #include "working_folder.h"
 
 #include "skin/brand.h"
+#include "skin/layout.h"
 
 #include <QDesktopServices>
 #include <QSignalSpy>
@@ -226,8 +227,9 @@ void AboutWindowTest::onlyOkAndTheCloseRequestCloseIt()
         QTest::mouseMove(mWindow->aboutWindow()->windowHandle(), QPoint(60, 50));
         QTest::mouseRelease(mWindow->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                             QPoint(60, 50));
-        openAfterKeysAndClicks = mWindow->aboutWindow()->isVisible() &&
-                                 mWindow->aboutWindow()->pos() == mWindow->pos() + QPoint(200, 18);
+        openAfterKeysAndClicks =
+            mWindow->aboutWindow()->isVisible() &&
+            mWindow->aboutWindow()->pos() == mWindow->pos() + skin::layout::kAboutOffset;
         mWindow->aboutWindow()->windowHandle()->close(); // what the window manager asks on Alt+F4
         closedByRequest = !mWindow->aboutWindow()->isVisible();
     });

@@ -9,6 +9,7 @@
 #include "application.h"
 #include "built_in_font.h"
 #include "main_window.h"
+#include "skin/layout.h"
 #include "widgets/hover_button.h"
 #include "window_controls.h"
 #include "working_folder.h"
@@ -249,7 +250,7 @@ void FrameTest::dragArea()
     QTest::mouseRelease(window(), Qt::LeftButton, {}, mWindow->mapFromGlobal(target));
 
     QTRY_COMPARE(mWindow->pos(), drags ? before + QPoint(20, 10) : before);
-    QCOMPARE(mWindow->size(), QSize(673, 214));
+    QCOMPARE(mWindow->size(), skin::layout::kMainSize);
 }
 
 void FrameTest::startPosition_data()

@@ -4,6 +4,8 @@
 
 #include "widgets/window_drag.h"
 
+#include "skin/layout.h"
+
 #include <QTest>
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 const ScreenSpace kLeft{QRect(0, 0, 1000, 900), 1};
 const ScreenSpace kRight{QRect(1000, 0, 850, 450), 2};
 const QPoint kGrabPoint(60, 107);
-const QSize kWindowSize(673, 214);
+const QSize kWindowSize = skin::layout::kMainSize;
 
 } // namespace
 

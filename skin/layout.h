@@ -59,8 +59,9 @@ inline constexpr QPoint kOkFace(1, 124);
 inline constexpr QPoint kBackFace(84, 124);
 inline constexpr QSize kOkLit(77, 28);
 
-// The about window.
+// The about window, and where it opens over the main window where the screen has room.
 inline constexpr QSize kAboutSize(371, 186);
+inline constexpr QPoint kAboutOffset(200, 18);
 inline constexpr int kAboutFrameInset = 5;
 inline constexpr QPoint kAboutOkFace(147, 144);
 inline constexpr QRect kFirstAddressButton(104, 81, 164, 27);
