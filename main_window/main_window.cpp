@@ -4,18 +4,21 @@
 #include "about_window/about_window.h"
 #include "application.h"
 #include "built_in_font.h"
+#include "history_actions.h"
 
 #include "widgets/entry_text.h"
 #include "widgets/skin_colours.h"
 #include "widgets/skin_picture.h"
 #include "widgets/window_drag.h"
 
+#include "store/entry_history.h"
 #include "store/entry_line.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWindow>
 
 #include <algorithm>
@@ -37,6 +40,7 @@ MainWindow::MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent)
     lendlist::BackgroundLoad::Loaded loaded = load.take();
     mEntries = std::move(loaded.list);
     mDataFile = std::move(loaded.file);
+    mHistory = std::make_unique<lendlist::EntryHistory>(*mEntries);
 
     // Set before the controls exist, so that the list and the fields inherit it and lay out
     // their text once, in the font they keep.
@@ -87,6 +91,9 @@ void MainWindow::connectCommands()
     connect(ui->objectEdit, &EntryField::enterPressed, this,
             [this] { ui->nameEdit->setFocus(Qt::OtherFocusReason); });
     connect(ui->nameEdit, &EntryField::enterPressed, this, &MainWindow::confirmEditor);
+    const HistoryActions history = addHistoryActions(this);
+    connect(history.undo, &QAction::triggered, this, &MainWindow::undo);
+    connect(history.redo, &QAction::triggered, this, &MainWindow::redo);
 }
 
 // The colour key: lime pixels of the skin are neither shown nor hit. MaskInColor, despite its
@@ -267,7 +274,7 @@ void MainWindow::editFocusEntry()
     }
 }
 
-void MainWindow::deleteSelected() { mEntries->deleteSelectedLines(); }
+void MainWindow::deleteSelected() { mHistory->deleteSelectedLines(); }
 
 // The fields are filled up with spaces to their widths first; they keep that text until the
 // next command. A failed insert leaves the editor open.
@@ -280,9 +287,9 @@ void MainWindow::confirmEditor()
                                                       entryTextFromQString(ui->nameEdit->text()));
     try {
         if (mEditorMode == ReplaceMode)
-            mEntries->replaceLine(mEntries->focusIndex(), line);
+            mHistory->replaceLine(mEntries->focusIndex(), line);
         else
-            mEntries->addLine(line);
+            mHistory->addLine(line);
     } catch (const std::exception& error) {
         Application::reportError(error);
         return;
@@ -314,4 +321,33 @@ void MainWindow::hideEditorPanel()
     if (fieldHadFocus && mListLendsFocus)
         ui->entryList->setFocus(Qt::OtherFocusReason);
     mListLendsFocus = false;
+}
+
+void MainWindow::undo() { stepHistory(&lendlist::EntryHistory::undo); }
+
+void MainWindow::redo() { stepHistory(&lendlist::EntryHistory::redo); }
+
+void MainWindow::stepHistory(std::optional<int> (lendlist::EntryHistory::*step)())
+{
+    if (ui->editorPanel->isVisible())
+        return;
+    try {
+        if (const std::optional<int> shown = (mHistory.get()->*step)())
+            showEntry(*shown);
+    } catch (const std::exception& error) {
+        Application::reportError(error);
+    }
+}
+
+// Scrolls as little as brings the entry wholly into sight.
+void MainWindow::showEntry(int position)
+{
+    if (position < 0)
+        return;
+    QScrollBar* bar = ui->entryList->verticalScrollBar();
+    const int rows = ui->entryList->fullRows();
+    if (position < bar->value())
+        bar->setValue(position);
+    else if (position >= bar->value() + rows)
+        bar->setValue(position - rows + 1);
 }
