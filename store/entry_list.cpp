@@ -289,20 +289,19 @@ void EntryList::removeLines(std::span<const std::uint32_t> positions, LineSet* t
     const int before = static_cast<int>(
         std::lower_bound(positions.begin(), positions.end(), static_cast<std::uint32_t>(mFocus)) -
         positions.begin());
-    std::size_t kept = positions.front();
-    std::size_t next = 0;
-    for (std::size_t position = positions.front(); position < mOrder.size(); ++position) {
-        const std::uint32_t slot = mOrder[position];
-        if (next < positions.size() && positions[next] == position) {
-            if (taken != nullptr)
-                taken->mRecords.push_back(mRecords[slot]);
-            forget(slot);
-            ++next;
-        } else {
-            mOrder[kept++] = slot;
-        }
+    // The runs of lines kept between those taken move down, each in one block move.
+    const auto order = mOrder.begin();
+    auto kept = order + positions.front();
+    for (std::size_t next = 0; next < positions.size(); ++next) {
+        const std::uint32_t slot = mOrder[positions[next]];
+        if (taken != nullptr)
+            taken->mRecords.push_back(mRecords[slot]);
+        forget(slot);
+        const auto runEnd =
+            next + 1 < positions.size() ? order + positions[next + 1] : mOrder.end();
+        kept = std::copy(order + positions[next] + 1, runEnd, kept);
     }
-    mOrder.resize(kept);
+    mOrder.erase(kept, mOrder.end());
     mFocus = mOrder.empty() ? -1 : std::min(mFocus - before, count() - 1);
 }
 
@@ -460,14 +459,18 @@ void EntryList::exchangeLines(std::span<const std::uint32_t> take, const LineSet
         throw insertError();
     }
     removeLines(take, nullptr);
-    // The lines put in fill the list from its end, each kept line moving once.
-    std::size_t from = mOrder.size();
-    std::size_t to = end;
+    // The lines put in fill the list from its end, each run of kept lines between them moving
+    // up in one block move.
+    const std::size_t before = mOrder.size();
     mOrder.resize(end);
+    const auto order = mOrder.begin();
+    auto to = order + static_cast<std::ptrdiff_t>(end);
+    auto from = order + static_cast<std::ptrdiff_t>(before);
     for (std::size_t index = put.size(); index-- > 0;) {
-        const std::size_t place = put.mPositions[index];
-        while (to > place + 1)
-            mOrder[--to] = mOrder[--from];
+        const auto place = order + put.mPositions[index];
+        const auto runStart = from - ((to - place) - 1);
+        to = std::copy_backward(runStart, from, to);
+        from = runStart;
         const Record& record = put.mRecords[index];
         if (startsIgnorable(record.line()))
             ++mIgnorableStarts;
@@ -476,7 +479,7 @@ void EntryList::exchangeLines(std::span<const std::uint32_t> take, const LineSet
             mSelected.push_back(slot);
             ++mSelectedCount;
         }
-        mOrder[--to] = slot;
+        *--to = slot;
     }
     mFocus = mOrder.empty() ? -1 : std::clamp(focus, 0, count() - 1);
     notify();
