@@ -43,12 +43,18 @@ class Undo(EndToEndTest):
 
         self.assertEqual(self.run_to_exit(steps), DATA)
 
-    def test_redo_deletes_them_again_and_undo_once_more_brings_them_back(self):
+    def test_both_redo_keys_delete_them_again_and_undo_takes_back_the_newest_command(self):
         def steps(window):
             for position in (1, 3):
                 self.x.click(window.at(*row(position)))
             self.x.click(window.at(*centre(DEL_BUTTON)))
             self.x.key("ctrl+z", "ctrl+shift+z", "ctrl+z", "ctrl+y")
+            self.x.click(window.at(*centre(NEW_BUTTON)))
+            self.x.type("Kite")
+            self.x.key("Return")
+            self.x.type("Eve")
+            self.x.key("Return")
+            self.x.key("ctrl+z")  # the add, not the delete before it
 
         kept = [pair for index, pair in enumerate(ENTRIES) if index not in (1, 3)]
         self.assertEqual(self.run_to_exit(steps), b"".join(entry(*pair) for pair in kept))
