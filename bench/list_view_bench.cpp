@@ -1,6 +1,8 @@
 // The entry list view of a main window that holds 1,000,000 entries: a full repaint, and each
 // key or click together with the repaint it causes. One frame is about 16 ms. A line of ten
-// megabytes (a data file without line ends) in sight paints as fast as one of 51 bytes.
+// megabytes (a data file without line ends) in sight paints as fast as one of 51 bytes. A click
+// and the delete command, and their undo, also in a window of 1,000 entries: the long list
+// should cost them little more.
 
 #include "application.h"
 #include "built_in_font.h"
@@ -29,7 +31,7 @@ namespace {
 
 constexpr int kEntries = 1'000'000;
 
-std::vector<std::string> makeLines()
+std::vector<std::string> makeLines(int count)
 {
     static const char* const objects[] = {
         "Anvil",  "Book",      "Camera",    "Drill",  "Easel",  "Flute", "Guitar",
@@ -39,23 +41,23 @@ std::vector<std::string> makeLines()
     static const char* const names[] = {"Ann",    "Bob",  "Chlo\xe9", "Dan",     "Eve", "Fritz",
                                         "G\xfcl", "Hana", "Ines",     "J\xf6rg", "Kim", "Lea"};
     std::vector<std::string> lines;
-    lines.reserve(kEntries);
-    for (int i = 0; i < kEntries; ++i)
+    lines.reserve(count);
+    for (int i = 0; i < count; ++i)
         lines.push_back(lendlist::buildEntryLine(std::string(objects[i % 26]) + ' ' +
                                                      std::to_string((i * 7919L) % 1'000'003),
                                                  names[i % 12]));
     return lines;
 }
 
-// One main window with a million entries, its list view focused, shared by every benchmark.
+// One main window with that many entries, its list view focused, shared by the benchmarks.
 struct Window {
-    Window()
+    explicit Window(int count)
     {
         QDir::setCurrent(folder.path());
         mainWindow = std::make_unique<MainWindow>();
         view = ui(*mainWindow).entryList;
         view->setClock([this] { return now; });
-        mainWindow->entries().replaceAllLines(makeLines());
+        mainWindow->entries().replaceAllLines(makeLines(count));
         mainWindow->show();
         mainWindow->activateWindow();
         view->setFocus();
@@ -89,7 +91,24 @@ struct Window {
     QImage frame;
 };
 
-Window* window = nullptr;
+Window* window = nullptr;      // a million entries
+Window* smallWindow = nullptr; // a thousand
+
+Window* windowFor(const benchmark::State& state)
+{
+    return state.range(0) == kEntries ? window : smallWindow;
+}
+
+// Halfway down the list, nothing selected.
+lendlist::EntryList& readyForDelete(Window* target)
+{
+    lendlist::EntryList& entries = target->mainWindow->entries();
+    const int middle = entries.count() / 2;
+    entries.selectOnly(middle);
+    entries.toggleSelection(middle);
+    target->view->verticalScrollBar()->setValue(middle);
+    return entries;
+}
 
 void moveTo(int position)
 {
@@ -210,6 +229,45 @@ void BM_Click(benchmark::State& state)
 }
 BENCHMARK(BM_Click)->Unit(benchmark::kMicrosecond);
 
+// A click on an entry and the delete command, as the user deletes one entry, with the repaint.
+// The entry goes back untimed.
+void BM_ClickDelete(benchmark::State& state)
+{
+    Window* target = windowFor(state);
+    lendlist::EntryList& entries = readyForDelete(target);
+    const std::string line = entries.lineAt(target->view->topPosition() + 2);
+    for (auto _ : state) {
+        target->click(40);
+        target->mainWindow->deleteSelected();
+        target->repaint();
+        state.PauseTiming();
+        entries.addLine(line);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ClickDelete)->Arg(1'000)->Arg(kEntries)->Unit(benchmark::kMicrosecond);
+
+// Undo of that delete, with the repaint. The click and the delete, and the click that unselects
+// the entry brought back, are untimed.
+void BM_UndoDelete(benchmark::State& state)
+{
+    Window* target = windowFor(state);
+    readyForDelete(target);
+    for (auto _ : state) {
+        state.PauseTiming();
+        target->click(40);
+        target->mainWindow->deleteSelected();
+        target->repaint();
+        state.ResumeTiming();
+        target->mainWindow->undo();
+        target->repaint();
+        state.PauseTiming();
+        target->click(40);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UndoDelete)->Arg(1'000)->Arg(kEntries)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -221,8 +279,10 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Window shared;
+    Window shared(kEntries);
     window = &shared;
+    Window small(1'000);
+    smallWindow = &small;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -6,6 +6,7 @@
 #include "sample_lines.h"
 
 #include "store/data_file.h"
+#include "store/entry_history.h"
 #include "store/entry_list.h"
 
 #include <benchmark/benchmark.h>
@@ -143,6 +144,70 @@ void deleteSelectedLines(benchmark::State& state, int count)
     }
 }
 
+// The same through the undo history, as the program deletes: the lines go into the history.
+void historyDeleteSelectedLines(benchmark::State& state, int count)
+{
+    EntryList list{Collation(kLocale)};
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.replaceAllLines(sampleOf(count));
+        EntryHistory history(list);
+        for (int position = 0; position < count; position += 2)
+            list.toggleSelection(position);
+        state.ResumeTiming();
+        history.deleteSelectedLines();
+    }
+}
+
+// Undo of that delete: every other line comes back, selected.
+void undoDeleteSelectedLines(benchmark::State& state, int count)
+{
+    EntryList list{Collation(kLocale)};
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.replaceAllLines(sampleOf(count));
+        EntryHistory history(list);
+        for (int position = 0; position < count; position += 2)
+            list.toggleSelection(position);
+        history.deleteSelectedLines();
+        state.ResumeTiming();
+        history.undo();
+    }
+}
+
+// One line in the middle selected and deleted, as by a click and the delete command; it goes
+// back untimed.
+void deleteSelectedOne(benchmark::State& state, int count)
+{
+    EntryList list = fullList(count);
+    const int middle = count / 2;
+    const std::string line = list.lineAt(middle);
+    for (auto _ : state) {
+        list.toggleSelection(middle);
+        list.deleteSelectedLines();
+        state.PauseTiming();
+        list.addLine(line);
+        state.ResumeTiming();
+    }
+}
+
+void undoDeleteOne(benchmark::State& state, int count)
+{
+    EntryList list = fullList(count);
+    EntryHistory history(list);
+    const int middle = count / 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list.toggleSelection(middle);
+        history.deleteSelectedLines();
+        state.ResumeTiming();
+        history.undo();
+        state.PauseTiming();
+        list.toggleSelection(middle);
+        state.ResumeTiming();
+    }
+}
+
 void save(benchmark::State& state, int count)
 {
     const Folder folder;
@@ -206,6 +271,23 @@ int main(int argc, char** argv)
             ->Iterations(large              ? 1
                          : count >= 100'000 ? 5
                                             : 200);
+        benchmark::RegisterBenchmark(nameOf("HistoryDeleteSelectedHalf", count).c_str(),
+                                     historyDeleteSelectedLines, count)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(large              ? 1
+                         : count >= 100'000 ? 5
+                                            : 200);
+        benchmark::RegisterBenchmark(nameOf("UndoDeleteSelectedHalf", count).c_str(),
+                                     undoDeleteSelectedLines, count)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(large              ? 1
+                         : count >= 100'000 ? 5
+                                            : 200);
+        benchmark::RegisterBenchmark(nameOf("DeleteSelectedOne", count).c_str(), deleteSelectedOne,
+                                     count)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(nameOf("UndoDeleteOne", count).c_str(), undoDeleteOne, count)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(nameOf("Save", count).c_str(), save, count)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(nameOf("Load", count).c_str(), load, count)

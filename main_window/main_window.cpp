@@ -4,6 +4,7 @@
 #include "about_window/about_window.h"
 #include "application.h"
 #include "built_in_font.h"
+#include "history_actions.h"
 
 #include "widgets/entry_text.h"
 #include "widgets/skin_colours.h"
@@ -11,6 +12,7 @@
 #include "widgets/window_drag.h"
 
 #include "skin/layout.h"
+#include "store/entry_history.h"
 #include "store/entry_line.h"
 
 #include <QBitmap>
@@ -38,6 +40,7 @@ MainWindow::MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent)
     lendlist::BackgroundLoad::Loaded loaded = load.take();
     mEntries = std::move(loaded.list);
     mDataFile = std::move(loaded.file);
+    mHistory = std::make_unique<lendlist::EntryHistory>(*mEntries);
 
     // Set before the controls exist, so that the list and the fields inherit it and lay out
     // their text once, in the font they keep.
@@ -98,6 +101,9 @@ void MainWindow::connectCommands()
     connect(ui->objectEdit, &EntryField::enterPressed, this,
             [this] { ui->nameEdit->setFocus(Qt::OtherFocusReason); });
     connect(ui->nameEdit, &EntryField::enterPressed, this, &MainWindow::confirmEditor);
+    const HistoryActions history = addHistoryActions(this);
+    connect(history.undo, &QAction::triggered, this, &MainWindow::undo);
+    connect(history.redo, &QAction::triggered, this, &MainWindow::redo);
 }
 
 // The colour key: lime pixels of the skin are neither shown nor hit. MaskInColor, despite its
@@ -285,7 +291,7 @@ void MainWindow::editFocusEntry()
 // The focus entry stays in sight, wherever the deleted lines were.
 void MainWindow::deleteSelected()
 {
-    mEntries->deleteSelectedLines();
+    mHistory->deleteSelectedLines();
     ui->entryList->bringIntoView(mEntries->focusIndex());
 }
 
@@ -301,9 +307,9 @@ void MainWindow::confirmEditor()
     int position = -1;
     try {
         if (mEditorMode == ReplaceMode)
-            position = mEntries->replaceLine(mEntries->focusIndex(), line);
+            position = mHistory->replaceLine(mEntries->focusIndex(), line);
         else
-            position = mEntries->addLine(line);
+            position = mHistory->addLine(line);
     } catch (const std::exception& error) {
         Application::reportError(error);
         return;
@@ -336,4 +342,20 @@ void MainWindow::hideEditorPanel()
     if (fieldHadFocus && mListLendsFocus)
         ui->entryList->setFocus(Qt::OtherFocusReason);
     mListLendsFocus = false;
+}
+
+void MainWindow::undo() { stepHistory(&lendlist::EntryHistory::undo); }
+
+void MainWindow::redo() { stepHistory(&lendlist::EntryHistory::redo); }
+
+void MainWindow::stepHistory(std::optional<int> (lendlist::EntryHistory::*step)())
+{
+    if (ui->editorPanel->isVisible())
+        return;
+    try {
+        if (const std::optional<int> shown = (mHistory.get()->*step)())
+            ui->entryList->bringIntoView(*shown);
+    } catch (const std::exception& error) {
+        Application::reportError(error);
+    }
 }

@@ -8,11 +8,15 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class MainWindow;
 }
 class AboutWindow;
+namespace lendlist {
+class EntryHistory;
+}
 
 // The main window: a borderless skin with the entry list view, the command buttons and the
 // entry editor, dragged by its background. It owns the entry list and its data file for the
@@ -48,6 +52,10 @@ public slots:
     void confirmEditor();
     void closeEditor();
     void showAboutWindow();
+    // The list's own history of adds, deletes and edits, while the editor is closed (its fields
+    // keep their own undo); the entry brought back comes into view.
+    void undo();
+    void redo();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,10 +73,12 @@ private:
     void connectCommands();
     void showEditorPanel();
     void hideEditorPanel();
+    void stepHistory(std::optional<int> (lendlist::EntryHistory::*step)());
 
     std::unique_ptr<Ui::MainWindow> ui;
     std::unique_ptr<lendlist::EntryList> mEntries;
     std::unique_ptr<lendlist::DataFile> mDataFile;
+    std::unique_ptr<lendlist::EntryHistory> mHistory;
     AboutWindow* mAboutWindow = nullptr;
     EditorMode mEditorMode = AddMode;
     bool mListLendsFocus = false; // the list had the keyboard when the edit command took it

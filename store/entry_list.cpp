@@ -38,6 +38,10 @@ void reserveOneMore(std::vector<std::uint32_t>& vector)
         vector.reserve(vector.size() + vector.size() / 2 + 1);
 }
 
+// Below this many lines per selected one, the selected lines are found by a binary search each
+// rather than by a pass over the list.
+constexpr std::size_t kLinesPerSearch = 64;
+
 // How many lines ahead a pass in list order asks for records and texts.
 constexpr std::size_t kRecordsAhead = 16;
 constexpr std::size_t kTextAhead = 8;
@@ -205,9 +209,100 @@ void EntryList::forget(std::uint32_t slot)
 {
     if (startsIgnorable(mRecords[slot].line()))
         --mIgnorableStarts;
-    mSelected.erase(slot);
+    if (mRecords[slot].selected)
+        --mSelectedCount;
     mRecords[slot] = Record{};
-    mFree.push_back(slot); // its bytes stay in the arena until the list is replaced
+    // Its bytes stay in the arena until the list is replaced. Without room to note the slot,
+    // it is not reused.
+    if (mFree.size() < mFree.capacity())
+        mFree.push_back(slot);
+}
+
+// Where there is no room left, the stale slots go first (cleared, freed, listed twice), unless
+// there are few of them: then it grows, and tidies later.
+void EntryList::noteSelected(std::uint32_t slot)
+{
+    if (mSelected.size() == mSelected.capacity() && mSelected.size() > 2 * mSelectedCount + 64) {
+        std::erase_if(mSelected,
+                      [this](std::uint32_t listed) { return !mRecords[listed].selected; });
+        std::sort(mSelected.begin(), mSelected.end());
+        mSelected.erase(std::unique(mSelected.begin(), mSelected.end()), mSelected.end());
+    }
+    mSelected.push_back(slot);
+}
+
+// Lines the collation calls equal are identical, so the slot is looked for among them.
+int EntryList::positionOfSlot(std::uint32_t slot) const
+{
+    auto at = std::lower_bound(mOrder.begin(), mOrder.end(), mRecords[slot],
+                               [this](std::uint32_t listed, const Record& record) {
+                                   return compare(mRecords[listed], record) < 0;
+                               });
+    while (at != mOrder.end() && *at != slot)
+        ++at;
+    return static_cast<int>(at - mOrder.begin());
+}
+
+std::vector<std::uint32_t> EntryList::selectedPlaces() const
+{
+    std::vector<std::uint32_t> places;
+    if (mSelectedCount == 0)
+        return places;
+    places.reserve(mSelectedCount);
+    if (mSelectedCount * kLinesPerSearch < mOrder.size()) {
+        for (const std::uint32_t slot : mSelected)
+            if (mRecords[slot].selected)
+                places.push_back(static_cast<std::uint32_t>(positionOfSlot(slot)));
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
+        return places;
+    }
+    for (std::size_t position = 0; position < mOrder.size(); ++position) {
+        if (position + kRecordsAhead < mOrder.size())
+            __builtin_prefetch(&mRecords[mOrder[position + kRecordsAhead]]);
+        if (mRecords[mOrder[position]].selected)
+            places.push_back(static_cast<std::uint32_t>(position));
+    }
+    return places;
+}
+
+std::vector<int> EntryList::selectedPositions() const
+{
+    const std::vector<std::uint32_t> places = selectedPlaces();
+    return std::vector<int>(places.begin(), places.end());
+}
+
+// The focus stays with its line, or goes to the first line kept after it, else to the last one:
+// either way, back by the lines taken before it.
+void EntryList::removeLines(std::span<const std::uint32_t> positions, LineSet* taken)
+{
+    if (positions.empty())
+        return;
+    if (taken != nullptr) {
+        taken->mRecords.reserve(positions.size());
+        taken->mPositions.assign(positions.begin(), positions.end());
+    }
+    try {
+        mFree.reserve(mFree.size() + positions.size());
+    } catch (const std::bad_alloc&) { // the slots are not reused
+    }
+    const int before = static_cast<int>(
+        std::lower_bound(positions.begin(), positions.end(), static_cast<std::uint32_t>(mFocus)) -
+        positions.begin());
+    // The runs of lines kept between those taken move down, each in one block move.
+    const auto order = mOrder.begin();
+    auto kept = order + positions.front();
+    for (std::size_t next = 0; next < positions.size(); ++next) {
+        const std::uint32_t slot = mOrder[positions[next]];
+        if (taken != nullptr)
+            taken->mRecords.push_back(mRecords[slot]);
+        forget(slot);
+        const auto runEnd =
+            next + 1 < positions.size() ? order + positions[next + 1] : mOrder.end();
+        kept = std::copy(order + positions[next] + 1, runEnd, kept);
+    }
+    mOrder.erase(kept, mOrder.end());
+    mFocus = mOrder.empty() ? -1 : std::min(mFocus - before, count() - 1);
 }
 
 void EntryList::notify() const
@@ -275,7 +370,8 @@ int EntryList::replaceLine(int position, std::string_view line)
             --mIgnorableStarts;
         if (startsIgnorable(record.line()))
             ++mIgnorableStarts;
-        mSelected.erase(slot);
+        if (mRecords[slot].selected)
+            --mSelectedCount;
         mRecords[slot] = std::move(record);
         const auto at = mOrder.begin();
         if (newPosition >= position)
@@ -309,33 +405,95 @@ void EntryList::deleteLine(int position)
 
 void EntryList::deleteSelectedLines()
 {
-    std::size_t kept = 0;
-    int newFocus = -1;
-    for (std::size_t position = 0; position < mOrder.size(); ++position) {
-        const std::uint32_t slot = mOrder[position];
-        // The focus goes to the first line kept at or after its old place.
-        if (newFocus < 0 && static_cast<int>(position) >= mFocus && !mRecords[slot].selected)
-            newFocus = static_cast<int>(kept);
-        if (mRecords[slot].selected) {
-            forget(slot);
-        } else {
-            mOrder[kept++] = slot;
-        }
+    const std::vector<std::uint32_t> places = selectedPlaces();
+    removeLines(places, nullptr);
+    mSelected.clear(); // no line is selected now
+    if (!places.empty())
+        notify();
+}
+
+EntryList::LineSet EntryList::takeSelectedLines()
+{
+    LineSet taken;
+    const std::vector<std::uint32_t> places = selectedPlaces();
+    removeLines(places, &taken);
+    mSelected.clear();
+    if (!places.empty())
+        notify();
+    return taken;
+}
+
+EntryList::LineSet EntryList::copyLines(std::span<const int> positions) const
+{
+    LineSet copy;
+    copy.mRecords.reserve(positions.size());
+    copy.mPositions.reserve(positions.size());
+    for (const int position : positions) {
+        copy.mRecords.push_back(recordAt(position));
+        copy.mPositions.push_back(static_cast<std::uint32_t>(position));
     }
-    if (kept == mOrder.size())
-        return;
-    mOrder.resize(kept);
-    mFocus = newFocus >= 0 ? newFocus : static_cast<int>(kept) - 1;
+    return copy;
+}
+
+void EntryList::exchangeLines(std::span<const std::uint32_t> take, const LineSet& put, int focus)
+{
+    const auto ascending = [](std::span<const std::uint32_t> positions, std::size_t end) {
+        return std::adjacent_find(positions.begin(), positions.end(), std::greater_equal<>()) ==
+                   positions.end() &&
+               (positions.empty() || positions.back() < end);
+    };
+    const std::size_t kept = mOrder.size() - std::min(take.size(), mOrder.size());
+    const std::size_t end = kept + put.size();
+    if (!ascending(take, mOrder.size()) || !ascending(put.mPositions, end))
+        throw listIndexError(take.empty() ? static_cast<long long>(end)
+                                          : static_cast<long long>(take.back()));
+    // All the room first, so that nothing fails once lines have moved.
+    try {
+        mOrder.reserve(end);
+        mFree.reserve(mFree.size() + take.size());
+        const std::size_t freeSlots = mFree.size() + take.size();
+        if (put.size() > freeSlots)
+            mRecords.reserve(mRecords.size() + put.size() - freeSlots);
+        mSelected.reserve(mSelected.size() + put.size());
+    } catch (const std::bad_alloc&) {
+        throw insertError();
+    }
+    removeLines(take, nullptr);
+    // The lines put in fill the list from its end, each run of kept lines between them moving
+    // up in one block move.
+    const std::size_t before = mOrder.size();
+    mOrder.resize(end);
+    const auto order = mOrder.begin();
+    auto to = order + static_cast<std::ptrdiff_t>(end);
+    auto from = order + static_cast<std::ptrdiff_t>(before);
+    for (std::size_t index = put.size(); index-- > 0;) {
+        const auto place = order + put.mPositions[index];
+        const auto runStart = from - ((to - place) - 1);
+        to = std::copy_backward(runStart, from, to);
+        from = runStart;
+        const Record& record = put.mRecords[index];
+        if (startsIgnorable(record.line()))
+            ++mIgnorableStarts;
+        const std::uint32_t slot = store(record);
+        if (record.selected) {
+            mSelected.push_back(slot);
+            ++mSelectedCount;
+        }
+        *--to = slot;
+    }
+    mFocus = mOrder.empty() ? -1 : std::clamp(focus, 0, count() - 1);
     notify();
 }
 
 void EntryList::toggleSelection(int position)
 {
     Record& record = recordAt(position);
-    if (record.selected)
-        mSelected.erase(mOrder[position]);
-    else
-        mSelected.insert(mOrder[position]);
+    if (record.selected) {
+        --mSelectedCount;
+    } else {
+        noteSelected(mOrder[position]);
+        ++mSelectedCount;
+    }
     record.selected = !record.selected;
     mFocus = position;
     notify();
@@ -355,7 +513,8 @@ void EntryList::selectOnly(int position)
     for (const std::uint32_t slot : mSelected)
         mRecords[slot].selected = false;
     mSelected.clear();
-    mSelected.insert(mOrder[position]);
+    mSelected.push_back(mOrder[position]);
+    mSelectedCount = 1;
     mRecords[mOrder[position]].selected = true;
     mFocus = position;
     notify();
@@ -407,8 +566,10 @@ void EntryList::clearAll()
     mFree.clear();
     mOrder.clear();
     mSelected.clear();
+    mSelectedCount = 0;
     mIgnorableStarts = 0;
     mArena.clear();
+    ++mGeneration;
 }
 
 void EntryList::reserveRecords(std::size_t room)

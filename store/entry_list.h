@@ -10,7 +10,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace lendlist {
@@ -26,7 +25,14 @@ namespace lendlist {
 // never depends on the order in which they arrived.
 //
 // Positions are ints, as the user sees them in messages. count, lineAt and isSelected are O(1);
-// adding and deleting move one index array; deleteSelectedLines is one pass.
+// adding and deleting move one index array. deleteSelectedLines and selectedPositions cost a
+// binary search per selected line while few are selected, else one pass; selectOnly costs in
+// proportion to the lines selected since the last one.
+//
+// For an undo history (entry_history.h), lines can be copied or taken out as a LineSet and put
+// back later: a set holds its lines' places in the list's own memory, so it costs some 28 bytes
+// a line whatever their length, and it belongs to the list it came from until that list's next
+// replaceAllLines or adoptText (which change generation()).
 //
 // Once the collation has built its weight table (a load of many lines builds it), lines made
 // only of simple characters (see WeightTable) are ordered through it and keep no sort key;
@@ -34,7 +40,36 @@ namespace lendlist {
 // stays where it was read, and a deleted or replaced line's bytes stay there until the next
 // replaceAllLines or adoptText (an edit leaves some hundred bytes behind).
 class EntryList {
+    // A line in the arena, and its sort key (with ICU's zero terminator) unless it is simple.
+    // Lines order by collation, and lines the collation calls equal by their bytes.
+    struct Record {
+        const char* text = nullptr;
+        const char* key = nullptr;
+        std::uint32_t length = 0;
+        std::uint32_t keyLength : 30 = 0;
+        std::uint32_t simple : 1 = 0;
+        std::uint32_t selected : 1 = 0;
+        std::string_view line() const { return {text, length}; }
+        std::string_view sortKey() const { return {key, keyLength}; }
+    };
+
 public:
+    // Lines with their selected flags and their positions, ascending: where each stands while
+    // all of the set is in the list.
+    class LineSet {
+    public:
+        std::size_t size() const { return mRecords.size(); }
+        bool empty() const { return mRecords.empty(); }
+        std::span<const std::uint32_t> positions() const { return mPositions; }
+        std::string_view lineAt(std::size_t index) const { return mRecords[index].line(); }
+        bool isSelected(std::size_t index) const { return mRecords[index].selected; }
+
+    private:
+        friend class EntryList;
+        std::vector<Record> mRecords;
+        std::vector<std::uint32_t> mPositions;
+    };
+
     explicit EntryList(Collation collation = Collation::forEnvironment());
 
     int count() const { return static_cast<int>(mOrder.size()); }
@@ -47,6 +82,10 @@ public:
     int replaceLine(int position, std::string_view line); // throws insertError
     void deleteLine(int position);                        // out of range: does nothing
     void deleteSelectedLines();
+    // The same, handing the lines over as they were, selected, at their positions before.
+    LineSet takeSelectedLines();
+    // The positions of the selected lines, ascending.
+    std::vector<int> selectedPositions() const;
     int focusIndex() const { return mFocus; }
     bool isSelected(int position) const; // throws listIndexError
     void toggleSelection(int position);  // throws listIndexError
@@ -72,23 +111,21 @@ public:
     // The bytes of the lines at positions from `from` up to `to`, line ends not counted.
     std::uint64_t lineBytes(std::size_t from, std::size_t to) const;
 
+    // Copies of the lines at these positions (ascending) as they are now, flags included.
+    LineSet copyLines(std::span<const int> positions) const; // throws listIndexError
+    // Takes the lines at `take` (ascending positions) out, puts copies of `put` in at its
+    // positions (counted in the list as it ends) and gives the focus to `focus`, with one change
+    // notice. `put` comes from this list at this generation, and the positions fit the list:
+    // what an undo history that follows every change of lines knows. When memory runs out
+    // (insertError), nothing has changed.
+    void exchangeLines(std::span<const std::uint32_t> take, const LineSet& put, int focus);
+    // Changes with every replaceAllLines and adoptText: line sets from before are void then.
+    std::uint64_t generation() const { return mGeneration; }
+
     // Called once after every operation that changed lines, flags or the focus.
     void setChangeNotice(std::function<void()> notice) { mChangeNotice = std::move(notice); }
 
 private:
-    // A line in the arena, and its sort key (with ICU's zero terminator) unless it is simple.
-    // Lines order by collation, and lines the collation calls equal by their bytes.
-    struct Record {
-        const char* text = nullptr;
-        const char* key = nullptr;
-        std::uint32_t length = 0;
-        std::uint32_t keyLength : 30 = 0;
-        std::uint32_t simple : 1 = 0;
-        std::uint32_t selected : 1 = 0;
-        std::string_view line() const { return {text, length}; }
-        std::string_view sortKey() const { return {key, keyLength}; }
-    };
-
     Record makeRecord(std::string_view line); // keeps its bytes in the arena
     Record viewRecord(std::string_view line, std::string& keyBuffer) const; // keeps nothing
     int compare(const Record& a, const Record& b) const;
@@ -102,6 +139,12 @@ private:
     void notify() const;
     bool startsIgnorable(std::string_view line) const;
     void forget(std::uint32_t slot);
+    void noteSelected(std::uint32_t slot);
+    int positionOfSlot(std::uint32_t slot) const;
+    // Takes the lines at these positions (ascending) out, into `taken` unless it is null, and
+    // leaves the focus where deleteSelectedLines does.
+    void removeLines(std::span<const std::uint32_t> positions, LineSet* taken);
+    std::vector<std::uint32_t> selectedPlaces() const;
     // Empties the list: its lines, selection, order and memory.
     void clearAll();
     // Room for this many records and positions, in 2 MB pages where it is large.
@@ -113,10 +156,14 @@ private:
 
     Collation mCollation;
     TextArena mArena;
-    std::vector<Record> mRecords;                // slots; freed ones are reused
-    std::vector<std::uint32_t> mFree;            // free slots in mRecords
-    std::vector<std::uint32_t> mOrder;           // slot of the line at each position
-    std::unordered_set<std::uint32_t> mSelected; // slots of the selected lines
+    std::vector<Record> mRecords;      // slots; freed ones are reused
+    std::vector<std::uint32_t> mFree;  // free slots in mRecords
+    std::vector<std::uint32_t> mOrder; // slot of the line at each position
+    // Every slot whose line is selected, and maybe some more (once selected, since freed or
+    // cleared): selectOnly visits only these. Tidied when it outgrows the selection.
+    std::vector<std::uint32_t> mSelected;
+    std::size_t mSelectedCount = 0;
+    std::uint64_t mGeneration = 0;
     std::size_t mIgnorableStarts = 0; // lines whose first character the collation ignores
     int mFocus = -1;
     std::function<void()> mChangeNotice;

@@ -10,12 +10,14 @@
 #include "store/entry_list.h"
 
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVariant>
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -438,7 +440,44 @@ public:
         return hit && hit != widget() ? QAccessible::queryAccessibleInterface(hit) : nullptr;
     }
 
+    // The window's own commands (its actions, such as undo), each described and with its key;
+    // triggered queued, as a button's press is.
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        for (const QAction* action : widget()->actions())
+            names.append(action->text());
+        return names;
+    }
+    QString localizedActionDescription(const QString& name) const override
+    {
+        const QAction* action = windowAction(name);
+        return action ? action->toolTip() : QAccessibleWidget::localizedActionDescription(name);
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        const QAction* action = windowAction(name);
+        return action ? QStringList(atSpiKeyBinding(action->shortcut()))
+                      : QAccessibleWidget::keyBindingsForAction(name);
+    }
+    void doAction(const QString& name) override
+    {
+        if (QAction* action = windowAction(name))
+            QMetaObject::invokeMethod(action, &QAction::trigger, Qt::QueuedConnection);
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
 private:
+    QAction* windowAction(const QString& name) const
+    {
+        const QList<QAction*> actions = widget()->actions();
+        const auto it =
+            std::find_if(actions.begin(), actions.end(),
+                         [&name](const QAction* action) { return action->text() == name; });
+        return it == actions.end() ? nullptr : *it;
+    }
+
     static bool isControl(const QWidget* widget)
     {
         return qobject_cast<const HoverButton*>(widget) ||

@@ -115,18 +115,15 @@ void EntryListView::announceFocusEntry()
 // Tells assistive technology of every entry whose selected state differs from what it last
 // heard, and then that the list's selection changed. Whatever changed the list (a click, a key,
 // a delete, a whole new list), the entry at a position is compared with the one there before,
-// since an item stands for a position; positions that are gone are left out. A pass over the
-// list, taken only while assistive technology listens.
+// since an item stands for a position; positions that are gone are left out. Taken only while
+// assistive technology listens, at the cost of finding the selected entries.
 void EntryListView::announceSelectionChanges()
 {
     if (!QAccessible::isActive() || !mList) {
         mAnnouncedSelection.clear();
         return;
     }
-    std::vector<int> selection;
-    for (int position = 0; position < mList->count(); ++position)
-        if (mList->isSelected(position))
-            selection.push_back(position);
+    std::vector<int> selection = mList->selectedPositions();
     if (selection == mAnnouncedSelection)
         return;
     std::vector<int> changed;

@@ -85,6 +85,7 @@ private slots:
     void buttonsAreNamedButtons_data();
     void buttonsAreNamedButtons();
     void pressActionClicksOnlyWhereAPointerCould();
+    void mainWindowOffersUndoAndRedoWithTheirKeys();
     void entryFieldsAreNamedEditableText();
     void entryRowsTellTextSelectionAndFocus();
     void treeHoldsEveryControlAndNoPicture_data();
@@ -214,6 +215,35 @@ void AccessibilityTest::pressActionClicksOnlyWhereAPointerCould()
 
     press(button(mWindow.get(), QStringLiteral("Exit")));
     QVERIFY(!mWindow->isVisible());
+}
+
+// The undo history is reached as actions of the window, described with their keys; like a
+// press, an action runs after the call has returned.
+void AccessibilityTest::mainWindowOffersUndoAndRedoWithTheirKeys()
+{
+    for (const char* object : {"saw", "axe"})
+        mWindow->entries().addLine(lendlist::buildEntryLine(object, "Bo"));
+    mWindow->entries().toggleSelection(1);
+    mWindow->deleteSelected();
+    QAccessibleActionInterface* actions =
+        QAccessible::queryAccessibleInterface(mWindow.get())->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QStringLiteral("Undo")));
+    QCOMPARE(actions->keyBindingsForAction(QStringLiteral("Undo")),
+             QStringList(QStringLiteral("<Control>z")));
+    QVERIFY2(actions->localizedActionDescription(QStringLiteral("Undo")).endsWith("(Ctrl+Z)"),
+             qPrintable(actions->localizedActionDescription(QStringLiteral("Undo"))));
+    QCOMPARE(actions->keyBindingsForAction(QStringLiteral("Redo")),
+             QStringList(QStringLiteral("<Control><Shift>z")));
+
+    actions->doAction(QStringLiteral("Undo"));
+    QCOMPARE(mWindow->entries().count(), 1);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(mWindow->entries().count(), 2);
+    QVERIFY(mWindow->entries().isSelected(1));
+    actions->doAction(QStringLiteral("Redo"));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(mWindow->entries().count(), 1);
 }
 
 void AccessibilityTest::entryFieldsAreNamedEditableText()
