@@ -131,14 +131,20 @@ void findByPrefix(benchmark::State& state, int count, bool hits)
         benchmark::DoNotOptimize(list.findByPrefix(prefixes[next++ % prefixes.size()]));
 }
 
+// The sample lines, every other one selected.
+void loadHalfSelected(EntryList& list, int count)
+{
+    list.replaceAllLines(sampleOf(count));
+    for (int position = 0; position < count; position += 2)
+        list.toggleSelection(position);
+}
+
 void deleteSelectedLines(benchmark::State& state, int count)
 {
     EntryList list{Collation(kLocale)};
     for (auto _ : state) {
         state.PauseTiming();
-        list.replaceAllLines(sampleOf(count));
-        for (int position = 0; position < count; position += 2)
-            list.toggleSelection(position);
+        loadHalfSelected(list, count);
         state.ResumeTiming();
         list.deleteSelectedLines();
     }
@@ -150,10 +156,8 @@ void historyDeleteSelectedLines(benchmark::State& state, int count)
     EntryList list{Collation(kLocale)};
     for (auto _ : state) {
         state.PauseTiming();
-        list.replaceAllLines(sampleOf(count));
+        loadHalfSelected(list, count);
         EntryHistory history(list);
-        for (int position = 0; position < count; position += 2)
-            list.toggleSelection(position);
         state.ResumeTiming();
         history.deleteSelectedLines();
     }
@@ -165,10 +169,8 @@ void undoDeleteSelectedLines(benchmark::State& state, int count)
     EntryList list{Collation(kLocale)};
     for (auto _ : state) {
         state.PauseTiming();
-        list.replaceAllLines(sampleOf(count));
+        loadHalfSelected(list, count);
         EntryHistory history(list);
-        for (int position = 0; position < count; position += 2)
-            list.toggleSelection(position);
         history.deleteSelectedLines();
         state.ResumeTiming();
         history.undo();
