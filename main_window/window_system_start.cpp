@@ -40,7 +40,7 @@ void hold(QtMsgType type, const QMessageLogContext& context, const QString& text
 } // namespace
 
 WindowSystemStart::WindowSystemStart()
-    : previous_(qInstallMessageHandler(hold))
+    : mPrevious(qInstallMessageHandler(hold))
 {
 }
 
@@ -48,10 +48,10 @@ WindowSystemStart::~WindowSystemStart() { connected(); }
 
 void WindowSystemStart::connected()
 {
-    if (!holding_)
+    if (!mHolding)
         return;
-    holding_ = false;
-    qInstallMessageHandler(previous_);
+    mHolding = false;
+    qInstallMessageHandler(mPrevious);
     std::vector<HeldMessage> messages;
     {
         const std::lock_guard lock(heldLock);

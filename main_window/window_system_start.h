@@ -18,6 +18,6 @@ public:
     void connected();
 
 private:
-    QtMessageHandler previous_;
-    bool holding_ = true;
+    QtMessageHandler mPrevious;
+    bool mHolding = true;
 };
