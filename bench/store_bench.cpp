@@ -5,7 +5,7 @@
 
 #include "sample_lines.h"
 
-#include "store/data_file.h"
+#include "data_file/data_file.h"
 #include "store/entry_list.h"
 
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 
 #include "store/code_page.h"
 #include "store/collation.h"
-#include "store/data_file.h"
+#include "data_file/data_file.h"
 #include "store/entry_list.h"
 
 #include <algorithm>

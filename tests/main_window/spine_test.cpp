@@ -297,7 +297,8 @@ struct RunningProgram {
     RunningProgram()
     {
         window.entries().addLine(kLamp);
-        sessionEnd.attach([this] { return window.saveAtSessionEnd(); }, window.entries(), window);
+        sessionEnd.attach([this](bool goingOn) { return window.saveAtSessionEnd(goingOn); },
+                          window.entries(), window);
         window.show();
     }
     ~RunningProgram()

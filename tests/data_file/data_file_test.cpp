@@ -1,8 +1,10 @@
-#include "store/data_file.h"
+#include "data_file/data_file.h"
+#include "data_file/line_merge.h"
+#include "data_file/list_text.h"
 #include "store/entry_list.h"
-#include "store/list_text.h"
 #include "store/store_error.h"
 
+#include "same_bytes.h"
 #include "working_folder.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@ using namespace lendlist;
 using lendlist::testing::Names;
 using lendlist::testing::namesIn;
 using lendlist::testing::readBytes;
+using lendlist::testing::sameBytes;
 using lendlist::testing::writeBytes;
 namespace fs = std::filesystem;
 
@@ -167,8 +170,8 @@ TEST_F(DataFileTest, SaveWritesTheListWhateverTheLoadedLinesEndedWith)
         {"sorted_without_final_end", "a\r\nb\r\nc"},
         {"mixed_ends_and_order", "c\r\na\r\nb\nd\re\r\n\r\nf"},
         {"text_after_nul", std::string("b\r\na\r\n\0z\r\n", 10)},
-        // Megabytes of lines, written on a thread of their own: long runs in order, short
-        // ones and single lines out of it.
+        // Megabytes of lines: more than a megabyte of single lines out of order, gathered into
+        // pieces, then long runs in order, written as they are, in the order of the list.
         {"megabytes_partly_in_order", partlyInOrder(200000)},
     };
     for (const auto& [name, bytes] : files) {
@@ -180,14 +183,13 @@ TEST_F(DataFileTest, SaveWritesTheListWhateverTheLoadedLinesEndedWith)
         loaded.addLine("ba");
         loaded.deleteLine(0);
         data.save(loaded);
-        EXPECT_EQ(readBytes("Data.bvk"), joinDataText(loaded.allLines()));
+        EXPECT_TRUE(sameBytes(readBytes("Data.bvk"), joinDataText(loaded.allLines())));
         fs::remove("Data.bvk.unread");
     }
 }
 
 // The text goes where the descriptor's offset stands and leaves it where the text ends, as
-// plain writes would: a file rewritten in place is cut there. A list of 200,000 lines or more
-// is written from two threads, each half where it goes.
+// plain writes would: a file rewritten in place is cut there.
 TEST_F(DataFileTest, TheListTextStartsAndLeavesTheOffsetWhereWritesWould)
 {
     for (const int lines : {3, 200001}) {
@@ -205,7 +207,7 @@ TEST_F(DataFileTest, TheListTextStartsAndLeavesTheOffsetWhereWritesWould)
         EXPECT_TRUE(writeListText(fd, loaded));
         EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(6 + text.size()));
         ::close(fd);
-        EXPECT_EQ(readBytes("out"), "before" + text);
+        EXPECT_TRUE(sameBytes(readBytes("out"), "before" + text));
     }
 }
 
@@ -241,8 +243,8 @@ TEST_F(DataFileTest, AReadOnlyFileIsNeverReplacedNotEvenByRoot)
     EXPECT_EQ(messageOf([&] { file.save(list); }), "Cannot create file Data.bvk");
     EXPECT_EQ(readBytes("Data.bvk"), "keep\r\n");
     ::chmod("Data.bvk", 0644);
-    file.save(list);
-    EXPECT_EQ(readBytes("Data.bvk"), "new\r\n");
+    file.save(list); // never loaded: its lines are another writer's, and merged
+    EXPECT_EQ(readBytes("Data.bvk"), "keep\r\nnew\r\n");
 }
 
 TEST_F(DataFileTest, SavingKeepsPermissionsAndLeavesNoTemporaryFile)
@@ -456,26 +458,125 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Another writer
 
+struct MergeCase {
+    const char* name;
+    Lines loaded, ours, theirs, merged;
+    friend void PrintTo(const MergeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class MergeLines : public ::testing::TestWithParam<MergeCase> {};
+
+std::vector<std::string_view> viewsOf(const Lines& lines) { return {lines.begin(), lines.end()}; }
+
+TEST_P(MergeLines, TakesTheirsPlusOurAddedLessOurDeleted)
+{
+    const MergeCase& c = GetParam();
+    const std::vector<std::string_view> merged =
+        mergeLines(viewsOf(c.loaded), viewsOf(c.ours), viewsOf(c.theirs));
+    EXPECT_EQ(Lines(merged.begin(), merged.end()), c.merged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeLines,
+    ::testing::Values(
+        MergeCase{"both_added", {"a"}, {"a", "ours"}, {"a", "theirs"}, {"a", "theirs", "ours"}},
+        MergeCase{"both_deleted_another", {"a", "b", "c"}, {"b", "c"}, {"a", "b"}, {"b"}},
+        MergeCase{"both_deleted_the_same", {"a", "b"}, {"b"}, {"b"}, {"b"}},
+        MergeCase{"edited_on_both_sides_keeps_both", {"a 1"}, {"a 2"}, {"a 3"}, {"a 3", "a 2"}},
+        MergeCase{"duplicates_count", {"x", "x"}, {"x", "x", "x"}, {"x"}, {"x", "x"}},
+        MergeCase{"one_of_two_duplicates_deleted", {"x", "x"}, {"x"}, {"x", "x", "y"}, {"x", "y"}},
+        MergeCase{"their_file_emptied", {"a", "b"}, {"a", "b", "c"}, {}, {"c"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DataFileTest, TwoProgramsInOneFolderKeepEachOthersEntries)
 {
-    writeBytes("Data.bvk", "shared\r\n");
-    writeBytes("Data.bvk.changed", "an earlier backup\r\n");
+    writeBytes("Data.bvk", "shared\r\ngone\r\n");
     EntryList otherList{Collation("en_US")};
     DataFile other;
     file.load(list);
     other.load(otherList);
 
     otherList.addLine("theirs");
+    otherList.deleteLine(0); // "gone"
     other.save(otherList);
     list.addLine("ours");
     file.save(list);
-    EXPECT_EQ(file.keptChangedFile(), "Data.bvk.changed-2");
-    EXPECT_EQ(readBytes("Data.bvk.changed-2"), "shared\r\ntheirs\r\n");
-    EXPECT_EQ(readBytes("Data.bvk.changed"), "an earlier backup\r\n");
-    EXPECT_EQ(readBytes("Data.bvk"), "ours\r\nshared\r\n");
+    EXPECT_EQ(readBytes("Data.bvk"), "ours\r\nshared\r\ntheirs\r\n");
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"}); // a file read whole needs no backup
+    EXPECT_EQ(list.allLines(), (Lines{"ours", "shared", "theirs"}));
 
     file.save(list); // our own file is no other writer's
-    EXPECT_EQ(namesIn("."), (Names{"Data.bvk", "Data.bvk.changed", "Data.bvk.changed-2"}));
+    EXPECT_EQ(readBytes("Data.bvk"), "ours\r\nshared\r\ntheirs\r\n");
+}
+
+// `cp -p` or `rsync --inplace -t` put the modification time back after a change of the same
+// size; the change time cannot be put back.
+TEST_F(DataFileTest, AChangeWithItsModificationTimePutBackIsMergedAllTheSame)
+{
+    writeBytes("Data.bvk", "apple\r\n");
+    file.load(list);
+    list.addLine("ours");
+    struct stat before = statusOf("Data.bvk");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int fd = ::open("Data.bvk", O_WRONLY | O_CLOEXEC);
+    ASSERT_EQ(::pwrite(fd, "grape", 5, 0), 5);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+    ASSERT_EQ(statusOf("Data.bvk").st_size, before.st_size);
+
+    file.save(list);
+    EXPECT_EQ(readBytes("Data.bvk"), "grape\r\nours\r\n");
+}
+
+// After a checkpoint the program goes on: the next save merges against what it wrote, so that
+// the lines it added are not added twice, and the list shows what was merged in.
+TEST_F(DataFileTest, AfterACheckpointTheNextMergeStartsFromWhatWasSaved)
+{
+    writeBytes("Data.bvk", "a\r\n");
+    file.load(list);
+    list.addLine("ours");
+    file.save(list, DataFile::Then::GoOn);
+    writeBytes("Data.bvk", "a\r\nours\r\ntheirs\r\n");
+    list.addLine("second");
+    file.save(list, DataFile::Then::GoOn);
+    EXPECT_EQ(readBytes("Data.bvk"), "a\r\nours\r\nsecond\r\ntheirs\r\n");
+    EXPECT_EQ(list.allLines(), (Lines{"a", "ours", "second", "theirs"}));
+
+    writeBytes("Data.bvk", "a\r\nsecond\r\ntheirs\r\n"); // they deleted "ours"
+    file.save(list);
+    EXPECT_EQ(readBytes("Data.bvk"), "a\r\nsecond\r\ntheirs\r\n");
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+}
+
+// A file another writer left with text after a NUL cannot be merged whole: it is kept.
+TEST_F(DataFileTest, AnotherWritersFileThatCannotBeReadWholeIsKept)
+{
+    writeBytes("Data.bvk", "shared\r\n");
+    writeBytes("Data.bvk.changed", "an earlier backup\r\n");
+    file.load(list);
+    const std::string theirs = std::string("shared\r\n\0more\r\n", 15);
+    writeBytes("Data.bvk", theirs);
+    list.addLine("ours");
+    file.save(list);
+    EXPECT_EQ(file.keptChangedFile(), "Data.bvk.changed-2");
+    EXPECT_EQ(readBytes("Data.bvk.changed-2"), theirs);
+    EXPECT_EQ(readBytes("Data.bvk.changed"), "an earlier backup\r\n");
+    EXPECT_EQ(readBytes("Data.bvk"), "ours\r\nshared\r\n");
+}
+
+// Every lendlist saving in the folder waits for the one that saves; one that holds the lock for
+// too long (a stopped process) is given up on.
+TEST_F(DataFileTest, ALockHeldTooLongDelaysTheSaveOnly)
+{
+    const int held = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    list.addLine("a");
+    const auto start = std::chrono::steady_clock::now();
+    file.save(list);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(readBytes("Data.bvk"), "a\r\n");
+    ::close(held);
 }
 
 // ---------------------------------------------------------------------------------------------
