@@ -146,7 +146,7 @@ void deleteSelectedLines(benchmark::State& state, int count)
 void save(benchmark::State& state, int count)
 {
     const Folder folder;
-    const EntryList list = fullList(count);
+    EntryList list = fullList(count);
     DataFile file;
     for (auto _ : state)
         file.save(list);
@@ -158,7 +158,8 @@ void save(benchmark::State& state, int count)
 void load(benchmark::State& state, int count)
 {
     const Folder folder;
-    DataFile().save(fullList(count));
+    EntryList full = fullList(count);
+    DataFile().save(full);
     EntryList list{Collation(kLocale)};
     for (auto _ : state)
         DataFile().load(list);

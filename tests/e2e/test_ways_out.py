@@ -127,8 +127,9 @@ class WaysOut(EndToEndTest):
                 self.assertEqual(first.wait_exit(), 0)
                 self.assertEqual(second.wait_exit(), 0)
                 saved = first.data_file()
-                self.assertIn(entry("Drill", "Anna"), saved)
-                self.assertIn(entry("Plane", "Ola"), saved)
+                # (assertIn would print megabytes)
+                self.assertTrue(entry("Drill", "Anna") in saved, "the first one's entry is gone")
+                self.assertTrue(entry("Plane", "Ola") in saved, "the second one's entry is gone")
                 self.assertEqual(len(saved), len(data) + 2 * len(entry("Drill", "Anna")))
                 self.assertEqual(sorted(os.listdir(first.folder)), ["Data.bvk"])
                 second.folder = tempfile.mkdtemp()  # the first one removes the shared folder
@@ -136,15 +137,20 @@ class WaysOut(EndToEndTest):
                 second.stop()
 
     def test_started_with_the_standard_streams_closed_it_still_saves_on_sigterm(self):
-        # Some launchers start programs so; a warning written to a descriptor that became the
-        # X connection would corrupt it.
+        # Some launchers start programs so. Messages written to "standard error" (here Qt's
+        # debug messages, many of them) would otherwise go into whatever took its number: the
+        # X connection.
         folder = tempfile.mkdtemp(prefix="lendlist-e2e-closed-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         wrapper = os.path.join(folder, "closed-lendlist")
         with open(wrapper, "w") as script:
             script.write(f"#!/bin/sh\nexec '{os.path.abspath(PROGRAM)}' <&- >&- 2>&-\n")
         os.chmod(wrapper, 0o755)
-        program = self.launch(program=wrapper)
+        program = Program(self.x, data=OLD, program=wrapper,
+                          environment={"XDG_STATE_HOME": self.state_home,
+                                       "QT_LOGGING_RULES": "*.debug=true"})
+        program.start()
+        self.addCleanup(program.stop)
         self.add_drill(self.x, program.main_window())
         program.send_signal(signal.SIGTERM)
         self.assertEqual(program.wait_exit(), 0)
