@@ -424,9 +424,10 @@ void DataFile::save(EntryList& list, Then then)
                 mKnown = identityOf(*target.status);
         } else if (target.status && !(mKnown && sameVersion(*mKnown, *target.status))) {
             std::string theirs;
-            if (mergeTheirs(target, list, theirs)) {
+            const Merge merge = mergeTheirs(target, list, theirs);
+            if (merge == Merge::Merged) {
                 merged = true;
-            } else {
+            } else if (merge == Merge::Impossible) {
                 keepAside(target, "changed", mKeptChangedFile);
                 target = resolve();
                 if (target.status)
@@ -494,26 +495,31 @@ void DataFile::baselineFromList(const EntryList& list)
     mListText = list.adoptedText();
 }
 
-// Reads the other writer's file and merges it into the list. False, with the list as it was,
-// where it cannot be read whole or the lines we started from are not known.
-bool DataFile::mergeTheirs(const Target& target, EntryList& list, std::string& theirs)
+// Reads the other writer's file and merges it into the list. Impossible, with the list as it
+// was, where it cannot be read whole or the lines we started from are not known; Unchanged where
+// only its times changed (it holds what we started from).
+DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std::string& theirs)
 {
     if (mBaseline == Baseline::Unknown)
-        return false;
+        return Merge::Impossible;
     if (mBaseline == Baseline::ListText && (list.adoptedText().data() != mListText.data() ||
                                             list.adoptedText().size() != mListText.size()))
-        return false; // the list took another text since
+        return Merge::Impossible; // the list took another text since
     UniqueFd fd(
         ::open(target.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_dev != target.status->st_dev || status.st_ino != target.status->st_ino)
-        return false;
+        return Merge::Impossible;
     std::string text;
     try {
         if (readWhole(fd.get(), status.st_size, theirs) != ReadResult::Whole ||
             hasDataAfterNul(theirs))
-            return false;
+            return Merge::Impossible;
+        if (theirs == baselineText(list)) {
+            mKnown = identityOf(status);
+            return Merge::Unchanged;
+        }
         std::vector<std::string_view> ours;
         ours.reserve(static_cast<std::size_t>(list.count()));
         list.forEachLine([&ours](std::string_view line) { ours.push_back(line); });
@@ -524,9 +530,9 @@ bool DataFile::mergeTheirs(const Target& target, EntryList& list, std::string& t
                 visit(line);
         });
     } catch (const std::bad_alloc&) {
-        return false;
+        return Merge::Impossible;
     } catch (const std::length_error&) {
-        return false;
+        return Merge::Impossible;
     }
     // From here the list holds the merge, and the file it was merged with is the one loaded.
     mKnown = identityOf(status);
@@ -542,7 +548,7 @@ bool DataFile::mergeTheirs(const Target& target, EntryList& list, std::string& t
         mBaseline = Baseline::Unknown;
         throw;
     }
-    return true;
+    return Merge::Merged;
 }
 
 void DataFile::keepAside(const Target& target, const char* kind, std::string& keptName) const

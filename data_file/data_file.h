@@ -93,7 +93,8 @@ private:
 
     Target resolve() const;
     void refuseForeign(const Target& target) const;
-    bool mergeTheirs(const Target& target, EntryList& list, std::string& theirs);
+    enum class Merge { Merged, Unchanged, Impossible };
+    Merge mergeTheirs(const Target& target, EntryList& list, std::string& theirs);
     void keepAside(const Target& target, const char* kind, std::string& keptName) const;
     bool replaceFile(const Target& target, const EntryList& list);
     void rewriteInPlace(const Target& target, const EntryList& list);

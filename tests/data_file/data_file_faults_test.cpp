@@ -592,6 +592,36 @@ TEST_F(Unprivileged, ALinkPlantedByAnotherUserIsNeitherLoadedNorWritten)
     EXPECT_EQ(readBytes(victim), "b\na\n");
 }
 
+// Each failed close of a file that could not be read keeps no further copy of it: kept once, it
+// is the program's own to replace.
+TEST_F(Unprivileged, FailedClosesOfAnUnreadableFileKeepItOnce)
+{
+    writeBytes(data / "Data.bvk", "kept\r\n");
+    handToProbeUser(data / "Data.bvk");
+    fs::permissions(data / "Data.bvk", fs::perms::none);
+
+    EXPECT_EQ(probe({"load", "add=new", "save", "save", "save"}),
+              "Cannot open file Data.bvk\nCannot create file Data.bvk\nCannot create file "
+              "Data.bvk\nCannot create file Data.bvk\n");
+    EXPECT_EQ(namesIn(data), (Names{"Data.bvk", "Data.bvk.unread"}));
+}
+
+// Another user's file that the user cannot read is no file of theirs to move aside, even in a
+// folder they may write to.
+TEST_F(Unprivileged, AnotherUsersUnreadableFileIsNotRenamedAside)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "NOT RUN: making a file of another user's needs root";
+    writeBytes(data / "Data.bvk", "root's\r\n");
+    fs::permissions(data / "Data.bvk", fs::perms(0600));
+    const ino_t before = inodeOf(data / "Data.bvk");
+
+    EXPECT_EQ(probe({"load", "add=new", "save"}),
+              "Cannot open file Data.bvk\nCannot create file Data.bvk\n");
+    EXPECT_EQ(namesIn(data), Names{"Data.bvk"});
+    EXPECT_EQ(inodeOf(data / "Data.bvk"), before);
+}
+
 // A failed rewrite in place (the disk filled) leaves the file cut off by our own write: once
 // space is freed, the next save replaces it.
 constexpr char kFullDiskInPlaceScript[] = R"(set -e

@@ -283,6 +283,22 @@ TEST_F(DataFileTest, AFileRemovedBehindTheLoadedLinkIsWrittenAgainWhereTheLinkLe
     EXPECT_EQ(readBytes("real/list.txt"), "a\r\n");
 }
 
+// The link still says what it said at the load; only the folder it lies in has a new name.
+TEST_F(DataFileTest, ARelativeLinkStillServesAfterItsFolderWasRenamed)
+{
+    fs::create_directory("real");
+    writeBytes("real/list.txt", "a\r\n");
+    fs::create_symlink("real/list.txt", "Data.bvk");
+    file.load(list);
+    const fs::path moved = folder.path().string() + "-moved";
+    fs::rename(folder.path(), moved); // the working directory goes with it
+    list.addLine("b");
+    const std::string message = messageOf([&] { file.save(list); });
+    fs::rename(moved, folder.path());
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(readBytes("real/list.txt"), "a\r\nb\r\n");
+}
+
 TEST_F(DataFileTest, AnUnreadableFileIsKeptBeforeTheFirstSave)
 {
     // A link that leads nowhere exists but cannot be opened, for root too.
@@ -341,6 +357,8 @@ TEST_P(PlantedSinceTheLoad, IsNeverReplaced)
     file.load(list);
     list.addLine("new");
     GetParam().plant();
+    // Looks like a temporary of a save of the link's target: no business of a refused save.
+    writeBytes("victim.saving-1-abcdef", "the victim's\r\n");
     const Names before = namesIn(".");
 
     EXPECT_EQ(messageOf([&] { file.save(list); }), "Cannot create file Data.bvk");
@@ -549,6 +567,20 @@ TEST_F(DataFileTest, AfterACheckpointTheNextMergeStartsFromWhatWasSaved)
     EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
 }
 
+// A change of mode, or a copy of the same text, changes nothing to merge: the list stays as it is,
+// its selection too.
+TEST_F(DataFileTest, AFileWhoseTextIsUnchangedLeavesTheListAsItIs)
+{
+    writeBytes("Data.bvk", "a\r\nb\r\n");
+    file.load(list);
+    list.toggleSelection(1);
+    ::chmod("Data.bvk", 0640);
+    file.save(list, DataFile::Then::GoOn);
+    EXPECT_TRUE(list.isSelected(1));
+    EXPECT_EQ(readBytes("Data.bvk"), "a\r\nb\r\n");
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+}
+
 // A file another writer left with text after a NUL cannot be merged whole: it is kept.
 TEST_F(DataFileTest, AnotherWritersFileThatCannotBeReadWholeIsKept)
 {
@@ -644,18 +676,25 @@ TEST_F(DataFileTest, RootSavingAUsersFileLeavesItTheUsers)
 // ---------------------------------------------------------------------------------------------
 // Temporaries that a save left behind
 
-TEST_F(DataFileTest, StrayTemporariesGoAtTheLoadUnlessAProgramHoldsThem)
+TEST_F(DataFileTest, StrayTemporariesOfOursGoAtTheLoadUnlessAProgramHoldsThem)
 {
     writeBytes("Data.bvk", "a\r\n");
     writeBytes("Data.bvk.saving-1-abcdef", "a stray\r\n");
     writeBytes("Data.bvk.saving-2-ghijkl", "held\r\n");
     writeBytes("Data.bvk.backup", "the user's\r\n");
+    writeBytes("Data.bvk.saving-notes", "named like one, but not made by a save\r\n");
     fs::create_symlink("Data.bvk", "Data.bvk.saving-3-mnopqr");
+    Names kept{"Data.bvk", "Data.bvk.backup", "Data.bvk.saving-2-ghijkl",
+               "Data.bvk.saving-3-mnopqr", "Data.bvk.saving-notes"};
+    if (::geteuid() == 0) { // another user's, which root leaves alone as well
+        writeBytes("Data.bvk.saving-4-stuvwx", "another user's\r\n");
+        ASSERT_EQ(::chown("Data.bvk.saving-4-stuvwx", 65534, 65534), 0);
+        kept.insert("Data.bvk.saving-4-stuvwx");
+    }
     const int held = ::open("Data.bvk.saving-2-ghijkl", O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     file.load(list);
-    EXPECT_EQ(namesIn("."), (Names{"Data.bvk", "Data.bvk.backup", "Data.bvk.saving-2-ghijkl",
-                                   "Data.bvk.saving-3-mnopqr"}));
+    EXPECT_EQ(namesIn("."), kept);
     ::close(held);
 }
