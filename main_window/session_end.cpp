@@ -222,8 +222,16 @@ void SessionEnd::saveOnTheWayOut()
 void SessionEnd::onProcessExit()
 {
     const std::lock_guard lock(gWayOut);
-    if (SessionEnd* attached = gAttached.exchange(nullptr))
-        attached->saveOnTheWayOut();
+    SessionEnd* attached = gAttached.exchange(nullptr);
+    if (attached == nullptr)
+        return;
+    attached->saveOnTheWayOut();
+    // The toolkit ends the process with code 1 because the display went away; the list is
+    // saved, so the program ends as any way out that saved does.
+    if (attached->mExitCode == 0) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
 }
 
 void SessionEnd::onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)

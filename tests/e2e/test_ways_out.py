@@ -60,7 +60,7 @@ class WaysOut(EndToEndTest):
         program = self.launch()
         self.add_drill(self.x, program.main_window())
         self.x.kill()
-        self.assertNotEqual(program.wait_exit(), 0)  # Qt ends the program with code 1
+        self.assertEqual(program.wait_exit(), 0)  # saved: not the code 1 Qt ends it with
         self.assertIn("The X11 connection broke", program.console_output())
         self.assertEqual(program.data_file(), WITH_DRILL)
         self.assertEqual(self.rescue_copies(), [])
@@ -197,7 +197,7 @@ class WaylandCompositorGone(WaylandCase):
         wait_for(self.shown, "the main window on the compositor")
         self.server.process.kill()
         self.server.process.wait()
-        self.assertNotEqual(process.wait(TIMEOUT), 0)
+        self.assertEqual(process.wait(TIMEOUT), 0)  # saved
         self.assertIn("The Wayland connection broke", self.console_output())
         with open(os.path.join(self.folder, "Data.bvk"), "rb") as saved:
             self.assertEqual(saved.read(), b"hammer\r\nsaw\r\n")
