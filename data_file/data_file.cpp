@@ -346,6 +346,13 @@ void DataFile::load(EntryList& list)
     removeStrayTemporaries(target.path.empty() ? mFileName : target.path);
     mKnownThroughLink = target.link;
     mKnownPath = target.link ? target.linkText : std::string();
+    // A link of the user's to a file not made yet: nothing to load, and the save makes the file
+    // where the link leads, as an editor would.
+    if (target.link && !target.status && !target.path.empty()) {
+        mBaselineText = std::string();
+        mBaseline = Baseline::Own;
+        return;
+    }
 
     // A FIFO would block the open and a device may act on being opened: neither is opened.
     if (target.status && !S_ISREG(target.status->st_mode))

@@ -64,8 +64,8 @@ TEST_F(BackgroundLoadTest, WithoutAFileTheListIsEmpty)
 // first save keeps it aside.
 TEST_F(BackgroundLoadTest, HandsOverTheLoadsError)
 {
-    // A link that leads nowhere exists but cannot be opened, for root too.
-    std::filesystem::create_symlink("missing-target", "Data.bvk");
+    // A link to itself exists but cannot be opened, for root too.
+    std::filesystem::create_symlink("Data.bvk", "Data.bvk");
     BackgroundLoad load;
     BackgroundLoad::Loaded loaded = load.take();
     EXPECT_EQ(messageOf(loaded.error), "Cannot open file Data.bvk");

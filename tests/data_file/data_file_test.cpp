@@ -299,10 +299,22 @@ TEST_F(DataFileTest, ARelativeLinkStillServesAfterItsFolderWasRenamed)
     EXPECT_EQ(readBytes("real/list.txt"), "a\r\nb\r\n");
 }
 
+TEST_F(DataFileTest, ALinkToAFileNotMadeYetLoadsNothingAndTheSaveMakesTheFile)
+{
+    fs::create_directory("real");
+    fs::create_symlink("real/list.txt", "Data.bvk");
+    EXPECT_EQ(messageOf([&] { file.load(list); }), "no error");
+    list.addLine("a");
+    file.save(list);
+    EXPECT_TRUE(fs::is_symlink("Data.bvk"));
+    EXPECT_EQ(readBytes("real/list.txt"), "a\r\n");
+    EXPECT_EQ(namesIn("."), (Names{"Data.bvk", "real"}));
+}
+
 TEST_F(DataFileTest, AnUnreadableFileIsKeptBeforeTheFirstSave)
 {
-    // A link that leads nowhere exists but cannot be opened, for root too.
-    fs::create_symlink("missing-target", "Data.bvk");
+    // A link to itself exists but cannot be opened, for root too.
+    fs::create_symlink("Data.bvk", "Data.bvk");
     EXPECT_TRUE(file.exists());
     EXPECT_EQ(messageOf([&] { file.load(list); }), "Cannot open file Data.bvk");
     EXPECT_EQ(list.count(), 0);
@@ -311,7 +323,7 @@ TEST_F(DataFileTest, AnUnreadableFileIsKeptBeforeTheFirstSave)
     list.addLine("new");
     file.save(list);
     EXPECT_EQ(file.keptUnreadFile(), "Data.bvk.unread-2");
-    EXPECT_EQ(fs::read_symlink("Data.bvk.unread-2"), "missing-target");
+    EXPECT_EQ(fs::read_symlink("Data.bvk.unread-2"), "Data.bvk");
     EXPECT_EQ(fs::read_symlink("Data.bvk.unread"), "earlier");
     EXPECT_EQ(readBytes("Data.bvk"), "new\r\n");
 
