@@ -220,7 +220,7 @@ void SpineTest::reportedErrorIsShownOnceInTheErrorBox()
 void SpineTest::unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty()
 {
     WorkingFolder folder;
-    std::filesystem::create_symlink("nowhere", "Data.bvk"); // exists, but cannot be opened
+    std::filesystem::create_symlink("Data.bvk", "Data.bvk"); // exists, but cannot be opened
     BoxConfirmer confirmer;
 
     MainWindow window;
