@@ -393,6 +393,37 @@ INSTANTIATE_TEST_SUITE_P(Links, PlantedSinceTheLoad,
                                                    }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Root follows a link named Data.bvk only where root or the folder's owner made it: in a shared
+// folder anyone else's link could lead root to any file.
+TEST_F(DataFileTest, RootFollowsOnlyLinksOfRootOrOfTheFoldersOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "NOT RUN here: links of other users need root (the unprivileged side "
+                        "runs in the fault tests)";
+    const struct {
+        uid_t folderOwner, linkOwner;
+        bool followed;
+    } cases[] = {{0, 0, true}, {4242, 4242, true}, {0, 4243, false}, {4242, 4243, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.folderOwner) + " " + std::to_string(c.linkOwner));
+        fs::remove_all("shared");
+        fs::create_directory("shared");
+        ASSERT_EQ(::chmod("shared", 01777), 0);
+        ASSERT_EQ(::chown("shared", c.folderOwner, c.folderOwner), 0);
+        writeBytes("victim", "b\na\n");
+        fs::create_symlink("../victim", "shared/Data.bvk");
+        ASSERT_EQ(::lchown("shared/Data.bvk", c.linkOwner, c.linkOwner), 0);
+        EntryList shared{Collation("en_US")};
+        DataFile data("shared/Data.bvk");
+        EXPECT_EQ(messageOf([&] { data.load(shared); }),
+                  c.followed ? "no error" : "Cannot open file shared/Data.bvk");
+        EXPECT_EQ(shared.count(), c.followed ? 2 : 0);
+        EXPECT_EQ(messageOf([&] { data.save(shared); }),
+                  c.followed ? "no error" : "Cannot create file shared/Data.bvk");
+        EXPECT_EQ(readBytes("victim"), c.followed ? "a\r\nb\r\n" : "b\na\n");
+    }
+}
+
 TEST_F(DataFileTest, ALinkPlantedWhereNoFileWasIsNeverFollowed)
 {
     file.load(list);
