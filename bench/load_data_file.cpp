@@ -1,7 +1,7 @@
 // Loads Data.bvk from the working directory as the program does, in the collation of the
 // environment's locale, and prints the number of lines.
 
-#include "store/data_file.h"
+#include "data_file/data_file.h"
 #include "store/entry_list.h"
 #include "store/store_error.h"
 

@@ -3,7 +3,7 @@
 
 #include "sample_lines.h"
 
-#include "store/data_file.h"
+#include "data_file/data_file.h"
 
 #include <cstdio>
 #include <cstdlib>

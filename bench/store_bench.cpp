@@ -5,7 +5,7 @@
 
 #include "sample_lines.h"
 
-#include "store/data_file.h"
+#include "data_file/data_file.h"
 #include "store/entry_history.h"
 #include "store/entry_list.h"
 
@@ -213,7 +213,7 @@ void undoDeleteOne(benchmark::State& state, int count)
 void save(benchmark::State& state, int count)
 {
     const Folder folder;
-    const EntryList list = fullList(count);
+    EntryList list = fullList(count);
     DataFile file;
     for (auto _ : state)
         file.save(list);
@@ -225,7 +225,8 @@ void save(benchmark::State& state, int count)
 void load(benchmark::State& state, int count)
 {
     const Folder folder;
-    DataFile().save(fullList(count));
+    EntryList full = fullList(count);
+    DataFile().save(full);
     EntryList list{Collation(kLocale)};
     for (auto _ : state)
         DataFile().load(list);

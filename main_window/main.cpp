@@ -3,9 +3,10 @@
 #include "command_line.h"
 #include "main_window.h"
 #include "session_end.h"
+#include "standard_streams.h"
 #include "window_system_start.h"
 
-#include "store/background_load.h"
+#include "data_file/background_load.h"
 
 #include <clocale>
 #include <csignal>
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv)
 {
+    openMissingStandardStreams();
     // Answered in a terminal, with no display needed and no window opened.
     if (const std::optional<int> answered = answerCommandLine(argc, argv))
         return *answered;
@@ -41,7 +43,8 @@ int main(int argc, char** argv)
     // which a signal may arrive.
     SessionEnd sessionEnd;
     MainWindow window(std::move(load));
-    sessionEnd.attach([&window] { return window.saveAtSessionEnd(); }, window.entries(), window);
+    sessionEnd.attach([&window](bool goingOn) { return window.saveAtSessionEnd(goingOn); },
+                      window.entries(), window);
 
     int code = 0;
     if (!sessionEnd.ended()) {

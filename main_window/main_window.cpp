@@ -156,10 +156,11 @@ void MainWindow::cutOutLimeByTransparency()
     ui->background->setPixmap(picture);
 }
 
-bool MainWindow::saveAtSessionEnd()
+bool MainWindow::saveAtSessionEnd(bool goingOn)
 {
     try {
-        mDataFile->save(*mEntries);
+        mDataFile->save(*mEntries,
+                        goingOn ? lendlist::DataFile::Then::GoOn : lendlist::DataFile::Then::End);
         return true;
     } catch (const std::exception& error) {
         const QString cause = Application::causeOf(error);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/background_load.h"
-#include "store/data_file.h"
+#include "data_file/background_load.h"
+#include "data_file/data_file.h"
 #include "store/entry_list.h"
 
 #include <QPoint>
@@ -42,8 +42,9 @@ public:
     // Where the window first shows on a screen of that size: centred, never at a negative place.
     static QPoint startPosition(const QRect& screen);
 
-    // Saves for a session that ends without a close; a failure goes to standard error.
-    bool saveAtSessionEnd();
+    // Saves for a session that ends without a close, or for its checkpoint when `goingOn` (the
+    // list then shows what was merged in); a failure goes to standard error.
+    bool saveAtSessionEnd(bool goingOn = false);
 
 public slots:
     void addEntry();

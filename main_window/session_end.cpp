@@ -2,7 +2,7 @@
 
 #include "application.h"
 
-#include "store/rescue_copy.h"
+#include "data_file/rescue_copy.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -117,7 +117,7 @@ SessionEnd::~SessionEnd()
     gHandlersInstalled = false;
 }
 
-void SessionEnd::attach(std::function<bool()> save, const lendlist::EntryList& list,
+void SessionEnd::attach(std::function<bool(bool goingOn)> save, const lendlist::EntryList& list,
                         const QWidget& mainWindow)
 {
     mSave = std::move(save);
@@ -170,7 +170,7 @@ void SessionEnd::commitData()
 {
     // Also sent for a checkpoint, after which the session goes on: save, and keep running.
     if (mSave && !mEnded)
-        saveOrRescue();
+        saveOrRescue(true);
 }
 
 void SessionEnd::end()
@@ -197,9 +197,9 @@ bool SessionEnd::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-bool SessionEnd::saveOrRescue()
+bool SessionEnd::saveOrRescue(bool goingOn)
 {
-    if (mSave())
+    if (mSave(goingOn))
         return true;
     try {
         const std::string path = lendlist::writeRescueCopy(*mList);
@@ -222,8 +222,16 @@ void SessionEnd::saveOnTheWayOut()
 void SessionEnd::onProcessExit()
 {
     const std::lock_guard lock(gWayOut);
-    if (SessionEnd* attached = gAttached.exchange(nullptr))
-        attached->saveOnTheWayOut();
+    SessionEnd* attached = gAttached.exchange(nullptr);
+    if (attached == nullptr)
+        return;
+    attached->saveOnTheWayOut();
+    // The toolkit ends the process with code 1 because the display went away; the list is
+    // saved, so the program ends as any way out that saved does.
+    if (attached->mExitCode == 0) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
 }
 
 void SessionEnd::onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)

@@ -32,9 +32,10 @@ public:
     ~SessionEnd() override;
 
     // From here on every way out saves through `save` (false when it failed) and rescues `list`
-    // when it fails; the list and the main window must live until finish(). A signal that came
-    // before, while the main window was being made, ends the program now: ended() is then true.
-    void attach(std::function<bool()> save, const lendlist::EntryList& list,
+    // when it fails; a checkpoint saves with `goingOn` true; the list and the main window must live
+    // until finish(). A signal that came before, while the main window was being made, ends the
+    // program now: ended() is then true.
+    void attach(std::function<bool(bool goingOn)> save, const lendlist::EntryList& list,
                 const QWidget& mainWindow);
     bool ended() const { return mEnded; }
 
@@ -55,7 +56,7 @@ protected:
 
 private:
     void takeSignal();
-    bool saveOrRescue();
+    bool saveOrRescue(bool goingOn = false);
     void detach();
     // The process is ending outside the event loop: exit() (which Qt calls when the X server
     // has gone) or the warning Qt prints before it ends the process at once (Wayland).
@@ -63,7 +64,7 @@ private:
     static void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text);
     void saveOnTheWayOut();
 
-    std::function<bool()> mSave;
+    std::function<bool(bool)> mSave;
     const lendlist::EntryList* mList = nullptr;
     const QWidget* mMainWindow = nullptr;
     std::string mTitle;

@@ -193,29 +193,39 @@ class Faults:
             "file size limit in the middle of the write",
             lambda p: limit(p, len(NEW_LIST) // 2), lambda p: limit(p, "unlimited"))
 
-    def test_file_changed_by_another_program_is_kept_beside_the_list(self):
-        longer = entry("Zither", "Zoe") * 40
-        for how, theirs in (("rewritten in place", longer), ("replaced by a new file", longer),
-                            ("cut short", OLD[:7])):
+    def test_file_changed_by_another_program_is_merged_into_the_list(self):
+        # Their lines, less the one deleted here. A file that cannot be read whole (text after a
+        # NUL) cannot be merged: it is kept beside the list.
+        with_zither = OLD + entry("Zither", "Zoe")
+        with_hammer = entry("Hammer", "Hal") + OLD
+        unreadable = OLD + b"\0" + entry("Zither", "Zoe")
+        for how, theirs, merged in (
+                ("rewritten in place", with_zither, NEW_LIST + entry("Zither", "Zoe")),
+                ("replaced by a new file", with_hammer,
+                 entry("Drill", "Anna") + entry("Hammer", "Hal") + entry("Saw", "Cy")),
+                ("given text after a NUL", unreadable, NEW_LIST)):
             with self.subTest(how=how):
                 program = self.launch()
                 window = program.main_window()
                 self.delete_first_entry(window)
-                if how == "rewritten in place":
-                    with open(program.path(DATA_FILE), "r+b") as data:
-                        data.write(longer)
-                elif how == "replaced by a new file":
+                if how == "replaced by a new file":
                     with open(program.path("other"), "wb") as data:
-                        data.write(longer)
+                        data.write(theirs)
                     if self.user is not None:
                         os.chown(program.path("other"), self.user, self.user)
                     os.replace(program.path("other"), program.path(DATA_FILE))
                 else:
-                    os.truncate(program.path(DATA_FILE), 7)
-                self.close_saves(program, window, NEW_LIST, f"Data.bvk {how} while it ran",
+                    with open(program.path(DATA_FILE), "r+b") as data:
+                        data.write(theirs)
+                self.close_saves(program, window, merged, f"Data.bvk {how} while it ran",
                                  failed_first=False)
-                with open(program.path(DATA_FILE + ".changed"), "rb") as kept:
-                    self.assertEqual(kept.read(), theirs, how)
+                kept = sorted(os.listdir(program.folder))
+                if how == "given text after a NUL":
+                    self.assertEqual(kept, [DATA_FILE, DATA_FILE + ".changed"])
+                    with open(program.path(DATA_FILE + ".changed"), "rb") as backup:
+                        self.assertEqual(backup.read(), theirs, how)
+                else:
+                    self.assertEqual(kept, [DATA_FILE], how)
                 program.stop()
 
     def test_fifo_named_like_the_data_file_is_neither_read_nor_replaced(self):

@@ -38,12 +38,12 @@ class WaysOut(EndToEndTest):
         self.addCleanup(program.stop)
         return program
 
-    def add_drill(self, x, window):
+    def add_drill(self, x, window, object_text="Drill", name="Anna"):
         """Adds an entry through the editor; the list then differs from the file."""
         x.click(window.at(*centre(NEW_BUTTON)))
-        x.type("Drill")
+        x.type(object_text)
         x.key("Return")
-        x.type("Anna")
+        x.type(name)
         x.key("Return")
         # Input is handled in order: once exit lights up under the pointer, the entry is in.
         x.move(window.at(*centre(EXIT_BUTTON)))
@@ -60,7 +60,7 @@ class WaysOut(EndToEndTest):
         program = self.launch()
         self.add_drill(self.x, program.main_window())
         self.x.kill()
-        self.assertNotEqual(program.wait_exit(), 0)  # Qt ends the program with code 1
+        self.assertEqual(program.wait_exit(), 0)  # saved: not the code 1 Qt ends it with
         self.assertIn("The X11 connection broke", program.console_output())
         self.assertEqual(program.data_file(), WITH_DRILL)
         self.assertEqual(self.rescue_copies(), [])
@@ -109,6 +109,53 @@ class WaysOut(EndToEndTest):
         with open(program.path("Data.bvk.unread"), "rb") as kept:
             self.assertEqual(kept.read(), OLD)
 
+    def test_two_programs_ended_together_keep_both_entries(self):
+        # As at a session's end: both save at once, each over the file both loaded.
+        for lines in (20, 300_000):
+            with self.subTest(lines=lines), XServer() as x:
+                data = b"".join(entry(f"Tool {n:06d}", "Di") for n in range(lines))
+                first = self.launch(x, data=data)
+                self.add_drill(x, first.main_window(), "Drill", "Anna")
+                second = Program(x, program=None, environment={"XDG_STATE_HOME": self.state_home})
+                shutil.rmtree(second.folder)
+                second.folder = first.folder  # the same working folder
+                second.start()
+                self.addCleanup(second.stop)
+                self.add_drill(x, second.main_window(), "Plane", "Ola")
+                first.send_signal(signal.SIGTERM)
+                second.send_signal(signal.SIGTERM)
+                self.assertEqual(first.wait_exit(), 0)
+                self.assertEqual(second.wait_exit(), 0)
+                saved = first.data_file()
+                # (assertIn would print megabytes)
+                self.assertTrue(entry("Drill", "Anna") in saved, "the first one's entry is gone")
+                self.assertTrue(entry("Plane", "Ola") in saved, "the second one's entry is gone")
+                self.assertEqual(len(saved), len(data) + 2 * len(entry("Drill", "Anna")))
+                self.assertEqual(sorted(os.listdir(first.folder)), ["Data.bvk"])
+                second.folder = tempfile.mkdtemp()  # the first one removes the shared folder
+                first.stop()
+                second.stop()
+
+    def test_started_with_the_standard_streams_closed_it_still_saves_on_sigterm(self):
+        # Some launchers start programs so. Messages written to "standard error" (here Qt's
+        # debug messages, many of them) would otherwise go into whatever took its number: the
+        # X connection.
+        folder = tempfile.mkdtemp(prefix="lendlist-e2e-closed-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        wrapper = os.path.join(folder, "closed-lendlist")
+        with open(wrapper, "w") as script:
+            script.write(f"#!/bin/sh\nexec '{os.path.abspath(PROGRAM)}' <&- >&- 2>&-\n")
+        os.chmod(wrapper, 0o755)
+        program = Program(self.x, data=OLD, program=wrapper,
+                          environment={"XDG_STATE_HOME": self.state_home,
+                                       "QT_LOGGING_RULES": "*.debug=true"})
+        program.start()
+        self.addCleanup(program.stop)
+        self.add_drill(self.x, program.main_window())
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), WITH_DRILL)
+
     # --- a save that cannot succeed leaves a rescue copy ---------------------------------------
 
     def test_a_failed_save_on_the_way_out_leaves_a_rescue_copy(self):
@@ -150,7 +197,7 @@ class WaylandCompositorGone(WaylandCase):
         wait_for(self.shown, "the main window on the compositor")
         self.server.process.kill()
         self.server.process.wait()
-        self.assertNotEqual(process.wait(TIMEOUT), 0)
+        self.assertEqual(process.wait(TIMEOUT), 0)  # saved
         self.assertIn("The Wayland connection broke", self.console_output())
         with open(os.path.join(self.folder, "Data.bvk"), "rb") as saved:
             self.assertEqual(saved.read(), b"hammer\r\nsaw\r\n")

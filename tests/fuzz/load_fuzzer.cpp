@@ -2,9 +2,9 @@
 // the list saved from them reads back as the same lines. Mostly in memory for speed; now and
 // then through a real file in a temporary folder.
 
+#include "data_file/data_file.h"
 #include "store/code_page.h"
 #include "store/collation.h"
-#include "store/data_file.h"
 #include "store/entry_list.h"
 
 #include <algorithm>

@@ -40,6 +40,7 @@ namespace {
 using lendlist::testing::readBytes;
 using lendlist::testing::ui;
 using lendlist::testing::WorkingFolder;
+using lendlist::testing::writeBytes;
 
 // What the user saw of one error box.
 struct ShownBox {
@@ -219,7 +220,7 @@ void SpineTest::reportedErrorIsShownOnceInTheErrorBox()
 void SpineTest::unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty()
 {
     WorkingFolder folder;
-    std::filesystem::create_symlink("nowhere", "Data.bvk"); // exists, but cannot be opened
+    std::filesystem::create_symlink("Data.bvk", "Data.bvk"); // exists, but cannot be opened
     BoxConfirmer confirmer;
 
     MainWindow window;
@@ -297,7 +298,8 @@ struct RunningProgram {
     RunningProgram()
     {
         window.entries().addLine(kLamp);
-        sessionEnd.attach([this] { return window.saveAtSessionEnd(); }, window.entries(), window);
+        sessionEnd.attach([this](bool goingOn) { return window.saveAtSessionEnd(goingOn); },
+                          window.entries(), window);
         window.show();
     }
     ~RunningProgram()
@@ -336,8 +338,10 @@ int runEventLoop()
 void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn_data()
 {
     QTest::addColumn<bool>("saveFails");
-    QTest::newRow("saved") << false;
-    QTest::newRow("save fails: a rescue copy") << true;
+    QTest::addColumn<bool>("otherWriter");
+    QTest::newRow("saved") << false << false;
+    QTest::newRow("save fails: a rescue copy") << true << false;
+    QTest::newRow("another writer's line merged in") << false << true;
 }
 
 // The session manager asks for the data to be saved for a checkpoint as well as before the
@@ -345,11 +349,14 @@ void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn_data()
 void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn()
 {
     QFETCH(bool, saveFails);
+    QFETCH(bool, otherWriter);
     WorkingFolder folder;
     const StateHome stateHome(folder);
     if (saveFails)
         std::filesystem::create_directory("Data.bvk");
     RunningProgram program;
+    if (otherWriter) // the window shows what the checkpoint merged in
+        writeBytes("Data.bvk", "zither\r\n");
     auto* manager = qApp->findChild<QSessionManager*>();
     QVERIFY(manager != nullptr);
 
@@ -367,6 +374,10 @@ void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn()
         const std::filesystem::directory_iterator copies(rescues);
         QVERIFY(copies != std::filesystem::directory_iterator());
         QCOMPARE(readBytes(copies->path()), RunningProgram::kLamp + "\r\n");
+    } else if (otherWriter) {
+        QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\nzither\r\n");
+        QCOMPARE(program.window.entries().count(), 2);
+        QCOMPARE(program.window.entries().lineAt(1), std::string("zither"));
     } else {
         QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
         QVERIFY(!std::filesystem::exists(rescues));

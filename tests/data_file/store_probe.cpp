@@ -6,10 +6,11 @@
 //   add=TEXT    add one line to the list
 //   many=N      add N entry lines
 //   memory=MB   limit the address space to what is in use now and MB megabytes more
+//   remove=PATH remove a file (to free space, say)
 //
 // load and save print one line each: "ok" or the error's message.
 
-#include "store/data_file.h"
+#include "data_file/data_file.h"
 #include "store/entry_line.h"
 #include "store/entry_list.h"
 #include "store/store_error.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
             const long count = std::strtol(argv[i] + 5, nullptr, 10);
             for (long n = 0; n < count; ++n)
                 list.addLine(buildEntryLine("object " + std::to_string(n), "name"));
+        } else if (step.starts_with("remove=")) {
+            std::remove(argv[i] + 7);
         } else if (step.starts_with("memory=")) {
             const rlim_t limit =
                 static_cast<rlim_t>(virtualBytes()) +

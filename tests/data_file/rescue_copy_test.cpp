@@ -1,5 +1,5 @@
+#include "data_file/rescue_copy.h"
 #include "store/entry_list.h"
-#include "store/rescue_copy.h"
 #include "store/store_error.h"
 
 #include "working_folder.h"
@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace lendlist;
 using lendlist::testing::readBytes;
@@ -81,8 +83,32 @@ TEST_F(RescueCopy, ARelativeStateFolderIsIgnoredForTheHomeFolder)
     EXPECT_FALSE(fs::exists("relative"));
 }
 
-TEST_F(RescueCopy, AFolderThatCannotBeMadeIsAnError)
+// A state folder planted as a link into another folder is passed over, and so is a home
+// folder that cannot be made: the copy goes to a private folder of the user's in $TMPDIR.
+TEST_F(RescueCopy, PlacesThatCannotBeUsedArePassedOverForAPrivateTemporaryFolder)
+{
+    fs::create_directories("state");
+    fs::create_directories("elsewhere");
+    fs::create_directory_symlink(folder.path() / "elsewhere", "state/lendlist");
+    writeBytes("home", "a file where the home folder should be");
+    const ScopedEnvironment home{"HOME", (folder.path() / "home").string()};
+    const ScopedEnvironment temporaries{"TMPDIR", (folder.path() / "tmp").string()};
+    fs::create_directory("tmp");
+    list.addLine("a");
+
+    const fs::path copy = writeRescueCopy(list);
+    const fs::path privateFolder =
+        folder.path() / "tmp" / ("lendlist-" + std::to_string(::geteuid()));
+    EXPECT_EQ(copy.parent_path(), privateFolder);
+    EXPECT_EQ(readBytes(copy), "a\r\n");
+    EXPECT_EQ(modeOf(privateFolder), 0700u);
+    EXPECT_TRUE(fs::is_empty("elsewhere"));
+}
+
+TEST_F(RescueCopy, NoPlaceAtAllIsAnError)
 {
     writeBytes("state", "a file where the folder should be");
+    const ScopedEnvironment home{"HOME", (folder.path() / "state").string()};
+    const ScopedEnvironment temporaries{"TMPDIR", (folder.path() / "state").string()};
     EXPECT_THROW(writeRescueCopy(list), StoreError);
 }

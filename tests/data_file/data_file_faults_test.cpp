@@ -2,11 +2,12 @@
 // programs changing the file. Everything runs on real files; the cases that need another user
 // or another file system run the store_probe program as that user or in that place.
 
-#include "store/data_file.h"
+#include "data_file/data_file.h"
 #include "store/entry_line.h"
 #include "store/entry_list.h"
 #include "store/store_error.h"
 
+#include "same_bytes.h"
 #include "working_folder.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@ using namespace lendlist;
 using lendlist::testing::Names;
 using lendlist::testing::namesIn;
 using lendlist::testing::readBytes;
+using lendlist::testing::sameBytes;
 using lendlist::testing::writeBytes;
 namespace fs = std::filesystem;
 
@@ -161,12 +163,12 @@ TEST_P(FileSizeLimit, AShortWriteKeepsTheOldFileWhole)
         list.addLine(buildEntryLine("object " + std::to_string(n), "name"));
 
     EXPECT_EQ(saveWithLimit(GetParam().fileSizeLimit), "Stream write error");
-    EXPECT_EQ(readBytes("Data.bvk"), old);
+    EXPECT_TRUE(sameBytes(readBytes("Data.bvk"), old));
     EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
 
     // Once there is room again, the next save writes the list whole.
     file.save(list);
-    EXPECT_EQ(readBytes("Data.bvk"), joinDataText(list.allLines()));
+    EXPECT_TRUE(sameBytes(readBytes("Data.bvk"), joinDataText(list.allLines())));
     EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
 }
 
@@ -270,6 +272,8 @@ protected:
         fs::permissions(state, fs::perms(0777));
         if (const char* old = std::getenv("XDG_STATE_HOME"))
             mOldState = old;
+        if (const char* old = std::getenv("TMPDIR"))
+            mOldTemporaries = old;
         ::setenv("XDG_STATE_HOME", state.c_str(), 1);
     }
 
@@ -277,6 +281,7 @@ protected:
     {
         mOldState ? ::setenv("XDG_STATE_HOME", mOldState->c_str(), 1)
                   : ::unsetenv("XDG_STATE_HOME");
+        mOldTemporaries ? ::setenv("TMPDIR", mOldTemporaries->c_str(), 1) : ::unsetenv("TMPDIR");
     }
 
     // Loads and saves in `data` as the unprivileged user; its output is one line per load and
@@ -310,6 +315,7 @@ protected:
     fs::path data = folder.path() / "data";
     fs::path state = folder.path() / "state";
     std::optional<std::string> mOldState;
+    std::optional<std::string> mOldTemporaries;
 };
 
 struct LockedFolder {
@@ -333,8 +339,10 @@ TEST_P(FolderWithoutWritePermission, RewritesAWritableFileInPlaceAfterARescueCop
         handToProbeUser(data / "Data.bvk"); // the file itself is writable, only the folder is not
     }
     if (!GetParam().rescueFolder) {
+        // No rescue place at all: neither the state folder nor a temporary folder.
         fs::remove(state);
         writeBytes(state, "a file where the rescue folder should be");
+        ::setenv("TMPDIR", state.c_str(), 1);
     }
     fs::permissions(data, fs::perms(0555));
 
@@ -349,14 +357,14 @@ TEST_P(FolderWithoutWritePermission, RewritesAWritableFileInPlaceAfterARescueCop
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folder, FolderWithoutWritePermission,
-    ::testing::Values(LockedFolder{"without_data_file", false, true,
-                                   "ok\nCannot create file Data.bvk\n", ""},
-                      LockedFolder{"with_data_file", true, true, "ok\nok\n", "a\r\nb\r\n"},
-                      LockedFolder{"with_data_file_and_no_rescue_folder", true, false,
-                                   "ok\nCannot create file Data.bvk\n", "a\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Folder, FolderWithoutWritePermission,
+                         ::testing::Values(LockedFolder{"without_data_file", false, true,
+                                                        "ok\nCannot create file Data.bvk\n", ""},
+                                           LockedFolder{"with_data_file", true, true, "ok\nok\n",
+                                                        "a\r\nb\r\n"},
+                                           LockedFolder{"with_data_file_and_no_rescue_folder", true,
+                                                        false, "ok\nok\n", "a\r\nb\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct UnreadableFile {
     const char* name;
@@ -383,6 +391,9 @@ TEST_P(UnreadableDataFile, IsKeptUnderABackupNameBeforeTheSave)
         fs::create_directory(data / "real");
         fs::permissions(data / "real", fs::perms(0777));
         fs::create_symlink("real/list.txt", file);
+        if (runningAsRoot()) { // the user's own link
+            ASSERT_EQ(::lchown(file.c_str(), kProbeUser, kProbeGroup), 0);
+        }
         file = data / "real" / "list.txt";
     }
     writeBytes(file, "kept\r\nlines\r\n");
@@ -439,7 +450,8 @@ TEST_F(Unprivileged, ALinkToAnotherUsersFileIsNeverFollowedBySaving)
     fs::permissions(data / "shared", fs::perms(0666));
     fs::create_symlink("shared", data / "Data.bvk");
 
-    EXPECT_EQ(probe({"load", "add=new", "save"}), "ok\nCannot create file Data.bvk\n");
+    EXPECT_EQ(probe({"load", "add=new", "save"}),
+              "Cannot open file Data.bvk\nCannot create file Data.bvk\n");
     EXPECT_EQ(readBytes(data / "shared"), "root's\r\n");
     EXPECT_EQ(namesIn(data), (Names{"Data.bvk", "shared"}));
 }
@@ -484,6 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct OutsideChange {
     const char* name;
     void (*change)();
+    std::string merged;
     friend void PrintTo(const OutsideChange& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -494,24 +507,18 @@ protected:
     DataFile file;
 };
 
-// The other program's version is kept beside ours, never dropped; the user merges by hand.
-TEST_P(ChangedMeanwhile, TheOtherVersionIsKeptBeforeTheSave)
+// The other program's version is merged with ours: its lines, plus the one we added. A file
+// removed meanwhile has nothing to merge.
+TEST_P(ChangedMeanwhile, TheOtherVersionIsMergedIntoTheSave)
 {
     writeBytes("Data.bvk", "b\r\na\r\n");
     file.load(list);
     list.addLine("c");
 
     GetParam().change();
-    const bool removed = !fs::exists("Data.bvk");
-    const std::string theirs = removed ? "" : readBytes("Data.bvk");
     file.save(list);
-    EXPECT_EQ(readBytes("Data.bvk"), "a\r\nb\r\nc\r\n");
-    if (removed) {
-        EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
-    } else {
-        EXPECT_EQ(namesIn("."), (Names{"Data.bvk", "Data.bvk.changed"}));
-        EXPECT_EQ(readBytes("Data.bvk.changed"), theirs);
-    }
+    EXPECT_TRUE(sameBytes(readBytes("Data.bvk"), GetParam().merged));
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -522,15 +529,147 @@ INSTANTIATE_TEST_SUITE_P(
                                         for (int n = 0; n < 10000; ++n)
                                             many += "other line\r\n";
                                         writeBytes("Data.bvk", many);
-                                    }},
-                      OutsideChange{"emptied", [] { writeBytes("Data.bvk", ""); }},
+                                    },
+                                    [] {
+                                        std::string many = "c\r\n";
+                                        for (int n = 0; n < 10000; ++n)
+                                            many += "other line\r\n";
+                                        return many;
+                                    }()},
+                      OutsideChange{"emptied", [] { writeBytes("Data.bvk", ""); }, "c\r\n"},
                       OutsideChange{"replaced_by_another_file",
                                     [] {
                                         writeBytes("other", "z\n");
                                         fs::rename("other", "Data.bvk");
-                                    }},
-                      OutsideChange{"removed", [] { fs::remove("Data.bvk"); }}),
+                                    },
+                                    "c\r\nz\r\n"},
+                      OutsideChange{"removed", [] { fs::remove("Data.bvk"); }, "a\r\nb\r\nc\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Sharing a folder with others
+
+// A team's file, saved by another member of its group: it stays the group's, with its mode. The
+// user is not its owner, so the owner changes; the owner's group can still read it.
+TEST_F(Unprivileged, ATeamsFileKeepsItsGroupAndMode)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "NOT RUN: making a file of another user's and group needs root";
+    constexpr gid_t kTeam = 4242;
+    writeBytes(data / "Data.bvk", "a\r\n");
+    ASSERT_EQ(::chown((data / "Data.bvk").c_str(), 0, kTeam), 0);
+    fs::permissions(data / "Data.bvk", fs::perms(0660));
+
+    const Outcome outcome =
+        run({"setpriv", "--reuid=" + std::to_string(kProbeUser),
+             "--regid=" + std::to_string(kProbeGroup), "--groups=" + std::to_string(kTeam),
+             probePath.string(), "load", "add=b", "save"},
+            data);
+    EXPECT_EQ(outcome.output, "ok\nok\n");
+    struct stat status {};
+    ASSERT_EQ(::stat((data / "Data.bvk").c_str(), &status), 0);
+    EXPECT_EQ(status.st_gid, kTeam);
+    EXPECT_EQ(status.st_mode & 07777, 0660u);
+    EXPECT_EQ(readBytes(data / "Data.bvk"), "a\r\nb\r\n");
+}
+
+// In a folder that others may write to, another user makes Data.bvk a link to a file of the
+// user's: it is neither read nor written through.
+TEST_F(Unprivileged, ALinkPlantedByAnotherUserIsNeitherLoadedNorWritten)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "NOT RUN: planting a link as another user needs root";
+    fs::permissions(data, fs::perms(01777));
+    fs::create_directory(folder.path() / "victim");
+    const fs::path victim = folder.path() / "victim" / "notes";
+    writeBytes(victim, "b\na\n");
+    handToProbeUser(victim);
+    fs::create_symlink(victim, data / "Data.bvk");
+    ASSERT_EQ(::lchown((data / "Data.bvk").c_str(), 4243, 4243), 0);
+
+    EXPECT_EQ(probe({"load", "add=new", "save"}),
+              "Cannot open file Data.bvk\nCannot create file Data.bvk\n");
+    EXPECT_EQ(readBytes(victim), "b\na\n");
+}
+
+// Each failed close of a file that could not be read keeps no further copy of it: kept once, it
+// is the program's own to replace.
+TEST_F(Unprivileged, FailedClosesOfAnUnreadableFileKeepItOnce)
+{
+    writeBytes(data / "Data.bvk", "kept\r\n");
+    handToProbeUser(data / "Data.bvk");
+    fs::permissions(data / "Data.bvk", fs::perms::none);
+
+    EXPECT_EQ(probe({"load", "add=new", "save", "save", "save"}),
+              "Cannot open file Data.bvk\nCannot create file Data.bvk\nCannot create file "
+              "Data.bvk\nCannot create file Data.bvk\n");
+    EXPECT_EQ(namesIn(data), (Names{"Data.bvk", "Data.bvk.unread"}));
+}
+
+// Another user's file that the user cannot read is no file of theirs to move aside, even in a
+// folder they may write to.
+TEST_F(Unprivileged, AnotherUsersUnreadableFileIsNotRenamedAside)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "NOT RUN: making a file of another user's needs root";
+    writeBytes(data / "Data.bvk", "root's\r\n");
+    fs::permissions(data / "Data.bvk", fs::perms(0600));
+    const ino_t before = inodeOf(data / "Data.bvk");
+
+    EXPECT_EQ(probe({"load", "add=new", "save"}),
+              "Cannot open file Data.bvk\nCannot create file Data.bvk\n");
+    EXPECT_EQ(namesIn(data), Names{"Data.bvk"});
+    EXPECT_EQ(inodeOf(data / "Data.bvk"), before);
+}
+
+// A failed rewrite in place (the disk filled) leaves the file cut off by our own write: once
+// space is freed, the next save replaces it.
+constexpr char kFullDiskInPlaceScript[] = R"(set -e
+mount -t tmpfs -o size=64k lendlist-test "$1"
+echo mounted
+cd "$1"
+chmod 777 .
+mkdir data
+printf 'old line\r\n' > data/Data.bvk
+head -c 36864 /dev/zero > filler
+chown "$3" data/Data.bvk filler
+chmod 555 data
+cd data
+setpriv --reuid="$3" --regid="$3" --clear-groups "$2" load many=1000 save remove=../filler save
+cp Data.bvk "$4/Data.bvk"
+)";
+
+TEST_F(Unprivileged, AFailedRewriteInPlaceDoesNotStopTheNextSave)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "NOT RUN: a full disk under a folder the user cannot write needs root";
+    fs::create_directory(folder.path() / "disk");
+    fs::create_directory(folder.path() / "after");
+    const Outcome outcome = run({"unshare", "-m", "sh", "-c", kFullDiskInPlaceScript, "sh",
+                                 (folder.path() / "disk").string(), probePath.string(),
+                                 std::to_string(kProbeUser), (folder.path() / "after").string()},
+                                folder.path());
+    if (!outcome.output.starts_with("mounted\n"))
+        GTEST_SKIP() << "NOT RUN: no private mount namespace with a tmpfs: " << outcome.output;
+    EXPECT_EQ(outcome.output, "mounted\nok\nStream write error\nok\n");
+    const std::string saved = readBytes(folder.path() / "after" / "Data.bvk");
+    EXPECT_EQ(saved.size(), 1000 * 53 + 10u);
+    EXPECT_TRUE(saved.ends_with("old line\r\n"));
+}
+
+// Where the file system takes no locks (NFS without its lock manager), saving goes on without.
+TEST_F(Unprivileged, WithoutLocksTheSaveWorksAndLeavesNoTemporaries)
+{
+    writeBytes(data / "Data.bvk", "a\r\n");
+    handToProbeUser(data / "Data.bvk");
+    const Outcome outcome = run({"env", std::string("LD_PRELOAD=") + FLOCK_REFUSED,
+                                 "ASAN_OPTIONS=verify_asan_link_order=0", probePath.string(),
+                                 "load", "add=b", "save", "add=c", "save"},
+                                data);
+    EXPECT_EQ(outcome.output, "ok\nok\nok\n");
+    EXPECT_EQ(namesIn(data), Names{"Data.bvk"});
+    EXPECT_EQ(readBytes(data / "Data.bvk"), "a\r\nb\r\nc\r\n");
+}
 
 // ---------------------------------------------------------------------------------------------
 // A save that never finished

@@ -1,8 +1,10 @@
-#include "store/data_file.h"
+#include "data_file/data_file.h"
+#include "data_file/line_merge.h"
+#include "data_file/list_text.h"
 #include "store/entry_list.h"
-#include "store/list_text.h"
 #include "store/store_error.h"
 
+#include "same_bytes.h"
 #include "working_folder.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,7 @@ using namespace lendlist;
 using lendlist::testing::Names;
 using lendlist::testing::namesIn;
 using lendlist::testing::readBytes;
+using lendlist::testing::sameBytes;
 using lendlist::testing::writeBytes;
 namespace fs = std::filesystem;
 
@@ -167,8 +170,8 @@ TEST_F(DataFileTest, SaveWritesTheListWhateverTheLoadedLinesEndedWith)
         {"sorted_without_final_end", "a\r\nb\r\nc"},
         {"mixed_ends_and_order", "c\r\na\r\nb\nd\re\r\n\r\nf"},
         {"text_after_nul", std::string("b\r\na\r\n\0z\r\n", 10)},
-        // Megabytes of lines, written on a thread of their own: long runs in order, short
-        // ones and single lines out of it.
+        // Megabytes of lines: more than a megabyte of single lines out of order, gathered into
+        // pieces, then long runs in order, written as they are, in the order of the list.
         {"megabytes_partly_in_order", partlyInOrder(200000)},
     };
     for (const auto& [name, bytes] : files) {
@@ -180,14 +183,13 @@ TEST_F(DataFileTest, SaveWritesTheListWhateverTheLoadedLinesEndedWith)
         loaded.addLine("ba");
         loaded.deleteLine(0);
         data.save(loaded);
-        EXPECT_EQ(readBytes("Data.bvk"), joinDataText(loaded.allLines()));
+        EXPECT_TRUE(sameBytes(readBytes("Data.bvk"), joinDataText(loaded.allLines())));
         fs::remove("Data.bvk.unread");
     }
 }
 
 // The text goes where the descriptor's offset stands and leaves it where the text ends, as
-// plain writes would: a file rewritten in place is cut there. A list of 200,000 lines or more
-// is written from two threads, each half where it goes.
+// plain writes would: a file rewritten in place is cut there.
 TEST_F(DataFileTest, TheListTextStartsAndLeavesTheOffsetWhereWritesWould)
 {
     for (const int lines : {3, 200001}) {
@@ -205,7 +207,7 @@ TEST_F(DataFileTest, TheListTextStartsAndLeavesTheOffsetWhereWritesWould)
         EXPECT_TRUE(writeListText(fd, loaded));
         EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), static_cast<off_t>(6 + text.size()));
         ::close(fd);
-        EXPECT_EQ(readBytes("out"), "before" + text);
+        EXPECT_TRUE(sameBytes(readBytes("out"), "before" + text));
     }
 }
 
@@ -241,8 +243,8 @@ TEST_F(DataFileTest, AReadOnlyFileIsNeverReplacedNotEvenByRoot)
     EXPECT_EQ(messageOf([&] { file.save(list); }), "Cannot create file Data.bvk");
     EXPECT_EQ(readBytes("Data.bvk"), "keep\r\n");
     ::chmod("Data.bvk", 0644);
-    file.save(list);
-    EXPECT_EQ(readBytes("Data.bvk"), "new\r\n");
+    file.save(list); // never loaded: its lines are another writer's, and merged
+    EXPECT_EQ(readBytes("Data.bvk"), "keep\r\nnew\r\n");
 }
 
 TEST_F(DataFileTest, SavingKeepsPermissionsAndLeavesNoTemporaryFile)
@@ -281,10 +283,38 @@ TEST_F(DataFileTest, AFileRemovedBehindTheLoadedLinkIsWrittenAgainWhereTheLinkLe
     EXPECT_EQ(readBytes("real/list.txt"), "a\r\n");
 }
 
+// The link still says what it said at the load; only the folder it lies in has a new name.
+TEST_F(DataFileTest, ARelativeLinkStillServesAfterItsFolderWasRenamed)
+{
+    fs::create_directory("real");
+    writeBytes("real/list.txt", "a\r\n");
+    fs::create_symlink("real/list.txt", "Data.bvk");
+    file.load(list);
+    const fs::path moved = folder.path().string() + "-moved";
+    fs::rename(folder.path(), moved); // the working directory goes with it
+    list.addLine("b");
+    const std::string message = messageOf([&] { file.save(list); });
+    fs::rename(moved, folder.path());
+    EXPECT_EQ(message, "no error");
+    EXPECT_EQ(readBytes("real/list.txt"), "a\r\nb\r\n");
+}
+
+TEST_F(DataFileTest, ALinkToAFileNotMadeYetLoadsNothingAndTheSaveMakesTheFile)
+{
+    fs::create_directory("real");
+    fs::create_symlink("real/list.txt", "Data.bvk");
+    EXPECT_EQ(messageOf([&] { file.load(list); }), "no error");
+    list.addLine("a");
+    file.save(list);
+    EXPECT_TRUE(fs::is_symlink("Data.bvk"));
+    EXPECT_EQ(readBytes("real/list.txt"), "a\r\n");
+    EXPECT_EQ(namesIn("."), (Names{"Data.bvk", "real"}));
+}
+
 TEST_F(DataFileTest, AnUnreadableFileIsKeptBeforeTheFirstSave)
 {
-    // A link that leads nowhere exists but cannot be opened, for root too.
-    fs::create_symlink("missing-target", "Data.bvk");
+    // A link to itself exists but cannot be opened, for root too.
+    fs::create_symlink("Data.bvk", "Data.bvk");
     EXPECT_TRUE(file.exists());
     EXPECT_EQ(messageOf([&] { file.load(list); }), "Cannot open file Data.bvk");
     EXPECT_EQ(list.count(), 0);
@@ -293,7 +323,7 @@ TEST_F(DataFileTest, AnUnreadableFileIsKeptBeforeTheFirstSave)
     list.addLine("new");
     file.save(list);
     EXPECT_EQ(file.keptUnreadFile(), "Data.bvk.unread-2");
-    EXPECT_EQ(fs::read_symlink("Data.bvk.unread-2"), "missing-target");
+    EXPECT_EQ(fs::read_symlink("Data.bvk.unread-2"), "Data.bvk");
     EXPECT_EQ(fs::read_symlink("Data.bvk.unread"), "earlier");
     EXPECT_EQ(readBytes("Data.bvk"), "new\r\n");
 
@@ -339,6 +369,8 @@ TEST_P(PlantedSinceTheLoad, IsNeverReplaced)
     file.load(list);
     list.addLine("new");
     GetParam().plant();
+    // Looks like a temporary of a save of the link's target: no business of a refused save.
+    writeBytes("victim.saving-1-abcdef", "the victim's\r\n");
     const Names before = namesIn(".");
 
     EXPECT_EQ(messageOf([&] { file.save(list); }), "Cannot create file Data.bvk");
@@ -360,6 +392,37 @@ INSTANTIATE_TEST_SUITE_P(Links, PlantedSinceTheLoad,
                                                        fs::create_symlink("victim", "Data.bvk");
                                                    }}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Root follows a link named Data.bvk only where root or the folder's owner made it: in a shared
+// folder anyone else's link could lead root to any file.
+TEST_F(DataFileTest, RootFollowsOnlyLinksOfRootOrOfTheFoldersOwner)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "NOT RUN here: links of other users need root (the unprivileged side "
+                        "runs in the fault tests)";
+    const struct {
+        uid_t folderOwner, linkOwner;
+        bool followed;
+    } cases[] = {{0, 0, true}, {4242, 4242, true}, {0, 4243, false}, {4242, 4243, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.folderOwner) + " " + std::to_string(c.linkOwner));
+        fs::remove_all("shared");
+        fs::create_directory("shared");
+        ASSERT_EQ(::chmod("shared", 01777), 0);
+        ASSERT_EQ(::chown("shared", c.folderOwner, c.folderOwner), 0);
+        writeBytes("victim", "b\na\n");
+        fs::create_symlink("../victim", "shared/Data.bvk");
+        ASSERT_EQ(::lchown("shared/Data.bvk", c.linkOwner, c.linkOwner), 0);
+        EntryList shared{Collation("en_US")};
+        DataFile data("shared/Data.bvk");
+        EXPECT_EQ(messageOf([&] { data.load(shared); }),
+                  c.followed ? "no error" : "Cannot open file shared/Data.bvk");
+        EXPECT_EQ(shared.count(), c.followed ? 2 : 0);
+        EXPECT_EQ(messageOf([&] { data.save(shared); }),
+                  c.followed ? "no error" : "Cannot create file shared/Data.bvk");
+        EXPECT_EQ(readBytes("victim"), c.followed ? "a\r\nb\r\n" : "b\na\n");
+    }
+}
 
 TEST_F(DataFileTest, ALinkPlantedWhereNoFileWasIsNeverFollowed)
 {
@@ -456,26 +519,139 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------------------------
 // Another writer
 
+struct MergeCase {
+    const char* name;
+    Lines loaded, ours, theirs, merged;
+    friend void PrintTo(const MergeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class MergeLines : public ::testing::TestWithParam<MergeCase> {};
+
+std::vector<std::string_view> viewsOf(const Lines& lines) { return {lines.begin(), lines.end()}; }
+
+TEST_P(MergeLines, TakesTheirsPlusOurAddedLessOurDeleted)
+{
+    const MergeCase& c = GetParam();
+    const std::vector<std::string_view> merged =
+        mergeLines(viewsOf(c.loaded), viewsOf(c.ours), viewsOf(c.theirs));
+    EXPECT_EQ(Lines(merged.begin(), merged.end()), c.merged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeLines,
+    ::testing::Values(
+        MergeCase{"both_added", {"a"}, {"a", "ours"}, {"a", "theirs"}, {"a", "theirs", "ours"}},
+        MergeCase{"both_deleted_another", {"a", "b", "c"}, {"b", "c"}, {"a", "b"}, {"b"}},
+        MergeCase{"both_deleted_the_same", {"a", "b"}, {"b"}, {"b"}, {"b"}},
+        MergeCase{"edited_on_both_sides_keeps_both", {"a 1"}, {"a 2"}, {"a 3"}, {"a 3", "a 2"}},
+        MergeCase{"duplicates_count", {"x", "x"}, {"x", "x", "x"}, {"x"}, {"x", "x"}},
+        MergeCase{"one_of_two_duplicates_deleted", {"x", "x"}, {"x"}, {"x", "x", "y"}, {"x", "y"}},
+        MergeCase{"their_file_emptied", {"a", "b"}, {"a", "b", "c"}, {}, {"c"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DataFileTest, TwoProgramsInOneFolderKeepEachOthersEntries)
 {
-    writeBytes("Data.bvk", "shared\r\n");
-    writeBytes("Data.bvk.changed", "an earlier backup\r\n");
+    writeBytes("Data.bvk", "shared\r\ngone\r\n");
     EntryList otherList{Collation("en_US")};
     DataFile other;
     file.load(list);
     other.load(otherList);
 
     otherList.addLine("theirs");
+    otherList.deleteLine(0); // "gone"
     other.save(otherList);
     list.addLine("ours");
     file.save(list);
-    EXPECT_EQ(file.keptChangedFile(), "Data.bvk.changed-2");
-    EXPECT_EQ(readBytes("Data.bvk.changed-2"), "shared\r\ntheirs\r\n");
-    EXPECT_EQ(readBytes("Data.bvk.changed"), "an earlier backup\r\n");
-    EXPECT_EQ(readBytes("Data.bvk"), "ours\r\nshared\r\n");
+    EXPECT_EQ(readBytes("Data.bvk"), "ours\r\nshared\r\ntheirs\r\n");
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"}); // a file read whole needs no backup
+    EXPECT_EQ(list.allLines(), (Lines{"ours", "shared", "theirs"}));
 
     file.save(list); // our own file is no other writer's
-    EXPECT_EQ(namesIn("."), (Names{"Data.bvk", "Data.bvk.changed", "Data.bvk.changed-2"}));
+    EXPECT_EQ(readBytes("Data.bvk"), "ours\r\nshared\r\ntheirs\r\n");
+}
+
+// `cp -p` or `rsync --inplace -t` put the modification time back after a change of the same
+// size; the change time cannot be put back.
+TEST_F(DataFileTest, AChangeWithItsModificationTimePutBackIsMergedAllTheSame)
+{
+    writeBytes("Data.bvk", "apple\r\n");
+    file.load(list);
+    list.addLine("ours");
+    struct stat before = statusOf("Data.bvk");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int fd = ::open("Data.bvk", O_WRONLY | O_CLOEXEC);
+    ASSERT_EQ(::pwrite(fd, "grape", 5, 0), 5);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+    ASSERT_EQ(statusOf("Data.bvk").st_size, before.st_size);
+
+    file.save(list);
+    EXPECT_EQ(readBytes("Data.bvk"), "grape\r\nours\r\n");
+}
+
+// After a checkpoint the program goes on: the next save merges against what it wrote, so that
+// the lines it added are not added twice, and the list shows what was merged in.
+TEST_F(DataFileTest, AfterACheckpointTheNextMergeStartsFromWhatWasSaved)
+{
+    writeBytes("Data.bvk", "a\r\n");
+    file.load(list);
+    list.addLine("ours");
+    file.save(list, DataFile::Then::GoOn);
+    writeBytes("Data.bvk", "a\r\nours\r\ntheirs\r\n");
+    list.addLine("second");
+    file.save(list, DataFile::Then::GoOn);
+    EXPECT_EQ(readBytes("Data.bvk"), "a\r\nours\r\nsecond\r\ntheirs\r\n");
+    EXPECT_EQ(list.allLines(), (Lines{"a", "ours", "second", "theirs"}));
+
+    writeBytes("Data.bvk", "a\r\nsecond\r\ntheirs\r\n"); // they deleted "ours"
+    file.save(list);
+    EXPECT_EQ(readBytes("Data.bvk"), "a\r\nsecond\r\ntheirs\r\n");
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+}
+
+// A change of mode, or a copy of the same text, changes nothing to merge: the list stays as it is,
+// its selection too.
+TEST_F(DataFileTest, AFileWhoseTextIsUnchangedLeavesTheListAsItIs)
+{
+    writeBytes("Data.bvk", "a\r\nb\r\n");
+    file.load(list);
+    list.toggleSelection(1);
+    ::chmod("Data.bvk", 0640);
+    file.save(list, DataFile::Then::GoOn);
+    EXPECT_TRUE(list.isSelected(1));
+    EXPECT_EQ(readBytes("Data.bvk"), "a\r\nb\r\n");
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+}
+
+// A file another writer left with text after a NUL cannot be merged whole: it is kept.
+TEST_F(DataFileTest, AnotherWritersFileThatCannotBeReadWholeIsKept)
+{
+    writeBytes("Data.bvk", "shared\r\n");
+    writeBytes("Data.bvk.changed", "an earlier backup\r\n");
+    file.load(list);
+    const std::string theirs = std::string("shared\r\n\0more\r\n", 15);
+    writeBytes("Data.bvk", theirs);
+    list.addLine("ours");
+    file.save(list);
+    EXPECT_EQ(file.keptChangedFile(), "Data.bvk.changed-2");
+    EXPECT_EQ(readBytes("Data.bvk.changed-2"), theirs);
+    EXPECT_EQ(readBytes("Data.bvk.changed"), "an earlier backup\r\n");
+    EXPECT_EQ(readBytes("Data.bvk"), "ours\r\nshared\r\n");
+}
+
+// Every lendlist saving in the folder waits for the one that saves; one that holds the lock for
+// too long (a stopped process) is given up on.
+TEST_F(DataFileTest, ALockHeldTooLongDelaysTheSaveOnly)
+{
+    const int held = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    list.addLine("a");
+    const auto start = std::chrono::steady_clock::now();
+    file.save(list);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(readBytes("Data.bvk"), "a\r\n");
+    ::close(held);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -543,18 +719,25 @@ TEST_F(DataFileTest, RootSavingAUsersFileLeavesItTheUsers)
 // ---------------------------------------------------------------------------------------------
 // Temporaries that a save left behind
 
-TEST_F(DataFileTest, StrayTemporariesGoAtTheLoadUnlessAProgramHoldsThem)
+TEST_F(DataFileTest, StrayTemporariesOfOursGoAtTheLoadUnlessAProgramHoldsThem)
 {
     writeBytes("Data.bvk", "a\r\n");
     writeBytes("Data.bvk.saving-1-abcdef", "a stray\r\n");
     writeBytes("Data.bvk.saving-2-ghijkl", "held\r\n");
     writeBytes("Data.bvk.backup", "the user's\r\n");
+    writeBytes("Data.bvk.saving-notes", "named like one, but not made by a save\r\n");
     fs::create_symlink("Data.bvk", "Data.bvk.saving-3-mnopqr");
+    Names kept{"Data.bvk", "Data.bvk.backup", "Data.bvk.saving-2-ghijkl",
+               "Data.bvk.saving-3-mnopqr", "Data.bvk.saving-notes"};
+    if (::geteuid() == 0) { // another user's, which root leaves alone as well
+        writeBytes("Data.bvk.saving-4-stuvwx", "another user's\r\n");
+        ASSERT_EQ(::chown("Data.bvk.saving-4-stuvwx", 65534, 65534), 0);
+        kept.insert("Data.bvk.saving-4-stuvwx");
+    }
     const int held = ::open("Data.bvk.saving-2-ghijkl", O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     file.load(list);
-    EXPECT_EQ(namesIn("."), (Names{"Data.bvk", "Data.bvk.backup", "Data.bvk.saving-2-ghijkl",
-                                   "Data.bvk.saving-3-mnopqr"}));
+    EXPECT_EQ(namesIn("."), kept);
     ::close(held);
 }

@@ -1,6 +1,6 @@
-#include "store/background_load.h"
+#include "data_file/background_load.h"
 
-#include "store/thread_without_signals.h"
+#include "data_file/thread_without_signals.h"
 
 #include <system_error>
 #include <unicode/putil.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/data_file.h"
+#include "data_file/data_file.h"
 #include "store/entry_list.h"
 
 #include <exception>

@@ -7,13 +7,17 @@
 
 namespace lendlist {
 
-// Starts a thread that takes no signals: the program's handlers run on its main thread. Throws
+// Starts a thread that takes none of the termination signals the program handles: their
+// handlers run on its main thread. Every other signal stays as it was, so that a crash on the
+// thread (SIGSEGV, SIGBUS, ...) still ends the program with its report. Throws
 // std::system_error where no thread can be made.
 template <typename Work> std::jthread threadWithoutSignals(Work&& work)
 {
-    sigset_t all, previous;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &previous); // the new thread starts with this mask
+    sigset_t handled, previous;
+    sigemptyset(&handled);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+        sigaddset(&handled, signal);
+    pthread_sigmask(SIG_BLOCK, &handled, &previous); // the new thread starts with this mask
     try {
         std::jthread thread(std::forward<Work>(work));
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);

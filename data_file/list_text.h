@@ -8,8 +8,7 @@ class EntryList;
 // and leaves the offset where the text ends, as plain writes would. Runs of lines that lie in
 // the list's adopted text as they will be written go out from there, the rest in pieces of
 // about a megabyte as they are built: a million lines need no second copy of themselves in
-// memory. A long list is written from two threads, each half where it goes in the file. False
-// when a write fails or falls short.
+// memory. False when a write fails or falls short.
 bool writeListText(int fd, const EntryList& list);
 
 } // namespace lendlist

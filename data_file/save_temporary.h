@@ -29,7 +29,8 @@ private:
 };
 
 // Removes the temporaries beside `target` that no running program holds: what saves that were
-// killed or lost their machine left behind. Only regular files of this user (any, for root).
+// killed or lost their machine left behind. Only regular files of this user (also for root) that
+// carry the program's name for them.
 void removeStrayTemporaries(const std::string& target);
 
 } // namespace lendlist

@@ -1,10 +1,12 @@
-#include "store/background_load.h"
+#include "data_file/background_load.h"
+#include "data_file/thread_without_signals.h"
 #include "store/store_error.h"
 
 #include "working_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,8 +64,8 @@ TEST_F(BackgroundLoadTest, WithoutAFileTheListIsEmpty)
 // first save keeps it aside.
 TEST_F(BackgroundLoadTest, HandsOverTheLoadsError)
 {
-    // A link that leads nowhere exists but cannot be opened, for root too.
-    std::filesystem::create_symlink("missing-target", "Data.bvk");
+    // A link to itself exists but cannot be opened, for root too.
+    std::filesystem::create_symlink("Data.bvk", "Data.bvk");
     BackgroundLoad load;
     BackgroundLoad::Loaded loaded = load.take();
     EXPECT_EQ(messageOf(loaded.error), "Cannot open file Data.bvk");
@@ -86,3 +88,16 @@ TEST_F(BackgroundLoadTest, LoadsALongList)
 }
 
 } // namespace
+
+// The load's thread leaves the termination signals to the main thread's handlers, and only those:
+// a crash on it must still end the program with its report.
+TEST(ThreadWithoutSignals, BlocksTheTerminationSignalsAndNoOthers)
+{
+    sigset_t mask;
+    sigemptyset(&mask);
+    threadWithoutSignals([&mask] { pthread_sigmask(SIG_SETMASK, nullptr, &mask); }).join();
+    for (const int handled : {SIGTERM, SIGHUP, SIGINT})
+        EXPECT_TRUE(sigismember(&mask, handled)) << handled;
+    for (const int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        EXPECT_FALSE(sigismember(&mask, crash)) << crash;
+}

@@ -1,0 +1,661 @@
+#include "data_file/data_file.h"
+
+#include "data_file/file_names.h"
+#include "data_file/folder_lock.h"
+#include "data_file/line_merge.h"
+#include "data_file/list_text.h"
+#include "data_file/rescue_copy.h"
+#include "data_file/save_temporary.h"
+#include "data_file/thread_without_signals.h"
+#include "store/entry_list.h"
+#include "store/memory_hints.h"
+#include "store/store_error.h"
+#include "store/unique_fd.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <new>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace lendlist {
+namespace {
+
+StoreError cannotOpen(const std::string& name, std::string cause = {})
+{
+    return StoreError("Cannot open file " + name, std::move(cause));
+}
+StoreError cannotCreate(const std::string& name, std::string cause = {})
+{
+    return StoreError("Cannot create file " + name, std::move(cause));
+}
+StoreError streamWriteError(std::string cause = {})
+{
+    return StoreError("Stream write error", std::move(cause));
+}
+
+// The text of the error the last failed system call left, taken before anything else can
+// change it.
+std::string lastSystemError() { return systemErrorText(errno); }
+
+enum class ReadResult { Whole, Short, Failed };
+
+// Reads the length the file had when opened. Short when it ended early (it shrank) or has
+// more to give (it grew); what was read is in `bytes` in every case.
+ReadResult readWhole(int fd, off_t size, std::string& bytes)
+{
+    bytes.reserve(static_cast<std::size_t>(size));
+    preferHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            bytes.resize(done);
+            return got == 0 ? ReadResult::Short : ReadResult::Failed;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    char more = 0;
+    ssize_t got = 0;
+    do
+        got = ::read(fd, &more, 1);
+    while (got < 0 && errno == EINTR);
+    return got == 0 ? ReadResult::Whole : got > 0 ? ReadResult::Short : ReadResult::Failed;
+}
+
+// Text after a NUL is not read as lines; unless it is only more NULs, it is text we would drop.
+bool hasDataAfterNul(std::string_view bytes)
+{
+    const auto nul = bytes.find('\0');
+    return nul != std::string_view::npos &&
+           bytes.find_first_not_of('\0', nul) != std::string_view::npos;
+}
+
+// Closes the file on a thread of its own. Letting go of the last hold on a file that was
+// renamed over frees its blocks, which for a large file takes a while (some 20 ms for 50 MB on
+// a disk that discards freed blocks): the caller goes on meanwhile (the program ends, and its
+// process once the blocks are free). Without a thread it closes here.
+void closeAside(UniqueFd& fd)
+{
+    if (!fd)
+        return;
+    try {
+        threadWithoutSignals([held = fd.get()] { ::close(held); }).detach();
+        fd.release();
+    } catch (const std::system_error&) {
+    }
+}
+
+// A rename is durable only once its folder is synced.
+void syncFolder(const std::string& folder)
+{
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd)
+        ::fsync(fd.get());
+}
+
+// A file without any write permission bit is read-only for everybody, root included.
+bool isReadOnly(const struct stat& status)
+{
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The mode a new file gets from the umask, as any program creating it would give it.
+mode_t newFileMode()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// The file a symbolic link leads to, through every link on the way, even when that file does not
+// exist (yet); empty when its folder cannot be found.
+std::string whereLinkLeads(const std::string& link)
+{
+    if (char* real = ::realpath(link.c_str(), nullptr)) {
+        std::string path = real;
+        std::free(real);
+        return path;
+    }
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= text.size())
+        return {};
+    text.resize(static_cast<std::size_t>(length));
+    if (text[0] != '/')
+        text = folderOf(link) + "/" + text;
+    struct stat status {};
+    if (::lstat(text.c_str(), &status) == 0)
+        return {}; // something is there, yet it cannot be resolved: a loop, or a link to a link to
+                   // nowhere
+    const auto slash = text.rfind('/');
+    char* folder = ::realpath(text.substr(0, slash == 0 ? 1 : slash).c_str(), nullptr);
+    if (folder == nullptr)
+        return {};
+    std::string path = folder;
+    std::free(folder);
+    return (path == "/" ? "" : path) + text.substr(slash);
+}
+
+bool moveNoReplace(const std::string& from, const std::string& to)
+{
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+} // namespace
+
+std::vector<std::string_view> splitDataText(std::string_view bytes)
+{
+    // Room for the lines of a file of CR LF or LF line ends at once: growing by doubling would
+    // write twice the memory, all of it fresh. Lines ended by a CR alone still fit, by growing.
+    std::vector<std::string_view> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    preferHugePages(lines.data(), lines.capacity() * sizeof(std::string_view));
+    std::size_t at = 0;
+    while (at < bytes.size() && bytes[at] != '\0') {
+        // One comparison rules out nearly every byte: the three that end a line are below 14.
+        // (find_first_of over the three took some 28 instructions a byte.)
+        std::size_t end = at;
+        for (; end < bytes.size(); ++end) {
+            const auto byte = static_cast<unsigned char>(bytes[end]);
+            if (byte <= '\r' && (byte == '\r' || byte == '\n' || byte == '\0'))
+                break;
+        }
+        lines.emplace_back(bytes.substr(at, end - at));
+        at = end;
+        if (at < bytes.size() && bytes[at] == '\r')
+            ++at;
+        if (at < bytes.size() && bytes[at] == '\n')
+            ++at;
+    }
+    return lines;
+}
+
+namespace {
+
+// Every line followed by CR LF, in one string of exactly the right size.
+template <typename ForEachLine> std::string joined(const ForEachLine& forEachLine)
+{
+    std::size_t size = 0;
+    forEachLine([&size](std::string_view line) { size += line.size() + 2; });
+    std::string text;
+    text.reserve(size);
+    forEachLine([&text](std::string_view line) {
+        text += line;
+        text += "\r\n";
+    });
+    return text;
+}
+
+} // namespace
+
+std::string joinDataText(const std::vector<std::string>& lines)
+{
+    return joined([&lines](const auto& visit) {
+        for (const std::string& line : lines)
+            visit(line);
+    });
+}
+
+// What stands at the file's name at the moment.
+struct DataFile::Target {
+    bool link = false;    // the name is a symbolic link
+    std::string linkText; // what the link says
+    uid_t linkOwner = 0;
+    std::string path; // the file to replace: the name, or where its link leads (empty: nowhere)
+    std::optional<struct stat> status; // of that file, when there is one
+};
+
+namespace {
+
+DataFile::Identity identityOf(const struct stat& status)
+{
+    return {status.st_dev,  status.st_ino, status.st_size, status.st_mtim,
+            status.st_ctim, status.st_uid, status.st_gid,  status.st_mode};
+}
+
+bool sameFile(const DataFile::Identity& known, const struct stat& status)
+{
+    return known.device == status.st_dev && known.inode == status.st_ino;
+}
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool sameVersion(const DataFile::Identity& known, const struct stat& status)
+{
+    return sameFile(known, status) && known.size == status.st_size &&
+           sameTime(known.modified, status.st_mtim) && sameTime(known.changed, status.st_ctim);
+}
+
+// A link that someone else made in a folder they may write to can lead anywhere, to a file of
+// the user's that was never this list: it is followed only when the user made it (root: root,
+// or the folder's owner), as the kernel's protected links rule does in sticky folders, here in
+// every folder.
+bool mayFollow(const std::string& link, uid_t linkOwner)
+{
+    const uid_t user = ::geteuid();
+    if (linkOwner == user)
+        return true;
+    if (user != 0)
+        return false;
+    struct stat folder {};
+    return linkOwner == 0 ||
+           (::stat(folderOf(link).c_str(), &folder) == 0 && folder.st_uid == linkOwner);
+}
+
+std::string linkTextOf(const std::string& link)
+{
+    std::string text(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
+    text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    return text;
+}
+
+// Whether the file at `path` is still the one `before` saw (or still absent).
+bool stillThere(const std::string& path, const std::optional<struct stat>& before)
+{
+    struct stat now {};
+    if (::lstat(path.c_str(), &now) != 0)
+        return !before && errno == ENOENT;
+    return before && sameVersion(identityOf(*before), now);
+}
+
+// The new file gets the mode of the one it replaces and, as far as the user may give them, its
+// owner and group. Owner and group first, since changing them clears set-id bits. Root gives it
+// back to its owner; a user without privileges can give it only to a group of theirs (a team's
+// file stays the team's), and where the user is not in the group it stays in the user's own.
+bool takeOwnerAndMode(int fd, const std::optional<struct stat>& replaced, mode_t addedMode)
+{
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+        return false;
+    if (!replaced)
+        return ::fchmod(fd, newFileMode()) == 0;
+    if (::geteuid() == 0) {
+        if ((now.st_uid != replaced->st_uid || now.st_gid != replaced->st_gid) &&
+            ::fchown(fd, replaced->st_uid, replaced->st_gid) != 0)
+            return false;
+    } else if (now.st_gid != replaced->st_gid &&
+               ::fchown(fd, static_cast<uid_t>(-1), replaced->st_gid) != 0 && errno != EPERM) {
+        return false;
+    }
+    return ::fchmod(fd, (replaced->st_mode & 0777) | addedMode) == 0;
+}
+
+// How often the file may change between our look at it and our rename before the save gives up.
+constexpr int kLooks = 10;
+
+} // namespace
+
+DataFile::DataFile(std::string fileName)
+    : mFileName(std::move(fileName))
+{
+}
+
+bool DataFile::exists() const
+{
+    struct stat status {};
+    if (::lstat(mFileName.c_str(), &status) != 0)
+        return false;
+    return ::stat(mFileName.c_str(), &status) != 0 || !S_ISDIR(status.st_mode);
+}
+
+DataFile::Target DataFile::resolve() const
+{
+    Target target;
+    struct stat status {};
+    target.path = mFileName;
+    if (::lstat(mFileName.c_str(), &status) != 0)
+        return target;
+    if (!S_ISLNK(status.st_mode)) {
+        target.status = status;
+        return target;
+    }
+    target.link = true;
+    target.linkOwner = status.st_uid;
+    target.linkText = linkTextOf(mFileName);
+    target.path = whereLinkLeads(mFileName);
+    if (!target.path.empty() && ::stat(target.path.c_str(), &status) == 0)
+        target.status = status;
+    return target;
+}
+
+void DataFile::load(EntryList& list)
+{
+    if (!exists())
+        return;
+    const Target target = resolve();
+    mKnown.reset();
+    mKnownThroughLink = false;
+    mBaseline = Baseline::Unknown;
+    // A link someone else planted is neither read nor, later, written through.
+    if (target.link && !mayFollow(mFileName, target.linkOwner))
+        throw cannotOpen(mFileName);
+    removeStrayTemporaries(target.path.empty() ? mFileName : target.path);
+    mKnownThroughLink = target.link;
+    mKnownPath = target.link ? target.linkText : std::string();
+    // A link of the user's to a file not made yet: nothing to load, and the save makes the file
+    // where the link leads, as an editor would.
+    if (target.link && !target.status && !target.path.empty()) {
+        mBaselineText = std::string();
+        mBaseline = Baseline::Own;
+        return;
+    }
+
+    // A FIFO would block the open and a device may act on being opened: neither is opened.
+    if (target.status && !S_ISREG(target.status->st_mode))
+        throw cannotOpen(mFileName);
+    UniqueFd fd(::open(target.link ? target.path.c_str() : mFileName.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) {
+        const std::string cause = lastSystemError();
+        mFileAtRisk = true;
+        throw cannotOpen(mFileName, cause);
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0)
+        throw cannotOpen(mFileName, lastSystemError());
+    if (!S_ISREG(status.st_mode))
+        throw cannotOpen(mFileName);
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    mKnown = identityOf(status);
+
+    ReadResult read = ReadResult::Whole;
+    std::string readError;
+    try {
+        // The list keeps the read buffer as it is, its lines views into it: the file's bytes
+        // are held once and never copied. They are also the lines a later merge starts from.
+        std::string bytes;
+        read = readWhole(fd.get(), status.st_size, bytes);
+        if (read == ReadResult::Failed)
+            readError = lastSystemError();
+        if (hasDataAfterNul(bytes) && read == ReadResult::Whole)
+            read = ReadResult::Short;
+        std::vector<std::string_view> lines = splitDataText(bytes);
+        list.adoptText(std::move(bytes), std::move(lines));
+        baselineFromList(list);
+    } catch (const std::bad_alloc&) {
+        mFileAtRisk = true;
+        throw insertError();
+    } catch (const std::length_error&) {
+        mFileAtRisk = true;
+        throw insertError();
+    } catch (...) {
+        mFileAtRisk = true;
+        throw;
+    }
+    if (read != ReadResult::Whole)
+        mFileAtRisk = true;
+    if (read == ReadResult::Failed)
+        throw cannotOpen(mFileName, readError);
+}
+
+// The save, as one transaction:
+//   1. lock the folder against other lendlists saving there (or go on without a lock);
+//   2. look at the file that is there now;
+//   3. if it is not what we loaded or last wrote, read it and merge it into the list (or, where
+//      it cannot be read whole, keep it under a backup name);
+//   4. write the list to a temporary beside it and sync it;
+//   5. check that the file is still what step 2 saw, else back to 2;
+//   6. rename the temporary over it, sync the folder; the lock goes with the function.
+// Where the folder takes no temporary, step 4 to 6 rewrite the file in place instead.
+void DataFile::save(EntryList& list, Then then)
+{
+    const FolderLock lock(folderOf(mFileName));
+    bool merged = false;
+    for (int look = 1;; ++look) {
+        Target target = resolve();
+        refuseForeign(target);
+        removeStrayTemporaries(target.path.empty() ? mFileName : target.path);
+
+        if (mFileAtRisk && (target.status || target.link)) {
+            // The load could not read it whole: what it holds beyond the list is kept.
+            keepAside(target, "unread", mKeptUnreadFile);
+            mFileAtRisk = false;
+            mUnreadKept = true;
+            target = resolve();
+            // Kept, it is ours to replace: a failed save does not keep it again.
+            if (target.status)
+                mKnown = identityOf(*target.status);
+        } else if (target.status && !(mKnown && sameVersion(*mKnown, *target.status))) {
+            std::string theirs;
+            const Merge merge = mergeTheirs(target, list, theirs);
+            if (merge == Merge::Merged) {
+                merged = true;
+            } else if (merge == Merge::Impossible) {
+                keepAside(target, "changed", mKeptChangedFile);
+                target = resolve();
+                if (target.status)
+                    mKnown = identityOf(*target.status);
+            }
+        }
+
+        if (target.status && isReadOnly(*target.status))
+            throw cannotCreate(mFileName, systemErrorText(EACCES));
+        if (target.status && ::geteuid() != 0 &&
+            ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)
+            throw cannotCreate(mFileName, lastSystemError());
+        if (replaceFile(target, list))
+            break;
+        if (look == kLooks)
+            throw cannotCreate(mFileName, systemErrorText(EBUSY));
+    }
+
+    // What the file holds now is what a later save merges against.
+    if (merged)
+        baselineFromList(list);
+    else if (then == Then::GoOn)
+        try {
+            mBaselineText.clear();
+            list.forEachLine([this](std::string_view line) {
+                mBaselineText += line;
+                mBaselineText += "\r\n";
+            });
+            mBaseline = Baseline::Own;
+        } catch (const std::bad_alloc&) {
+            mBaselineText = std::string();
+            mBaseline = Baseline::Unknown;
+        }
+    else
+        mBaseline = Baseline::Unknown;
+}
+
+// Only the link the load went through, saying the same, and made by the user (see mayFollow),
+// to a file of the same owner (the user's own, or for root the loaded file's owner's): never a
+// link planted since.
+void DataFile::refuseForeign(const Target& target) const
+{
+    if (target.link) {
+        const uid_t user = ::geteuid();
+        const bool sameLink = mKnownThroughLink && target.linkText == mKnownPath;
+        const bool owned =
+            !target.status || (user == 0 ? !mKnown || target.status->st_uid == mKnown->owner
+                                         : target.status->st_uid == user);
+        if (!sameLink || !owned || !mayFollow(mFileName, target.linkOwner))
+            throw cannotCreate(mFileName);
+    }
+    if (target.status && !S_ISREG(target.status->st_mode))
+        throw cannotCreate(mFileName);
+}
+
+std::string_view DataFile::baselineText(const EntryList& list) const
+{
+    return mBaseline == Baseline::ListText ? list.adoptedText() : std::string_view(mBaselineText);
+}
+
+void DataFile::baselineFromList(const EntryList& list)
+{
+    mBaselineText = std::string();
+    mBaseline = Baseline::ListText;
+    mListText = list.adoptedText();
+}
+
+// Reads the other writer's file and merges it into the list. Impossible, with the list as it
+// was, where it cannot be read whole or the lines we started from are not known; Unchanged where
+// only its times changed (it holds what we started from).
+DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std::string& theirs)
+{
+    if (mBaseline == Baseline::Unknown)
+        return Merge::Impossible;
+    if (mBaseline == Baseline::ListText && (list.adoptedText().data() != mListText.data() ||
+                                            list.adoptedText().size() != mListText.size()))
+        return Merge::Impossible; // the list took another text since
+    UniqueFd fd(
+        ::open(target.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_dev != target.status->st_dev || status.st_ino != target.status->st_ino)
+        return Merge::Impossible;
+    std::string text;
+    try {
+        if (readWhole(fd.get(), status.st_size, theirs) != ReadResult::Whole ||
+            hasDataAfterNul(theirs))
+            return Merge::Impossible;
+        if (theirs == baselineText(list)) {
+            mKnown = identityOf(status);
+            return Merge::Unchanged;
+        }
+        std::vector<std::string_view> ours;
+        ours.reserve(static_cast<std::size_t>(list.count()));
+        list.forEachLine([&ours](std::string_view line) { ours.push_back(line); });
+        const std::vector<std::string_view> lines =
+            mergeLines(splitDataText(baselineText(list)), std::move(ours), splitDataText(theirs));
+        text = joined([&lines](const auto& visit) {
+            for (const std::string_view line : lines)
+                visit(line);
+        });
+    } catch (const std::bad_alloc&) {
+        return Merge::Impossible;
+    } catch (const std::length_error&) {
+        return Merge::Impossible;
+    }
+    // From here the list holds the merge, and the file it was merged with is the one loaded.
+    mKnown = identityOf(status);
+    mBaselineText = std::move(theirs);
+    mBaseline = Baseline::Own;
+    try {
+        std::vector<std::string_view> lines = splitDataText(text);
+        list.adoptText(std::move(text), std::move(lines));
+    } catch (...) {
+        // Only part of the merge is in the list: the next save must not take the file as one
+        // it has merged.
+        mKnown.reset();
+        mBaseline = Baseline::Unknown;
+        throw;
+    }
+    return Merge::Merged;
+}
+
+void DataFile::keepAside(const Target& target, const char* kind, std::string& keptName) const
+{
+    const bool leadsNowhere = target.link && !target.status;
+    // A hard link never replaces an existing name and leaves the original in place; through a
+    // symbolic link it is a link to the file the link leads to, whose bytes are what matters.
+    // A link that leads nowhere is moved aside itself.
+    std::string kept = underFreeName(mFileName + "." + kind, [&](const std::string& name) {
+        return leadsNowhere ? moveNoReplace(mFileName, name)
+                            : ::linkat(AT_FDCWD, mFileName.c_str(), AT_FDCWD, name.c_str(),
+                                       AT_SYMLINK_FOLLOW) == 0;
+    });
+    // Where links are refused (another user's file under protected hard links, a link's target
+    // on another file system), the user's own file moves to the backup name beside itself
+    // instead, again never over an existing one; a read-only file, or another user's, stays.
+    if (kept.empty() && target.status && !isReadOnly(*target.status) &&
+        target.status->st_uid == ::geteuid())
+        kept = underFreeName(target.path + "." + kind, [&](const std::string& name) {
+            return moveNoReplace(target.path, name);
+        });
+    if (kept.empty())
+        throw cannotCreate(mFileName);
+    keptName = kept;
+}
+
+// Steps 4 to 6 of the save. False when the file changed before the rename could happen.
+bool DataFile::replaceFile(const Target& target, const EntryList& list)
+{
+    SaveTemporary temporary(target.path);
+    if (temporary.get() < 0) {
+        if ((errno == EACCES || errno == EPERM || errno == EROFS) && target.status) {
+            rewriteInPlace(target, list);
+            return true;
+        }
+        throw cannotCreate(mFileName, lastSystemError());
+    }
+    // A file its owner could not read once would not be read at the next start either.
+    if (!takeOwnerAndMode(temporary.get(), target.status, mUnreadKept ? S_IRUSR | S_IWUSR : 0))
+        throw cannotCreate(mFileName, lastSystemError());
+
+    // The rename must not put a file in place whose bytes never reached the disk.
+    if (!writeListText(temporary.get(), list) || ::fsync(temporary.get()) != 0)
+        throw streamWriteError(lastSystemError());
+    // Held across the rename, so that the old file's blocks are not freed in it (see closeAside).
+    UniqueFd previous(::open(target.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!stillThere(target.path, target.status))
+        return false;
+    struct stat written {};
+    if (!temporary.replace(target.path))
+        throw cannotCreate(mFileName, lastSystemError());
+    closeAside(previous);
+    syncFolder(folderOf(target.path));
+    // The rename itself moves the file's change time.
+    if (::fstat(temporary.get(), &written) == 0)
+        remember(written, target);
+    else
+        mKnown.reset();
+    mUnreadKept = false;
+    return true;
+}
+
+// The folder cannot take a temporary file, but the file itself can be written: it is emptied
+// and written again, as the file's own format allows. A rescue copy of the list comes first
+// where one can be written, so that a failure halfway loses nothing; it is removed once the file
+// is whole on disk. Where none can, the rewrite still goes ahead: the list is lost otherwise.
+void DataFile::rewriteInPlace(const Target& target, const EntryList& list)
+{
+    UniqueFd fd(
+        ::open(target.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd)
+        throw cannotCreate(mFileName, lastSystemError());
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        !sameVersion(identityOf(*target.status), status))
+        throw cannotCreate(mFileName);
+    std::string rescue;
+    try {
+        rescue = writeRescueCopy(list);
+    } catch (const StoreError&) {
+    }
+    const bool written = writeListText(fd.get(), list) &&
+                         ::ftruncate(fd.get(), ::lseek(fd.get(), 0, SEEK_CUR)) == 0 &&
+                         ::fsync(fd.get()) == 0;
+    const std::string cause = written ? std::string() : lastSystemError();
+    // Changed only by our own write, the file is still ours to replace at the next save, failed
+    // or not.
+    if (::fstat(fd.get(), &status) == 0)
+        remember(status, target);
+    if (!written)
+        throw streamWriteError(cause); // the rescue copy stays: it holds the list
+    if (!rescue.empty())
+        ::unlink(rescue.c_str());
+}
+
+void DataFile::remember(const struct stat& status, const Target& target)
+{
+    mKnown = identityOf(status);
+    mKnownThroughLink = target.link;
+    mKnownPath = target.link ? target.linkText : std::string();
+}
+
+} // namespace lendlist

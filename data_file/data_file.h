@@ -1,0 +1,118 @@
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <vector>
+
+namespace lendlist {
+
+class EntryList;
+
+inline constexpr char kDataFileName[] = "Data.bvk";
+
+// Splits file bytes into lines: CR, LF, CR LF end a line (LF CR is two ends), a final line end
+// adds nothing, a missing one loses nothing, and a NUL ends the text. The lines are views into
+// the bytes.
+std::vector<std::string_view> splitDataText(std::string_view bytes);
+
+// Every line followed by CR LF.
+std::string joinDataText(const std::vector<std::string>& lines);
+
+// The list's file in the working directory, resolved anew at each access.
+//
+// A save is one transaction (see save()): under a lock on the folder it looks at the file, merges
+// in what another writer put there since the load, writes a temporary beside it, syncs it and
+// renames it over the file once the file is still what it looked at. The new file keeps the old
+// one's mode, and its owner and group as far as the user may give them.
+//
+// A save replaces only what the load read (or the last save wrote): a regular file, reached
+// the same way. A link that now leads elsewhere, to another owner's file, or to anything but a
+// regular file, is refused. A file that cannot be merged is kept under a backup name first,
+// never over an earlier backup: "Data.bvk.unread" for the file the load could not read whole,
+// "Data.bvk.changed" for another writer's file that could not be read whole ("-2", "-3", ...
+// after the name when it is taken).
+class DataFile {
+public:
+    explicit DataFile(std::string fileName = kDataFileName);
+
+    // An entry of that name that is not a folder.
+    bool exists() const;
+
+    // Fills the list from the file when it exists. Throws StoreError "Cannot open file ..."
+    // (or "Unable to insert a line" when memory runs out). A symbolic link is followed only when
+    // it belongs to the user (for root: to root or to the folder's owner).
+    void load(EntryList& list);
+
+    // What the list does after the save.
+    enum class Then {
+        End,  // nothing more: the program ends
+        GoOn, // the program goes on, and a later save merges against what this one wrote
+    };
+
+    // Writes the whole list, merged with what another writer saved since the load: the file
+    // gets the other writer's lines, plus the lines added here, less the lines deleted here. The
+    // list then holds that merged list. Throws StoreError "Cannot create file ..." or "Stream
+    // write error"; the file on disk then stays as it was (or, rewritten in place, a rescue copy
+    // holds the list).
+    void save(EntryList& list, Then then = Then::End);
+
+    // False after a load that could not read the whole file (the list then holds what could be
+    // read), until a save kept the file under a backup name.
+    bool fullyRead() const { return !mFileAtRisk; }
+
+    // What is known of a file: which one it is, its content's version and its owner and mode.
+    // The change time moves with every write and every metadata change and cannot be set
+    // back: a same-size change whose modification time was put back still shows in it.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        timespec changed{};
+        uid_t owner = 0;
+        gid_t group = 0;
+        mode_t mode = 0;
+    };
+
+    // The backup names used by the last saves, once files were kept.
+    const std::string& keptUnreadFile() const { return mKeptUnreadFile; }
+    const std::string& keptChangedFile() const { return mKeptChangedFile; }
+
+private:
+    struct Target;
+    // What the lines loaded (or last saved) were, which a merge needs.
+    enum class Baseline {
+        ListText, // the list's adopted text, as long as the list still holds it
+        Own,      // mBaselineText
+        Unknown,  // a changed file is kept as a backup instead of merged
+    };
+
+    Target resolve() const;
+    void refuseForeign(const Target& target) const;
+    enum class Merge { Merged, Unchanged, Impossible };
+    Merge mergeTheirs(const Target& target, EntryList& list, std::string& theirs);
+    void keepAside(const Target& target, const char* kind, std::string& keptName) const;
+    bool replaceFile(const Target& target, const EntryList& list);
+    void rewriteInPlace(const Target& target, const EntryList& list);
+    void remember(const struct stat& status, const Target& target);
+    std::string_view baselineText(const EntryList& list) const;
+    void baselineFromList(const EntryList& list);
+
+    std::string mFileName;
+    bool mFileAtRisk = false;
+    bool mUnreadKept = false;       // kept as unread, and not replaced yet
+    std::optional<Identity> mKnown; // the file loaded or last saved (or our own failed write)
+    bool mKnownThroughLink = false; // the name was a symbolic link then
+    std::string mKnownPath;         // where the link led (empty: nowhere)
+    Baseline mBaseline = Baseline::Own;
+    std::string mBaselineText;
+    std::string_view mListText; // the list's adopted text when it was the baseline
+    std::string mKeptUnreadFile;
+    std::string mKeptChangedFile;
+};
+
+} // namespace lendlist

@@ -1,0 +1,64 @@
+#include "data_file/ordered_writer.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace lendlist {
+namespace {
+
+bool writeAllAt(int fd, std::string_view bytes, std::uint64_t at)
+{
+    while (!bytes.empty()) {
+        const ssize_t done = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+        at += static_cast<std::uint64_t>(done);
+    }
+    return true;
+}
+
+} // namespace
+
+OrderedWriter::OrderedWriter(int fd, std::uint64_t at)
+    : mFd(fd)
+    , mOffset(at)
+{
+    mPiece.reserve(kPieceSize + 256);
+}
+
+void OrderedWriter::writePiece()
+{
+    write(mPiece);
+    mPiece.clear();
+}
+
+void OrderedWriter::writeBytes(std::string_view bytes)
+{
+    writePiece(); // what was gathered before them goes first
+    write(bytes);
+}
+
+bool OrderedWriter::finish()
+{
+    writePiece();
+    return mWritten;
+}
+
+// Once a write failed, nothing more is written. The hint to start writing to the disk is only
+// a hint: where the file cannot take it, the sync does all the work as before.
+void OrderedWriter::write(std::string_view bytes)
+{
+    if (!mWritten || bytes.empty())
+        return;
+    mWritten = writeAllAt(mFd, bytes, mOffset);
+    if (mWritten)
+        ::sync_file_range(mFd, static_cast<off_t>(mOffset), static_cast<off_t>(bytes.size()),
+                          SYNC_FILE_RANGE_WRITE);
+    mOffset += bytes.size();
+}
+
+} // namespace lendlist

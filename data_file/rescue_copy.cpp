@@ -1,0 +1,129 @@
+#include "data_file/rescue_copy.h"
+
+#include "data_file/data_file.h"
+#include "data_file/file_names.h"
+#include "data_file/list_text.h"
+#include "store/entry_list.h"
+#include "store/store_error.h"
+#include "store/unique_fd.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lendlist {
+namespace {
+
+std::string homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/')
+        return home;
+    if (const passwd* user = ::getpwuid(::geteuid()); user != nullptr && user->pw_dir != nullptr)
+        return user->pw_dir;
+    return {};
+}
+
+// Creates the folder and any missing parents, each new one private to the user.
+bool makeFolders(const std::string& path)
+{
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+    }
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string utcNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
+}
+
+StoreError cannotRescue(const std::string& where)
+{
+    return StoreError("Cannot create file " + where);
+}
+
+// The user's own folder at `path`, opened without following a link at its last step (a rescue
+// folder planted as a link would lead the copy into someone else's folder); one shared through
+// the temporary folder must also be private.
+int openOwnFolder(const std::string& path, bool mustBePrivate)
+{
+    if (!makeFolders(path))
+        return -1;
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0 || status.st_uid != ::geteuid() ||
+        (mustBePrivate && (status.st_mode & 077) != 0))
+        return -1;
+    return fd.release();
+}
+
+// Writes the copy into the folder; the path, or empty where it could not be written whole.
+std::string writeInto(const std::string& folder, const UniqueFd& folderFd, const EntryList& list)
+{
+    const std::string stem = std::string(kDataFileName) + ".rescue-" + utcNow();
+    UniqueFd fd;
+    const std::string name = underFreeName(stem, [&](const std::string& candidate) {
+        fd.reset(::openat(folderFd.get(), candidate.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        return static_cast<bool>(fd);
+    });
+    if (name.empty())
+        return {};
+    // The mode asked for at creation is narrowed by the umask only, never widened; set it exactly.
+    const bool written =
+        ::fchmod(fd.get(), 0600) == 0 && writeListText(fd.get(), list) && ::fsync(fd.get()) == 0;
+    fd.reset(-1);
+    if (!written) {
+        ::unlinkat(folderFd.get(), name.c_str(), 0);
+        return {};
+    }
+    ::fsync(folderFd.get());
+    return folder + "/" + name;
+}
+
+} // namespace
+
+std::string rescueFolder() { return rescuePlaces().front().path; }
+
+std::vector<RescuePlace> rescuePlaces()
+{
+    std::vector<RescuePlace> places;
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && state[0] == '/')
+        places.push_back({std::string(state) + "/lendlist", false});
+    if (const std::string home = homeFolder(); !home.empty())
+        places.push_back({home + "/.local/state/lendlist", false});
+    const char* temporaries = std::getenv("TMPDIR");
+    places.push_back({(temporaries != nullptr && temporaries[0] == '/' ? std::string(temporaries)
+                                                                       : std::string("/var/tmp")) +
+                          "/lendlist-" + std::to_string(::geteuid()),
+                      true});
+    return places;
+}
+
+std::string writeRescueCopy(const EntryList& list)
+{
+    for (const RescuePlace& place : rescuePlaces()) {
+        const UniqueFd folderFd(openOwnFolder(place.path, place.shared));
+        if (!folderFd)
+            continue;
+        if (std::string path = writeInto(place.path, folderFd, list); !path.empty())
+            return path;
+    }
+    throw cannotRescue(rescueFolder());
+}
+
+} // namespace lendlist

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lendlist {
+
+class EntryList;
+
+// Writes every line of the list (CR LF after each, as the data file) to a new file in the first
+// rescue place that takes it (see rescuePlaces). The file has mode 0600 and a name of its own
+// that never replaces an earlier rescue copy, "Data.bvk.rescue-<UTC date-time>[-N]". Synced to
+// disk. Returns the file's path; throws StoreError when no place took it.
+std::string writeRescueCopy(const EntryList& list);
+
+// Where rescue copies go, in the order they are tried: $XDG_STATE_HOME/lendlist/ (when it is
+// absolute), ~/.local/state/lendlist/, then a private folder lendlist-<uid> in $TMPDIR (when it
+// is absolute) or /var/tmp. Folders are made with mode 0700; each must be the user's own and is
+// never reached through a link at its last step, and the one in the temporary folder, which
+// others may write to, must be private.
+struct RescuePlace {
+    std::string path;
+    bool shared; // inside a folder that others may write to
+};
+std::vector<RescuePlace> rescuePlaces();
+
+// The first place (for messages and tests).
+std::string rescueFolder();
+
+} // namespace lendlist
