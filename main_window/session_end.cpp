@@ -7,18 +7,21 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
-#include <QTimer>
+#include <QThread>
 #include <QWidget>
 
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -54,7 +57,8 @@ extern "C" void onTerminationSignal(int)
 }
 
 // The warnings Qt prints just before it ends the process because the display server has gone:
-// after the Wayland one it calls _exit(), which runs no exit hook.
+// after the Wayland one it calls _exit(), which runs no exit hook. Qt 6.4 tells of a lost
+// connection in no other way; the X11 one is followed by exit(), whose hook would do alone.
 bool isDisplayLost(QtMsgType type, const QString& text)
 {
     return type == QtWarningMsg && (text.startsWith(QLatin1String("The X11 connection broke")) ||
@@ -69,11 +73,12 @@ void SessionEnd::catchTerminationSignals()
         return;
     gHandlersInstalled = true;
     gSignalled = false;
-    int sockets[2];
+    int sockets[2] = {-1, -1};
+    // Without two descriptors to spare the program could not reach the display either.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets) == 0) {
         gWakeUpRead = sockets[0];
         gWakeUpWrite = sockets[1];
-    } // else no descriptors were left: the event loop polls the flag instead
+    }
 
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
@@ -95,10 +100,6 @@ SessionEnd::SessionEnd(QObject* parent)
     if (gWakeUpRead >= 0) {
         mNotifier = new QSocketNotifier(gWakeUpRead, QSocketNotifier::Read, this);
         connect(mNotifier, &QSocketNotifier::activated, this, &SessionEnd::takeSignal);
-    } else {
-        mPoll = new QTimer(this);
-        connect(mPoll, &QTimer::timeout, this, &SessionEnd::takeSignal);
-        mPoll->start(100);
     }
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { commitData(); });
@@ -241,5 +242,30 @@ void SessionEnd::onMessage(QtMsgType type, const QMessageLogContext& context, co
     else
         std::fprintf(stderr, "%s\n", qPrintable(text));
     if (isDisplayLost(type, text))
+        onDisplayLost();
+}
+
+// The list belongs to the GUI thread, so the save runs there. Qt may find the connection
+// broken on a thread of its own (Wayland's event reader), which then waits for the GUI thread's
+// save: that thread ends the process once the list is saved. Should the GUI thread not come to
+// it within a few seconds, it is blocked on the dead connection itself, outside any command
+// that changes the list, and the waiting thread saves instead.
+void SessionEnd::onDisplayLost()
+{
+    if (qApp == nullptr || QThread::currentThread() == qApp->thread()) {
         onProcessExit();
+        return;
+    }
+    const auto done = std::make_shared<std::atomic<bool>>(false);
+    QMetaObject::invokeMethod(
+        qApp,
+        [done] {
+            onProcessExit();
+            *done = true;
+        },
+        Qt::QueuedConnection);
+    using namespace std::chrono_literals;
+    for (auto waited = 0ms; waited < 5s && !*done; waited += 10ms)
+        std::this_thread::sleep_for(10ms);
+    onProcessExit(); // nothing left to do where the GUI thread saved
 }

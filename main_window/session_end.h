@@ -8,7 +8,6 @@ namespace lendlist {
 class EntryList;
 }
 class QSocketNotifier;
-class QTimer;
 class QWidget;
 
 // Every way out of the program other than the window's own close saves the list first: a
@@ -17,8 +16,7 @@ class QWidget;
 // error, and the program ends with code 1. A session checkpoint saves without ending.
 //
 // The signal handlers only raise a flag and write one byte to a socket pair; the save runs on
-// the GUI thread when the event loop sees it (through a timer that polls the flag when there
-// were no descriptors left for the socket pair).
+// the GUI thread when the event loop sees it.
 class SessionEnd : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +60,7 @@ private:
     // has gone) or the warning Qt prints before it ends the process at once (Wayland).
     static void onProcessExit();
     static void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text);
+    static void onDisplayLost();
     void saveOnTheWayOut();
 
     std::function<bool(bool)> mSave;
@@ -69,7 +68,6 @@ private:
     const QWidget* mMainWindow = nullptr;
     std::string mTitle;
     QSocketNotifier* mNotifier = nullptr;
-    QTimer* mPoll = nullptr;
     bool mEndAsked = false;
     bool mEnded = false;
     int mExitCode = 0;
