@@ -65,6 +65,24 @@ bool isDisplayLost(QtMsgType type, const QString& text)
                                     text.startsWith(QLatin1String("The Wayland connection")));
 }
 
+// The socket pair through which a signal wakes the event loop. Where no descriptors were left
+// for it, it is tried again once the application stands; a signal that came meanwhile only
+// raised the flag, so its byte is written then.
+void openWakeUp()
+{
+    if (gWakeUpRead >= 0)
+        return;
+    int sockets[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets) != 0)
+        return;
+    gWakeUpRead = sockets[0];
+    gWakeUpWrite = sockets[1];
+    if (gSignalled) {
+        const char byte = 1;
+        [[maybe_unused]] const auto ignored = ::write(sockets[1], &byte, 1);
+    }
+}
+
 } // namespace
 
 void SessionEnd::catchTerminationSignals()
@@ -73,12 +91,7 @@ void SessionEnd::catchTerminationSignals()
         return;
     gHandlersInstalled = true;
     gSignalled = false;
-    int sockets[2] = {-1, -1};
-    // Without two descriptors to spare the program could not reach the display either.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets) == 0) {
-        gWakeUpRead = sockets[0];
-        gWakeUpWrite = sockets[1];
-    }
+    openWakeUp();
 
     struct sigaction action {};
     action.sa_handler = onTerminationSignal;
@@ -97,6 +110,7 @@ SessionEnd::SessionEnd(QObject* parent)
     : QObject(parent)
 {
     catchTerminationSignals();
+    openWakeUp();
     if (gWakeUpRead >= 0) {
         mNotifier = new QSocketNotifier(gWakeUpRead, QSocketNotifier::Read, this);
         connect(mNotifier, &QSocketNotifier::activated, this, &SessionEnd::takeSignal);

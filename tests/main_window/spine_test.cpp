@@ -420,7 +420,8 @@ void SpineTest::endOfTheSessionSavesTheList()
     }
 }
 
-// With no descriptors left for the socket pair, a flag polled by a timer takes the signal.
+// With no descriptors left for the socket pair at the very start, the signal is still taken
+// once the application stands.
 void SpineTest::signalIsTakenWithoutDescriptorsForTheSocketPair()
 {
     WorkingFolder folder;
