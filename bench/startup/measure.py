@@ -231,7 +231,7 @@ def ratio_line(what, ratios, target, ours, theirs, unit, scale, against):
             f" {statistics.median(theirs) * scale:8.1f} {unit} {against}")
 
 
-def compare(x, poll, programs, runs):
+def compare(x, poll, programs, runs, data_file=None):
     """Takes turns over the programs, one empty start each to a round, and pairs every start
     with the first program's start of the same round. Each round begins with the next program
     in line, so that none always follows the same one. Naming a program twice (A=..., A2=...)
@@ -243,7 +243,7 @@ def compare(x, poll, programs, runs):
     for run in range(runs + 1):  # the first round only warms the page cache
         turn = run % len(names)
         for name in names[turn:] + names[:turn]:
-            program = Run(x, poll, programs[name])
+            program = Run(x, poll, programs[name], data_file)
             try:
                 start = program.first_paint()
                 _, peak = program.close()
@@ -256,7 +256,8 @@ def compare(x, poll, programs, runs):
 
     median = statistics.median
     first = names[0]
-    print(f"{runs} empty starts each, taking turns; ratio: a start against {first}'s start "
+    what = f"starts with {os.path.basename(data_file)}" if data_file else "empty starts"
+    print(f"{runs} {what} each, taking turns; ratio: a start against {first}'s start "
           f"of the same round (median, lowest to highest, and the middle half); CPU: user and "
           f"system time of the whole process, start to end")
     print(f"{'program':<10} {'start ms':>9} {'ratio':>6} {'range':>13} {'middle half':>13}"
@@ -276,6 +277,7 @@ def main():
     parser.add_argument("--sample-data-file")
     parser.add_argument("--compare", nargs="+", metavar="NAME=PROGRAM",
                         help="compare the empty starts of these programs, the first the base")
+    parser.add_argument("--data", help="with --compare: the data file each start gets")
     parser.add_argument("--runs", type=int, default=11, help="runs of each small start")
     parser.add_argument("--big-runs", type=int, default=5, help="runs of each large case")
     parser.add_argument("--lines", type=int, default=1_000_000)
@@ -299,7 +301,7 @@ def measure(parser, arguments):
         with XServer() as x:
             compare(x, FastPoll(x.display),
                     {name: os.path.abspath(path) for name, path in programs.items()},
-                    arguments.runs)
+                    arguments.runs, arguments.data and os.path.abspath(arguments.data))
         return
     if not (arguments.program and arguments.bare and arguments.sample_data_file):
         parser.error("--program, --bare and --sample-data-file are needed without --compare")
