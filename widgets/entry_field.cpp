@@ -1,6 +1,7 @@
 #include "entry_field.h"
 
 #include "entry_text.h"
+#include "reachable.h"
 
 #include "store/code_page.h"
 
@@ -33,12 +34,16 @@ bool EntryField::event(QEvent* event)
 }
 
 // Text set through QLineEdit::setText() from outside (assistive technology) is filtered here,
-// after the line edit has cut it to the maximum length, which the filter never lengthens.
+// after the line edit has cut it to the maximum length, which the filter never lengthens. Behind
+// a modal window, where the field takes no keys, it is refused: the field keeps what it held.
 void EntryField::filterOutsideText(const QString& text)
 {
-    if (mOwnChanges > 0)
+    if (mOwnChanges > 0) {
+        mKeptText = text;
         return;
-    const QString kept = enteredFieldText(text);
+    }
+    const QString kept = isBehindModalWindow(this) ? mKeptText : enteredFieldText(text);
+    mKeptText = kept;
     if (kept != text)
         QLineEdit::setText(kept);
 }

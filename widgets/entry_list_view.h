@@ -51,6 +51,12 @@ public:
     // The rectangle of a row on screen, counted from the top row, in the view's coordinates.
     QRect rowRect(int row) const;
 
+    // What assistive technology does to an entry (accessible_widgets.h): toggle it as a click
+    // does, or make it the focus entry with the keyboard focus in the list; either brings it
+    // into sight.
+    void toggleEntry(int position);
+    void makeFocusEntry(int position);
+
 signals:
     void doubleClicked();
 
@@ -69,7 +75,7 @@ private:
     void entriesChanged();
     void announceChange();
     void announceFocusEntry();
-    void announceSelectionChanges();
+    void announceListChanges();
     void updateScrollBar();
     void scrollToFocus();
     void typeToSearch(char character);
@@ -81,7 +87,12 @@ private:
     Clock mClock;
     std::string mSearchText;
     std::optional<std::chrono::milliseconds> mLastTyped;
-    // The selected positions, in order, as assistive technology last heard of them; kept only
-    // while it listens.
-    std::vector<int> mAnnouncedSelection;
+    // Each entry as assistive technology last heard of it (a hash of its line, and whether it
+    // was selected), in list order; kept only while it listens.
+    struct AnnouncedEntry {
+        std::size_t line = 0;
+        bool selected = false;
+    };
+    std::vector<AnnouncedEntry> mAnnounced;
+    bool mAnnouncing = false;
 };
