@@ -337,7 +337,7 @@ private:
 class EntryListAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit EntryListAccessible(EntryListView* view)
-        : QAccessibleWidget(view, QAccessible::List)
+        : QAccessibleWidget(view, QAccessible::Table)
     {
     }
     ~EntryListAccessible() override
@@ -739,21 +739,39 @@ bool isOutsideTree(const QObject* object)
 }
 
 QAccessible::UpdateHandler passedOnTo = nullptr;
+void filterEvents(QAccessibleEvent* event);
 
-// Events of objects outside the tree go no further: a client that heard of them would ask for
-// objects it cannot reach. Every other event goes on as it would have, to the handler there was
-// before, or along Qt's own way to the platform, taken with this handler out of the way for it.
-void filterOutsideTree(QAccessibleEvent* event)
+// An event goes on as it would have without the filter: to the handler there was before, or
+// along Qt's own way to the platform, taken with the filter out of the way for it.
+void passOn(QAccessibleEvent* event)
 {
-    if (isOutsideTree(event->object()) || (!passedOnTo && !QAccessible::isActive()))
-        return;
     if (passedOnTo) {
         passedOnTo(event);
         return;
     }
     QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(filterOutsideTree);
+    QAccessible::installUpdateHandler(filterEvents);
+}
+
+// Events of objects outside the tree go no further: a client that heard of them would ask for
+// objects it cannot reach. The list's own focus goes on as its focus entry's, when it has one:
+// that is what the user has reached, and a screen reader told of the list itself would first
+// count its entries one by one (Orca does so for every list), which takes seconds for a long
+// list.
+void filterEvents(QAccessibleEvent* event)
+{
+    if (isOutsideTree(event->object()) || (!passedOnTo && !QAccessible::isActive()))
+        return;
+    auto* view = qobject_cast<EntryListView*>(event->object());
+    if (view && event->type() == QAccessible::Focus && event->child() < 0 && view->entryList() &&
+        view->entryList()->focusIndex() >= 0) {
+        QAccessibleEvent entry(view, QAccessible::Focus);
+        entry.setChild(view->entryList()->focusIndex());
+        passOn(&entry);
+        return;
+    }
+    passOn(event);
 }
 
 } // namespace
@@ -762,7 +780,7 @@ void installAccessibleWidgets()
 {
     static const bool installed = [] {
         QAccessible::installFactory(accessibleWidget);
-        passedOnTo = QAccessible::installUpdateHandler(filterOutsideTree);
+        passedOnTo = QAccessible::installUpdateHandler(filterEvents);
         return true;
     }();
     Q_UNUSED(installed);

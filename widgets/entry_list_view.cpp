@@ -331,14 +331,13 @@ void EntryListView::mouseDoubleClickEvent(QMouseEvent* event)
 }
 
 // Assistive technology hears which entry has the focus whenever the list gains it (the window's
-// activation, the return from the about window or the editor).
-// It is queued, so that it comes after the list's own focus event, which Qt sends once this
-// handler has run: a screen reader speaks the last focus it hears.
+// activation, the return from the about window or the editor): the list's own focus event,
+// which Qt sends once this handler has run, is told as its focus entry's
+// (accessible_widgets.h).
 void EntryListView::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
-    QMetaObject::invokeMethod(this, &EntryListView::announceFocusEntry, Qt::QueuedConnection);
 }
 
 void EntryListView::focusOutEvent(QFocusEvent* event)

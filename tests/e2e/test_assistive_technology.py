@@ -119,7 +119,7 @@ class ScreenReaderClient(EndToEndTest):
 
     def tree(self, accessible):
         """(role name, name, [children]) down from the accessible, a list's items left out."""
-        children = [] if accessible.getRole() == pyatspi.ROLE_LIST else [
+        children = [] if accessible.getRole() == pyatspi.ROLE_TABLE else [
             self.tree(child) for child in accessible]
         return (accessible.getRoleName(), accessible.name, children)
 
@@ -129,7 +129,7 @@ class ScreenReaderClient(EndToEndTest):
             "the about window")
 
     def entries(self):
-        return self.find(pyatspi.ROLE_LIST, "Entries")
+        return self.find(pyatspi.ROLE_TABLE, "Entries")
 
     def dispatched(self, condition):
         """The condition, once the events received so far have been dispatched."""
@@ -181,7 +181,7 @@ class ScreenReader(ScreenReaderClient):
         wait_for(self.editor_open, "the editor")
         for name in ("New", "Delete", "Edit"):
             self.assertFalse(self.showing(self.button(name)), name)
-        entries = self.find(pyatspi.ROLE_LIST, "Entries")
+        entries = self.find(pyatspi.ROLE_TABLE, "Entries")
         self.assertFalse(self.showing(entries))
         # Delete on the covered button: nothing happens, the editor stays.
         self.press("Delete")
@@ -198,7 +198,7 @@ class ScreenReader(ScreenReaderClient):
         about = wait_for(lambda: [w for w in program.windows() if w.size() == ABOUT_WINDOW_SIZE],
                          "the about window")[0]
         self.assertFalse(self.sensitive(self.button("New")))
-        self.assertFalse(self.sensitive(self.find(pyatspi.ROLE_LIST, "Entries")))
+        self.assertFalse(self.sensitive(self.find(pyatspi.ROLE_TABLE, "Entries")))
         self.press("New")  # behind the modal window: nothing
         about_ok = [b for b in pyatspi.findAllDescendants(
             self.app, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == "OK")
@@ -212,7 +212,7 @@ class ScreenReader(ScreenReaderClient):
     def test_every_entry_is_there_with_its_selection(self):
         names = ["Axe", "Book", "Camera", "Drill", "Easel", "Fan", "Globe", "Hose"]
         self.start_program(data=b"".join(entry(name, "Anna") for name in names))
-        entries = self.find(pyatspi.ROLE_LIST, "Entries")
+        entries = self.find(pyatspi.ROLE_TABLE, "Entries")
         self.assertEqual([item.name for item in entries], [f"{n}, Anna" for n in names])
         hose = entries[7]  # out of sight at the start
 
@@ -235,7 +235,7 @@ class ScreenReader(ScreenReaderClient):
         def selected(name, value):
             return ("object:state-changed:selected", pyatspi.ROLE_LIST_ITEM, f"{name}, Anna",
                     value)
-        selection_changed = ("object:selection-changed", pyatspi.ROLE_LIST, "Entries", 0)
+        selection_changed = ("object:selection-changed", pyatspi.ROLE_TABLE, "Entries", 0)
 
         window = program.main_window()
         self.x.click(window.at(*row(0)))
@@ -284,7 +284,7 @@ class ScreenReader(ScreenReaderClient):
     def test_windows_hold_what_a_user_reads_or_acts_on_and_no_decoration(self):
         self.start_program()
         self.assertEqual(self.tree(self.app[0]), ("frame", "Lendlist", [
-            ("list", "Entries", []),
+            ("table", "Entries", []),
             ("panel", "Window buttons", [("push button", "About", []),
                                          ("push button", "Exit", [])]),
             ("panel", "Commands", [("push button", "New", []), ("push button", "Delete", []),
@@ -405,7 +405,7 @@ class ScreenReader(ScreenReaderClient):
                          (pyatspi.ROLE_TABLE_COLUMN_HEADER, "OBJECT/NAME"))
         self.assertEqual(table.getColumnDescription(0), "OBJECT/NAME")
 
-    def test_the_focus_entry_is_the_last_focus_heard_when_the_list_gains_the_focus(self):
+    def test_the_focus_entry_is_what_is_heard_when_the_list_gains_the_focus(self):
         self.start_program(data=entry("Axe", "Anna") + entry("Book", "Anna"))
         focused = []
 
@@ -419,14 +419,14 @@ class ScreenReader(ScreenReaderClient):
         self.edit_and_back()
 
         def heard():
-            return [f for f in focused if f[0] in (pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_ITEM)]
+            return [f for f in focused if f[1] == "Entries" or f[0] == pyatspi.ROLE_LIST_ITEM]
         try:
-            wait_for(lambda: self.dispatched(lambda: len(heard()) >= 2),
-                     "the list and its focus entry to be focused")
+            wait_for(lambda: self.dispatched(heard), "the focus entry to be focused")
         except AssertionError:
             self.fail(f"focused: {focused}")
-        self.assertEqual(heard(), [(pyatspi.ROLE_LIST, "Entries"),
-                                   (pyatspi.ROLE_LIST_ITEM, "Axe, Anna")])
+        self.edit_and_back()  # again, and nothing else is heard meanwhile
+        wait_for(lambda: self.dispatched(lambda: len(heard()) == 2), "the focus entry again")
+        self.assertEqual(heard(), [(pyatspi.ROLE_LIST_ITEM, "Axe, Anna")] * 2)
 
     def test_deleted_and_added_entries_are_heard_as_removed_and_added(self):
         self.start_program(data=entry("Axe", "Anna") + entry("Book", "Anna") +
@@ -438,8 +438,8 @@ class ScreenReader(ScreenReaderClient):
                                "object:selection-changed", "object:state-changed:focused")
 
         def children(kind, index):
-            return (f"object:children-changed:{kind}", pyatspi.ROLE_LIST, "Entries", index)
-        selection_changed = ("object:selection-changed", pyatspi.ROLE_LIST, "Entries", 0)
+            return (f"object:children-changed:{kind}", pyatspi.ROLE_TABLE, "Entries", index)
+        selection_changed = ("object:selection-changed", pyatspi.ROLE_TABLE, "Entries", 0)
 
         self.press("Delete")
 
