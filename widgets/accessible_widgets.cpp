@@ -1,5 +1,6 @@
 #include "accessible_widgets.h"
 
+#include "entry_field.h"
 #include "entry_list_view.h"
 #include "entry_text.h"
 #include "hover_button.h"
@@ -489,6 +490,108 @@ QAccessibleInterface* columnHeaderOf(QAccessibleInterface* list)
     return entries ? entries->columnHeader() : nullptr;
 }
 
+// An entry field: editable text whose text assistive technology reads and changes, as Qt's own
+// line edit tells it, but whose changes all go through QLineEdit::setText(), and so through the
+// field's filter (entry_field.h), and which behind a modal window is not sensitive.
+class EntryFieldAccessible : public QAccessibleWidget,
+                             public QAccessibleTextInterface,
+                             public QAccessibleEditableTextInterface {
+public:
+    explicit EntryFieldAccessible(EntryField* field)
+        : QAccessibleWidget(field, QAccessible::EditableText)
+    {
+    }
+
+    QRect rect() const override { return screenRect(widget()); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Value ? field()->text() : QAccessibleWidget::text(kind);
+    }
+    void setText(QAccessible::Text kind, const QString& text) override
+    {
+        if (kind == QAccessible::Value)
+            setOutsideText(text);
+        else
+            QAccessibleWidget::setText(kind, text);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = !field()->isReadOnly();
+        state.selectableText = true;
+        markUnreachable(widget(), state);
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // The text.
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && field()->hasSelectedText()) {
+            *startOffset = field()->selectionStart();
+            *endOffset = *startOffset + static_cast<int>(field()->selectedText().size());
+        }
+    }
+    int selectionCount() const override { return field()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int) override { field()->deselect(); }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        field()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return field()->cursorPosition(); }
+    void setCursorPosition(int position) override { field()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return field()->text().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(field()->text().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return field()->cursorPositionAt(field()->mapFromGlobal(fromScreenPixels(widget(), point)));
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+    // The editable text: each change is the whole new text, set from outside.
+    void deleteText(int startOffset, int endOffset) override
+    {
+        setOutsideText(field()->text().remove(startOffset, endOffset - startOffset));
+    }
+    void insertText(int offset, const QString& text) override
+    {
+        setOutsideText(field()->text().insert(offset, text));
+    }
+    void replaceText(int startOffset, int endOffset, const QString& text) override
+    {
+        setOutsideText(field()->text().replace(startOffset, endOffset - startOffset, text));
+    }
+
+private:
+    EntryField* field() const { return static_cast<EntryField*>(widget()); }
+    void setOutsideText(const QString& text) { field()->QLineEdit::setText(text); }
+};
+
 // The children of a window or panel that assistive technology sees: every child widget but
 // windows and the skin's pictures, which only decorate.
 QList<QWidget*> shownChildren(const QWidget* parent)
@@ -718,6 +821,8 @@ QAccessibleInterface* accessibleWidget(const QString& className, QObject* object
         return new SkinPanelAccessible(widget);
     if (className == QLatin1String("HoverButton"))
         return new HoverButtonAccessible(static_cast<HoverButton*>(object));
+    if (className == QLatin1String("EntryField"))
+        return new EntryFieldAccessible(static_cast<EntryField*>(object));
     if (className == QLatin1String("EntryListView"))
         return new EntryListAccessible(static_cast<EntryListView*>(object));
     return nullptr;

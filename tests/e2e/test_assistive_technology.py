@@ -460,13 +460,16 @@ class ScreenReader(ScreenReaderClient):
         wait_for(lambda: self.dispatched(lambda: children("add", 1) in received), "the new entry")
         self.assertEqual(table.getAccessibleAt(1, 0).name, "Drill")
 
-    def test_fields_behind_the_about_window_refuse_text(self):
+    def test_fields_behind_the_about_window_are_not_sensitive_and_refuse_text(self):
         self.start_program()
         self.press("New")
         wait_for(self.editor_open, "the editor")
         self.field("Object").queryEditableText().setTextContents("Axe")
+        self.assertTrue(self.sensitive(self.field("Object")))
         self.press("About")
         self.about_dialog()
+        for name in ("Object", "Name"):
+            self.assertFalse(self.sensitive(self.field(name)), name)
         self.field("Object").queryEditableText().setTextContents("Drill")
         self.field("Name").queryEditableText().setTextContents("Eve")
         self.assertEqual(self.object_text(), "Axe")
