@@ -18,9 +18,10 @@ class EntryList;
 // change notice makes it redraw. Only the visible rows are ever touched, so its cost does not grow
 // with the list.
 //
-// Assistive technology sees a list with an item for every entry, made when asked for
-// (accessible_widgets.h), hears of each change of an entry's selected state, whatever made it,
-// and of the focus entry whenever the view gains the keyboard focus.
+// Assistive technology sees a table of one column with an item for every entry, made when asked
+// for (accessible_widgets.h); it hears of entries removed and added, of each change of an
+// entry's selected state, whatever made it, and of the focus entry whenever the view gains the
+// keyboard focus.
 //
 // Mouse: a press on an entry toggles it; a double click emits doubleClicked() and leaves the
 // flag alone, since its first press has already toggled it. Keys: Space toggles the focus entry,
