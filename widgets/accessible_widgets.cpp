@@ -560,7 +560,13 @@ public:
         return field()->text().mid(startOffset, endOffset - startOffset);
     }
     int characterCount() const override { return static_cast<int>(field()->text().size()); }
-    QRect characterRect(int) const override { return {}; }
+    QRect characterRect(int offset) const override
+    {
+        const QRect box = field()->characterBox(offset);
+        return box.isNull() ? QRect()
+                            : toScreenPixels(
+                                  widget(), QRect(field()->mapToGlobal(box.topLeft()), box.size()));
+    }
     int offsetAtPoint(const QPoint& point) const override
     {
         return field()->cursorPositionAt(field()->mapFromGlobal(fromScreenPixels(widget(), point)));

@@ -6,6 +6,7 @@
 #include "store/code_page.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -55,6 +56,22 @@ void EntryField::pasteText(const QString& text)
     const QString kept = enteredFieldText(text);
     if (!kept.isEmpty())
         insert(kept); // replaces the selection and cuts at the maximum length
+}
+
+// Measured from the cursor, whose place Qt knows with the scrolling and margins included: the
+// distance between two offsets is the advance of the text between them.
+QRect EntryField::characterBox(int offset) const
+{
+    const QString shown = text();
+    if (offset < 0 || offset >= shown.size())
+        return {};
+    const QFontMetrics metrics = fontMetrics();
+    const int cursor = cursorPosition();
+    const int cursorX = cursorRect().center().x();
+    const int left = cursorX + metrics.horizontalAdvance(shown.left(offset)) -
+                     metrics.horizontalAdvance(shown.left(cursor));
+    const QRect line = cursorRect();
+    return QRect(left, line.top(), metrics.horizontalAdvance(shown.at(offset)), line.height());
 }
 
 void EntryField::paste() { pasteText(QGuiApplication::clipboard()->text()); }

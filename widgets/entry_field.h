@@ -28,6 +28,10 @@ public:
     // still fits.
     void pasteText(const QString& text);
 
+    // The box of the character at that offset, in the field's coordinates, as the text is
+    // scrolled now (for assistive technology); empty past the text.
+    QRect characterBox(int offset) const;
+
 public slots:
     // Pastes the clipboard through the filter. It hides QLineEdit::paste() also from connections
     // made by name, as Qt makes the one of its context menu's Paste: such a connection takes the

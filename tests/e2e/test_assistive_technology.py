@@ -10,7 +10,7 @@ from gi.repository import GLib
 
 from harness import EndToEndTest, wait_for
 from layout import (ABOUT_WINDOW_SIZE, BLACK, EMBLEM, EXIT_BUTTON, MAIN_WINDOW_SIZE, NEW_BUTTON,
-                    centre, row, scaled)
+                    OBJECT_FIELD, centre, row, scaled)
 from test_editor import entry
 
 # One private session bus for the module: pyatspi connects to it once, when it is imported, so
@@ -544,6 +544,21 @@ class ScreenReaderAtScale2(ScreenReaderClient):
         found = main.getAccessibleAtPoint(*window.at(*scaled(centre(NEW_BUTTON), 2)),
                                           pyatspi.DESKTOP_COORDS)
         self.assertEqual((found.getRole(), found.name), (pyatspi.ROLE_PUSH_BUTTON, "New"))
+        # A field and its characters.
+        self.press("New")
+        wait_for(self.editor_open, "the editor")
+        field = self.field("Object")
+        field.queryEditableText().setTextContents("Axe")
+        extents = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertEqual((extents.x, extents.y, extents.width, extents.height),
+                         (*window.at(*scaled(OBJECT_FIELD[:2], 2)), *scaled(OBJECT_FIELD[2:], 2)))
+        boxes = [field.queryText().getCharacterExtents(i, pyatspi.DESKTOP_COORDS)
+                 for i in range(3)]
+        for box in boxes:
+            self.assertTrue(extents.x <= box[0] and box[0] + box[2] <= extents.x + extents.width
+                            and extents.y <= box[1] and box[1] + box[3] <= extents.y
+                            + extents.height, box)
+        self.assertEqual([b[0] - a[0] for a, b in zip(boxes, boxes[1:])], [boxes[0][2]] * 2)
 
 
 if __name__ == "__main__":
