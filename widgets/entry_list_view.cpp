@@ -174,11 +174,18 @@ void EntryListView::announceListChanges()
             ++position;
         }
     }
+    // An item stands for a position: where the focus entry's position now holds another entry
+    // (its own was deleted), the focused item has a new name, which a screen reader reads.
+    const int focus = mList->focusIndex();
+    const bool focusRenamed = focus >= 0 && static_cast<std::size_t>(focus) < mAnnounced.size() &&
+                              mAnnounced[focus].line != now[focus].line;
     mAnnounced = std::move(now);
 
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
     if (!list)
         return;
+    if (focusRenamed)
+        sendNameChanged(list->child(focus));
     // One event per entry, for the changes a user makes; a larger one is told by the row count.
     constexpr std::size_t kMostTold = 500;
     if (changes.removed.size() + changes.added.size() <= kMostTold) {

@@ -460,6 +460,16 @@ class ScreenReader(ScreenReaderClient):
         wait_for(lambda: self.dispatched(lambda: children("add", 1) in received), "the new entry")
         self.assertEqual(table.getAccessibleAt(1, 0).name, "Drill")
 
+    def test_a_delete_that_leaves_the_focus_in_place_tells_the_new_focus_entry(self):
+        self.start_program(data=entry("Axe", "Anna") + entry("Book", "Anna") +
+                           entry("Camera", "Anna"))
+        self.entries().queryTable().addRowSelection(1)  # Book, the focus entry
+        received = self.listen("object:property-change:accessible-name")
+        self.press("Delete")  # Camera takes Book's place, and the focus
+        self.wait_for_events(received, [("object:property-change:accessible-name",
+                                         pyatspi.ROLE_LIST_ITEM, "Camera, Anna", 0)],
+                             "the focused item's new name")
+
     def test_fields_behind_the_about_window_are_not_sensitive_and_refuse_text(self):
         self.start_program()
         self.press("New")
