@@ -33,14 +33,13 @@ AboutWindow::AboutWindow(QWidget* owner)
     setFixedSize(size()); // nothing for a window manager to resize or maximise
     keepSkinPicturesSharp(this);
     // Assistive technology reads what the background picture shows: the title and the notice,
-    // each line as static text and both together as the window's description; the two address
+    // each line as static text (once: the window's description tells its keys); the two address
     // buttons are links to their addresses.
     const QString title = QString::fromUtf8(lendlist::brand::kTitle) + u' ' +
                           QString::fromUtf8(lendlist::brand::kVersion);
     const QString notice = QString::fromUtf8(lendlist::brand::kNotice);
     setAccessibleName(QStringLiteral("About ") + QString::fromUtf8(lendlist::brand::kTitle));
     setWindowTitle(accessibleName()); // what window switchers and taskbars show for it
-    setAccessibleDescription(title + u'\n' + notice);
     const auto lettering = [this](const int(&rows)[2]) {
         const int inset = skin::layout::kAboutFrameInset;
         return QRect(inset, rows[0], width() - 2 * inset, rows[1] - rows[0] + 1);

@@ -1,5 +1,6 @@
 #include "accessible_widgets.h"
 
+#include "entry_field.h"
 #include "entry_list_view.h"
 #include "entry_text.h"
 #include "hover_button.h"
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QVariant>
 
 #include <algorithm>
@@ -47,6 +49,52 @@ QString atSpiKeyBinding(const QKeySequence& keys)
     if (key.keyboardModifiers() & Qt::ShiftModifier)
         binding += QLatin1String("<Shift>");
     return binding + QKeySequence(key.key()).toString(QKeySequence::PortableText).toLower();
+}
+
+// Assistive technology takes places in the screen's own pixels (as the window system has them),
+// while Qt's widgets count pixels that a scale factor may enlarge: a place on screen, and a
+// point given by assistive technology, are turned from one into the other around the screen's
+// top-left corner, which both share.
+QRect toScreenPixels(const QWidget* widget, const QRect& logical)
+{
+    const QScreen* screen = widget ? widget->screen() : nullptr;
+    if (!screen || screen->devicePixelRatio() == 1.0 || logical.isNull())
+        return logical;
+    const qreal ratio = screen->devicePixelRatio();
+    const QPoint origin = screen->geometry().topLeft();
+    const QPointF topLeft = QPointF(origin) + QPointF(logical.topLeft() - origin) * ratio;
+    return QRect(topLeft.toPoint(), (QSizeF(logical.size()) * ratio).toSize());
+}
+
+QPoint fromScreenPixels(const QWidget* widget, const QPoint& screenPoint)
+{
+    const QScreen* screen = widget ? widget->screen() : nullptr;
+    if (!screen || screen->devicePixelRatio() == 1.0)
+        return screenPoint;
+    const QPoint origin = screen->geometry().topLeft();
+    return origin + (QPointF(screenPoint - origin) / screen->devicePixelRatio()).toPoint();
+}
+
+// A widget's place on screen, in screen pixels.
+QRect screenRect(const QWidget* widget)
+{
+    return toScreenPixels(widget, QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+}
+
+// The keys of the buttons in a window or panel that a pointer could click now, as a screen
+// reader reads them when the window or panel opens: "New Alt+N, Delete Alt+D, Edit Alt+E".
+// Buttons never take the keyboard focus, so this is where their keys are heard.
+QString buttonKeys(const QWidget* parent)
+{
+    QStringList keys;
+    for (const HoverButton* button : parent->findChildren<HoverButton*>()) {
+        if (button->window() != parent->window() || button->shortcut().isEmpty() ||
+            !button->isVisible() || isCovered(button))
+            continue;
+        keys.append(button->accessibleName() + u' ' +
+                    button->shortcut().toString(QKeySequence::NativeText));
+    }
+    return keys.join(QLatin1String(", "));
 }
 
 // An object of its own with no widget behind it and nothing inside: an entry of the list, a line
@@ -104,6 +152,8 @@ public:
         return {binding};
     }
 
+    QRect rect() const override { return screenRect(widget()); }
+
     QString address() const { return widget()->property("address").toString(); }
 
     // The click is queued, so that the call returns at once: a command may run a modal loop (the
@@ -126,9 +176,60 @@ public:
     }
 };
 
+// The heading painted above the rows, OBJECT/NAME: the list's one column header. It is no child
+// of the list (whose children are its entries, one per position) but what each entry names as
+// its column's header, and it lies in the strip above the rows.
+class ColumnHeaderAccessible : public LeafAccessible {
+public:
+    explicit ColumnHeaderAccessible(EntryListView* view)
+        : mView(view)
+    {
+    }
+
+    bool isValid() const override { return mView; }
+    QWindow* window() const override { return mView ? mView->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(mView.data());
+    }
+    QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name ? QString::fromLatin1(kColumnHeading) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!mView)
+            return {};
+        const QRect strip(0, -EntryListView::kRowHeight, mView->width(), EntryListView::kRowHeight);
+        return toScreenPixels(mView, QRect(mView->mapToGlobal(strip.topLeft()), strip.size()));
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.readOnly = true;
+        state.invisible = !mView || !mView->isVisible();
+        return state;
+    }
+
+    static constexpr char kColumnHeading[] = "OBJECT/NAME";
+
+private:
+    QPointer<EntryListView> mView;
+};
+
+QAccessibleInterface* columnHeaderOf(QAccessibleInterface* list);
+
 // One entry of the list, by its position: the same object names the same position whichever
-// rows are on screen. It reads as the entry without the padding, "Drill, Anna".
-class EntryItemAccessible : public LeafAccessible {
+// rows are on screen. It reads as the entry without the padding, "Drill, Anna". It is a cell of
+// the list's one column, and has two actions: toggle, which toggles its selection as a click
+// does (only where a pointer could click it), and set focus (also grabFocus()), which makes it
+// the focus entry with the keyboard focus in the list, as the keys do (not behind a modal
+// window).
+class EntryItemAccessible : public LeafAccessible,
+                            public QAccessibleActionInterface,
+                            public QAccessibleTableCellInterface {
 public:
     EntryItemAccessible(EntryListView* view, int position)
         : mView(view)
@@ -165,7 +266,8 @@ public:
         if (!isValid())
             return {};
         const QRect row = mView->rowRect(mPosition - mView->topPosition());
-        return QRect(mView->viewport()->mapToGlobal(row.topLeft()), row.size());
+        return toScreenPixels(mView,
+                              QRect(mView->viewport()->mapToGlobal(row.topLeft()), row.size()));
     }
 
     QAccessible::State state() const override
@@ -184,6 +286,44 @@ public:
         return state;
     }
 
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ActionInterface)
+            return static_cast<QAccessibleActionInterface*>(this);
+        if (type == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override { return {toggleAction(), setFocusAction()}; }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& action) override
+    {
+        if (!isValid())
+            return;
+        if (action == toggleAction() && isReachable(mView))
+            mView->toggleEntry(mPosition);
+        else if (action == setFocusAction() && mView->isVisible() && mView->isEnabled() &&
+                 !isBehindModalWindow(mView))
+            mView->makeFocusEntry(mPosition);
+    }
+
+    bool isSelected() const override
+    {
+        return isValid() && mView->entryList()->isSelected(mPosition);
+    }
+    QList<QAccessibleInterface*> columnHeaderCells() const override
+    {
+        QAccessibleInterface* header = columnHeaderOf(parent());
+        return header ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
+    }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return 0; }
+    int rowIndex() const override { return mPosition; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
     const EntryListView* view() const { return mView; }
     int position() const { return mPosition; }
 
@@ -192,26 +332,38 @@ private:
     int mPosition;
 };
 
-// The view as a list with an item for every entry. Items are made only when asked for, and kept
-// by position as long as the list's interface lives, so that a long list costs nothing until
-// assistive technology walks it, and an item keeps its identity.
-class EntryListAccessible : public QAccessibleWidget {
+// The view as a list with an item for every entry, and as a table of one column with a row per
+// entry, so that assistive technology learns the number of entries, and which are selected,
+// without walking them; it selects and unselects rows as clicks would. Items are made only when
+// asked for, and kept by position as long as the list's interface lives, so that a long list
+// costs nothing until assistive technology walks it, and an item keeps its identity.
+class EntryListAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit EntryListAccessible(EntryListView* view)
-        : QAccessibleWidget(view, QAccessible::List)
+        : QAccessibleWidget(view, QAccessible::Table)
     {
     }
     ~EntryListAccessible() override
     {
         for (const auto& item : mItems)
             QAccessible::deleteAccessibleInterface(item.second);
+        if (mHeader)
+            QAccessible::deleteAccessibleInterface(mHeader);
     }
 
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
+        state.multiSelectable = true;
         markUnreachable(widget(), state);
         return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
     }
 
     int childCount() const override
@@ -241,9 +393,12 @@ public:
         return item->position();
     }
 
+    QRect rect() const override { return screenRect(widget()); }
+
     QAccessibleInterface* childAt(int x, int y) const override
     {
-        const QPoint point = view()->viewport()->mapFromGlobal(QPoint(x, y));
+        const QPoint point =
+            view()->viewport()->mapFromGlobal(fromScreenPixels(widget(), QPoint(x, y)));
         for (int row = 0; row < view()->shownEntries(); ++row)
             if (view()->rowRect(row).contains(point))
                 return child(view()->topPosition() + row);
@@ -258,10 +413,190 @@ public:
         return child(focus);
     }
 
+    QAccessibleInterface* columnHeader() const
+    {
+        if (!mHeader)
+            mHeader = QAccessible::registerAccessibleInterface(new ColumnHeaderAccessible(view()));
+        return QAccessible::accessibleInterface(mHeader);
+    }
+
+    // The table: one column, a row per entry.
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override
+    {
+        return column == 0 ? child(row) : nullptr;
+    }
+    int selectedCellCount() const override { return selectedRowCount(); }
+    QList<QAccessibleInterface*> selectedCells() const override
+    {
+        QList<QAccessibleInterface*> cells;
+        for (const int row : selectedRows())
+            cells.append(child(row));
+        return cells;
+    }
+    QString columnDescription(int column) const override
+    {
+        return column == 0 ? QString::fromLatin1(ColumnHeaderAccessible::kColumnHeading)
+                           : QString();
+    }
+    QString rowDescription(int) const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return static_cast<int>(selectedRows().size()); }
+    int columnCount() const override { return 1; }
+    int rowCount() const override { return childCount(); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override
+    {
+        const lendlist::EntryList* list = view()->entryList();
+        if (!list)
+            return {};
+        const std::vector<int> positions = list->selectedPositions();
+        return QList<int>(positions.begin(), positions.end());
+    }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int row) const override
+    {
+        const lendlist::EntryList* list = view()->entryList();
+        return list && row >= 0 && row < list->count() && list->isSelected(row);
+    }
+    // Selecting a row that is not selected, or unselecting one that is, is a click on it: it
+    // toggles the entry and makes it the focus entry, and only where a pointer could click.
+    bool selectRow(int row) override { return setRowSelected(row, true); }
+    bool unselectRow(int row) override { return setRowSelected(row, false); }
+    bool selectColumn(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
 private:
     EntryListView* view() const { return static_cast<EntryListView*>(widget()); }
 
+    bool setRowSelected(int row, bool selected)
+    {
+        const lendlist::EntryList* list = view()->entryList();
+        if (!list || row < 0 || row >= list->count() || !isReachable(view()))
+            return false;
+        if (list->isSelected(row) != selected)
+            view()->toggleEntry(row);
+        return true;
+    }
+
     mutable std::unordered_map<int, QAccessible::Id> mItems;
+    mutable QAccessible::Id mHeader = 0;
+};
+
+QAccessibleInterface* columnHeaderOf(QAccessibleInterface* list)
+{
+    auto* entries = dynamic_cast<EntryListAccessible*>(list);
+    return entries ? entries->columnHeader() : nullptr;
+}
+
+// An entry field: editable text whose text assistive technology reads and changes, as Qt's own
+// line edit tells it, but whose changes all go through QLineEdit::setText(), and so through the
+// field's filter (entry_field.h), and which behind a modal window is not sensitive.
+class EntryFieldAccessible : public QAccessibleWidget,
+                             public QAccessibleTextInterface,
+                             public QAccessibleEditableTextInterface {
+public:
+    explicit EntryFieldAccessible(EntryField* field)
+        : QAccessibleWidget(field, QAccessible::EditableText)
+    {
+    }
+
+    QRect rect() const override { return screenRect(widget()); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Value ? field()->text() : QAccessibleWidget::text(kind);
+    }
+    void setText(QAccessible::Text kind, const QString& text) override
+    {
+        if (kind == QAccessible::Value)
+            setOutsideText(text);
+        else
+            QAccessibleWidget::setText(kind, text);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = !field()->isReadOnly();
+        state.selectableText = true;
+        markUnreachable(widget(), state);
+        return state;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    // The text.
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && field()->hasSelectedText()) {
+            *startOffset = field()->selectionStart();
+            *endOffset = *startOffset + static_cast<int>(field()->selectedText().size());
+        }
+    }
+    int selectionCount() const override { return field()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int) override { field()->deselect(); }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        field()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return field()->cursorPosition(); }
+    void setCursorPosition(int position) override { field()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return field()->text().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(field()->text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        const QRect box = field()->characterBox(offset);
+        return box.isNull() ? QRect()
+                            : toScreenPixels(
+                                  widget(), QRect(field()->mapToGlobal(box.topLeft()), box.size()));
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return field()->cursorPositionAt(field()->mapFromGlobal(fromScreenPixels(widget(), point)));
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+    // The editable text: each change is the whole new text, set from outside.
+    void deleteText(int startOffset, int endOffset) override
+    {
+        setOutsideText(field()->text().remove(startOffset, endOffset - startOffset));
+    }
+    void insertText(int offset, const QString& text) override
+    {
+        setOutsideText(field()->text().insert(offset, text));
+    }
+    void replaceText(int startOffset, int endOffset, const QString& text) override
+    {
+        setOutsideText(field()->text().replace(startOffset, endOffset - startOffset, text));
+    }
+
+private:
+    EntryField* field() const { return static_cast<EntryField*>(widget()); }
+    void setOutsideText(const QString& text) { field()->QLineEdit::setText(text); }
 };
 
 // The children of a window or panel that assistive technology sees: every child widget but
@@ -283,6 +618,15 @@ public:
     explicit SkinPanelAccessible(QWidget* panel)
         : QAccessibleWidget(panel, QAccessible::Grouping)
     {
+    }
+
+    QRect rect() const override { return screenRect(widget()); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            return buttonKeys(widget());
+        return QAccessibleWidget::text(kind);
     }
 
     int childCount() const override { return static_cast<int>(shownChildren(widget()).size()); }
@@ -335,7 +679,9 @@ public:
     QRect rect() const override
     {
         const QRect place = shown().place;
-        return mWindow ? QRect(mWindow->mapToGlobal(place.topLeft()), place.size()) : QRect();
+        return mWindow ? toScreenPixels(mWindow,
+                                        QRect(mWindow->mapToGlobal(place.topLeft()), place.size()))
+                       : QRect();
     }
     QAccessible::State state() const override
     {
@@ -400,6 +746,15 @@ public:
             QAccessible::deleteAccessibleInterface(text);
     }
 
+    QRect rect() const override { return screenRect(widget()); }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty())
+            return buttonKeys(widget());
+        return QAccessibleWidget::text(kind);
+    }
+
     int childCount() const override
     {
         return static_cast<int>(shownTexts(widget()).size() + shownChildren(widget()).size());
@@ -433,7 +788,8 @@ public:
 
     QAccessibleInterface* childAt(int x, int y) const override
     {
-        QWidget* hit = widget()->childAt(widget()->mapFromGlobal(QPoint(x, y)));
+        QWidget* hit =
+            widget()->childAt(widget()->mapFromGlobal(fromScreenPixels(widget(), QPoint(x, y))));
         // Up to the control itself (the list, not its viewport), past panels.
         while (hit && !isControl(hit))
             hit = hit->parentWidget();
@@ -509,16 +865,73 @@ QAccessibleInterface* accessibleWidget(const QString& className, QObject* object
         return new SkinPanelAccessible(widget);
     if (className == QLatin1String("HoverButton"))
         return new HoverButtonAccessible(static_cast<HoverButton*>(object));
+    if (className == QLatin1String("EntryField"))
+        return new EntryFieldAccessible(static_cast<EntryField*>(object));
     if (className == QLatin1String("EntryListView"))
         return new EntryListAccessible(static_cast<EntryListView*>(object));
     return nullptr;
+}
+
+// Whether an object's events concern nothing that assistive technology finds in the tree: a
+// skin picture, or a part of the list view's own making (its viewport, its scroll bar).
+bool isOutsideTree(const QObject* object)
+{
+    const auto* widget = qobject_cast<const QWidget*>(object);
+    if (!widget)
+        return false;
+    if (qobject_cast<const SkinPicture*>(widget))
+        return true;
+    for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget())
+        if (qobject_cast<const EntryListView*>(parent))
+            return true;
+    return false;
+}
+
+QAccessible::UpdateHandler passedOnTo = nullptr;
+void filterEvents(QAccessibleEvent* event);
+
+// An event goes on as it would have without the filter: to the handler there was before, or
+// along Qt's own way to the platform, taken with the filter out of the way for it.
+void passOn(QAccessibleEvent* event)
+{
+    if (passedOnTo) {
+        passedOnTo(event);
+        return;
+    }
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(filterEvents);
+}
+
+// Events of objects outside the tree go no further: a client that heard of them would ask for
+// objects it cannot reach. The list's own focus goes on as its focus entry's, when it has one:
+// that is what the user has reached, and a screen reader told of the list itself would first
+// count its entries one by one (Orca does so for every list), which takes seconds for a long
+// list.
+void filterEvents(QAccessibleEvent* event)
+{
+    if (isOutsideTree(event->object()) || (!passedOnTo && !QAccessible::isActive()))
+        return;
+    auto* view = qobject_cast<EntryListView*>(event->object());
+    if (view && event->type() == QAccessible::Focus && event->child() < 0 && view->entryList() &&
+        view->entryList()->focusIndex() >= 0) {
+        QAccessibleEvent entry(view, QAccessible::Focus);
+        entry.setChild(view->entryList()->focusIndex());
+        passOn(&entry);
+        return;
+    }
+    passOn(event);
 }
 
 } // namespace
 
 void installAccessibleWidgets()
 {
-    static const bool installed = (QAccessible::installFactory(accessibleWidget), true);
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleWidget);
+        passedOnTo = QAccessible::installUpdateHandler(filterEvents);
+        return true;
+    }();
     Q_UNUSED(installed);
 }
 

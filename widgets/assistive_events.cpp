@@ -31,14 +31,17 @@ QDBusArgument reference(const QDBusConnection& connection, const QString& path)
     return argument;
 }
 
+const QString kNullPath = QStringLiteral("/org/a11y/atspi/null");
+
 // What an event carries as its value: a state change its object, as the bridge's own ("focused")
-// do; a selection change the number 0, as the bridge's own (a combo box's) does.
-enum class Value { Source, Zero };
+// do; a selection change the number 0, as the bridge's own (a combo box's) does; a change of
+// children the child, or the null object for one that is gone; a change of name the name.
+enum class Value { Source, Zero, Child, NoObject, Name };
 
 // Every event has the signature (siiv(so)): its detail, two numbers, a value, and the
 // application that sends it.
 void sendEvent(QAccessibleInterface* source, const QString& name, const QString& detail,
-               int detail1, Value value)
+               int detail1, Value value, QAccessibleInterface* child = nullptr)
 {
     if (!source || !QAccessible::isActive() || !source->isValid())
         return;
@@ -46,8 +49,15 @@ void sendEvent(QAccessibleInterface* source, const QString& name, const QString&
     if (!connection.isConnected())
         return;
     const QString path = pathFor(source);
-    const QVariant carried =
-        value == Value::Source ? QVariant::fromValue(reference(connection, path)) : QVariant(0);
+    QVariant carried(0);
+    if (value == Value::Source)
+        carried = QVariant::fromValue(reference(connection, path));
+    else if (value == Value::Name)
+        carried = source->text(QAccessible::Name);
+    else if (value == Value::Child && child)
+        carried = QVariant::fromValue(reference(connection, pathFor(child)));
+    else if (value != Value::Zero)
+        carried = QVariant::fromValue(reference(connection, kNullPath));
     QDBusMessage event = QDBusMessage::createSignal(path, kEventInterface, name);
     event.setArguments(
         {detail, detail1, 0, QVariant::fromValue(QDBusVariant(carried)),
@@ -66,4 +76,22 @@ void sendSelectedStateChanged(QAccessibleInterface* item, bool selected)
 void sendSelectionChanged(QAccessibleInterface* container)
 {
     sendEvent(container, QStringLiteral("SelectionChanged"), QString(), 0, Value::Zero);
+}
+
+void sendChildRemoved(QAccessibleInterface* container, int index)
+{
+    sendEvent(container, QStringLiteral("ChildrenChanged"), QStringLiteral("remove"), index,
+              Value::NoObject);
+}
+
+void sendChildAdded(QAccessibleInterface* container, int index, QAccessibleInterface* child)
+{
+    sendEvent(container, QStringLiteral("ChildrenChanged"), QStringLiteral("add"), index,
+              Value::Child, child);
+}
+
+void sendNameChanged(QAccessibleInterface* item)
+{
+    sendEvent(item, QStringLiteral("PropertyChange"), QStringLiteral("accessible-name"), 0,
+              Value::Name);
 }

@@ -10,5 +10,14 @@ class QAccessibleInterface;
 // The item's selected state is now `selected`: "object:state-changed:selected".
 void sendSelectedStateChanged(QAccessibleInterface* item, bool selected);
 
+// A child of `container` at `index` has been removed or added: "object:children-changed:remove"
+// or ":add". An added child is named by `child`; a removed one is gone, and named by nobody.
+void sendChildRemoved(QAccessibleInterface* container, int index);
+void sendChildAdded(QAccessibleInterface* container, int index, QAccessibleInterface* child);
+
+// The item's name is now another: "object:property-change:accessible-name", carrying the name.
+// (The bridge passes this on only for objects with a QObject behind them.)
+void sendNameChanged(QAccessibleInterface* item);
+
 // The selection among the children of `container` has changed: "object:selection-changed".
 void sendSelectionChanged(QAccessibleInterface* container);

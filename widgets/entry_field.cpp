@@ -1,10 +1,12 @@
 #include "entry_field.h"
 
 #include "entry_text.h"
+#include "reachable.h"
 
 #include "store/code_page.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -33,12 +35,16 @@ bool EntryField::event(QEvent* event)
 }
 
 // Text set through QLineEdit::setText() from outside (assistive technology) is filtered here,
-// after the line edit has cut it to the maximum length, which the filter never lengthens.
+// after the line edit has cut it to the maximum length, which the filter never lengthens. Behind
+// a modal window, where the field takes no keys, it is refused: the field keeps what it held.
 void EntryField::filterOutsideText(const QString& text)
 {
-    if (mOwnChanges > 0)
+    if (mOwnChanges > 0) {
+        mKeptText = text;
         return;
-    const QString kept = enteredFieldText(text);
+    }
+    const QString kept = isBehindModalWindow(this) ? mKeptText : enteredFieldText(text);
+    mKeptText = kept;
     if (kept != text)
         QLineEdit::setText(kept);
 }
@@ -50,6 +56,22 @@ void EntryField::pasteText(const QString& text)
     const QString kept = enteredFieldText(text);
     if (!kept.isEmpty())
         insert(kept); // replaces the selection and cuts at the maximum length
+}
+
+// Measured from the cursor, whose place Qt knows with the scrolling and margins included: the
+// distance between two offsets is the advance of the text between them.
+QRect EntryField::characterBox(int offset) const
+{
+    const QString shown = text();
+    if (offset < 0 || offset >= shown.size())
+        return {};
+    const QFontMetrics metrics = fontMetrics();
+    const int cursor = cursorPosition();
+    const int cursorX = cursorRect().center().x();
+    const int left = cursorX + metrics.horizontalAdvance(shown.left(offset)) -
+                     metrics.horizontalAdvance(shown.left(cursor));
+    const QRect line = cursorRect();
+    return QRect(left, line.top(), metrics.horizontalAdvance(shown.at(offset)), line.height());
 }
 
 void EntryField::paste() { pasteText(QGuiApplication::clipboard()->text()); }

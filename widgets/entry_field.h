@@ -10,7 +10,8 @@
 // keys, the context menu, the middle button; a drop; an input method's commit) passes the one
 // filter enteredFieldText(), which also turns control characters into spaces. So does text set
 // from outside the program: assistive technology sets it through QLineEdit::setText() from no
-// event of the field's own. The program's own setText() here, and whatever the field's events do,
+// event of the field's own, and is refused while a modal window lies over the field. The program's
+// own setText() here, and whatever the field's events do,
 // keep the text as it is (a loaded entry keeps its characters while it is edited).
 //
 // The field selects its whole text when it receives the focus in any way but a mouse click or
@@ -26,6 +27,10 @@ public:
     // Inserts text as a paste does: through the filter, in place of the selection, cut to what
     // still fits.
     void pasteText(const QString& text);
+
+    // The box of the character at that offset, in the field's coordinates, as the text is
+    // scrolled now (for assistive technology); empty past the text.
+    QRect characterBox(int offset) const;
 
 public slots:
     // Pastes the clipboard through the filter. It hides QLineEdit::paste() also from connections
@@ -49,4 +54,5 @@ private:
     void filterOutsideText(const QString& text);
 
     int mOwnChanges = 0; // inside the program's own setText() or one of the field's events
+    QString mKeptText;   // the text as it was after the last change
 };

@@ -4,6 +4,7 @@
 #include "assistive_events.h"
 #include "cell_text.h"
 #include "entry_text.h"
+#include "list_changes.h"
 #include "skin_colours.h"
 #include "skin_scroll_bar_style.h"
 
@@ -18,7 +19,8 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <iterator>
+#include <functional>
+#include <string_view>
 
 namespace {
 
@@ -83,7 +85,7 @@ void EntryListView::entriesChanged()
 {
     updateScrollBar();
     viewport()->update();
-    announceSelectionChanges();
+    announceListChanges();
     announceChange();
 }
 
@@ -112,36 +114,98 @@ void EntryListView::announceFocusEntry()
     QAccessible::updateAccessibility(&focus);
 }
 
-// Tells assistive technology of every entry whose selected state differs from what it last
-// heard, and then that the list's selection changed. Whatever changed the list (a click, a key,
-// a delete, a whole new list), the entry at a position is compared with the one there before,
-// since an item stands for a position; positions that are gone are left out. Taken only while
-// assistive technology listens, at the cost of finding the selected entries.
-void EntryListView::announceSelectionChanges()
+// Tells assistive technology which entries a change of the list removed and added, which
+// entries kept their place in it but changed their selected state, and then that the list's
+// selection changed. Whatever changed the list (a click, a key, a delete, a new entry, a whole
+// new list), it is told from the lines and flags before and after it; where the change is not
+// one of the list's usual ones (a whole new list), entries are compared by position. A pass
+// over the list, taken only while assistive technology listens.
+void EntryListView::announceListChanges()
 {
     if (!QAccessible::isActive() || !mList) {
-        mAnnouncedSelection.clear();
+        mAnnounced.clear();
+        mAnnouncing = false;
         return;
     }
-    std::vector<int> selection = mList->selectedPositions();
-    if (selection == mAnnouncedSelection)
-        return;
-    std::vector<int> changed;
-    std::set_symmetric_difference(selection.begin(), selection.end(), mAnnouncedSelection.begin(),
-                                  mAnnouncedSelection.end(), std::back_inserter(changed));
-    mAnnouncedSelection = std::move(selection);
+    std::vector<AnnouncedEntry> now(static_cast<std::size_t>(mList->count()));
+    std::vector<std::size_t> after(now.size());
+    for (std::size_t position = 0; position < now.size(); ++position) {
+        const int at = static_cast<int>(position);
+        after[position] = std::hash<std::string_view>()(mList->lineViewAt(at));
+        now[position] = {after[position], mList->isSelected(at)};
+    }
+    if (!mAnnouncing) { // it has just begun to listen: the lines are news to it, no selection
+        mAnnounced = now;
+        for (AnnouncedEntry& entry : mAnnounced)
+            entry.selected = false;
+        mAnnouncing = true;
+    }
+    std::vector<std::size_t> before(mAnnounced.size());
+    std::transform(mAnnounced.begin(), mAnnounced.end(), before.begin(),
+                   [](const AnnouncedEntry& entry) { return entry.line; });
+    ListChanges changes = findListChanges(before, after);
+    if (!changes.known)
+        changes = ListChanges{};
+
+    // Entries that stayed, old position beside new one; a removed or added selected entry changes
+    // the selection too.
+    std::vector<int> flipped;
+    bool selectionChanged = false;
+    std::size_t old = 0;
+    std::size_t position = 0;
+    auto removed = changes.removed.begin();
+    auto added = changes.added.begin();
+    while (old < mAnnounced.size() || position < now.size()) {
+        if (removed != changes.removed.end() && *removed == static_cast<int>(old)) {
+            selectionChanged |= mAnnounced[old++].selected;
+            ++removed;
+        } else if (added != changes.added.end() && *added == static_cast<int>(position)) {
+            selectionChanged |= now[position++].selected;
+            ++added;
+        } else if (old < mAnnounced.size() && position < now.size()) {
+            if (mAnnounced[old++].selected != now[position].selected)
+                flipped.push_back(static_cast<int>(position));
+            ++position;
+        } else if (old < mAnnounced.size()) { // a list of another length, compared by position
+            selectionChanged |= mAnnounced[old++].selected;
+        } else {
+            if (now[position].selected)
+                flipped.push_back(static_cast<int>(position));
+            ++position;
+        }
+    }
+    // An item stands for a position: where the focus entry's position now holds another entry
+    // (its own was deleted), the focused item has a new name, which a screen reader reads.
+    const int focus = mList->focusIndex();
+    const bool focusRenamed = focus >= 0 && static_cast<std::size_t>(focus) < mAnnounced.size() &&
+                              mAnnounced[focus].line != now[focus].line;
+    mAnnounced = std::move(now);
 
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
-    for (const int position : changed) {
-        QAccessibleInterface* item = list ? list->child(position) : nullptr;
+    if (!list)
+        return;
+    if (focusRenamed)
+        sendNameChanged(list->child(focus));
+    // One event per entry, for the changes a user makes; a larger one is told by the row count.
+    constexpr std::size_t kMostTold = 500;
+    if (changes.removed.size() + changes.added.size() <= kMostTold) {
+        for (auto gone = changes.removed.rbegin(); gone != changes.removed.rend(); ++gone)
+            sendChildRemoved(list, *gone);
+        for (const int at : changes.added)
+            sendChildAdded(list, at, list->child(at));
+    }
+    for (const int at : flipped) {
+        QAccessibleInterface* item = list->child(at);
         if (!item)
-            continue; // gone with a delete or a shorter list
+            continue;
         QAccessible::State selected;
         selected.selected = true;
         QAccessibleStateChangeEvent stateChanged(item, selected);
         QAccessible::updateAccessibility(&stateChanged);
-        sendSelectedStateChanged(item, mList->isSelected(position));
+        sendSelectedStateChanged(item, mList->isSelected(at));
     }
+    if (flipped.empty() && !selectionChanged)
+        return;
     QAccessibleEvent within(this, QAccessible::SelectionWithin);
     QAccessible::updateAccessibility(&within);
     sendSelectionChanged(list);
@@ -274,12 +338,13 @@ void EntryListView::mouseDoubleClickEvent(QMouseEvent* event)
 }
 
 // Assistive technology hears which entry has the focus whenever the list gains it (the window's
-// activation, the return from the about window or the editor).
+// activation, the return from the about window or the editor): the list's own focus event,
+// which Qt sends once this handler has run, is told as its focus entry's
+// (accessible_widgets.h).
 void EntryListView::focusInEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
-    announceFocusEntry();
 }
 
 void EntryListView::focusOutEvent(QFocusEvent* event)
@@ -372,4 +437,21 @@ void EntryListView::typeToSearch(char character)
         mList->moveFocus(0);
         scrollToFocus();
     }
+}
+
+void EntryListView::toggleEntry(int position)
+{
+    if (!mList || position < 0 || position >= mList->count())
+        return;
+    mList->toggleSelection(position);
+    scrollToFocus();
+}
+
+void EntryListView::makeFocusEntry(int position)
+{
+    if (!mList || position < 0 || position >= mList->count())
+        return;
+    setFocus(Qt::OtherFocusReason);
+    mList->moveFocus(position);
+    scrollToFocus();
 }

@@ -18,9 +18,10 @@ class EntryList;
 // change notice makes it redraw. Only the visible rows are ever touched, so its cost does not grow
 // with the list.
 //
-// Assistive technology sees a list with an item for every entry, made when asked for
-// (accessible_widgets.h), hears of each change of an entry's selected state, whatever made it,
-// and of the focus entry whenever the view gains the keyboard focus.
+// Assistive technology sees a table of one column with an item for every entry, made when asked
+// for (accessible_widgets.h); it hears of entries removed and added, of each change of an
+// entry's selected state, whatever made it, and of the focus entry whenever the view gains the
+// keyboard focus.
 //
 // Mouse: a press on an entry toggles it; a double click emits doubleClicked() and leaves the
 // flag alone, since its first press has already toggled it. Keys: Space toggles the focus entry,
@@ -54,6 +55,12 @@ public:
     // selection stay as they are. A position outside the list does nothing.
     void bringIntoView(int position);
 
+    // What assistive technology does to an entry (accessible_widgets.h): toggle it as a click
+    // does, or make it the focus entry with the keyboard focus in the list; either brings it
+    // into sight.
+    void toggleEntry(int position);
+    void makeFocusEntry(int position);
+
 signals:
     void doubleClicked();
 
@@ -72,7 +79,7 @@ private:
     void entriesChanged();
     void announceChange();
     void announceFocusEntry();
-    void announceSelectionChanges();
+    void announceListChanges();
     void updateScrollBar();
     void scrollToFocus();
     void typeToSearch(char character);
@@ -84,7 +91,12 @@ private:
     Clock mClock;
     std::string mSearchText;
     std::optional<std::chrono::milliseconds> mLastTyped;
-    // The selected positions, in order, as assistive technology last heard of them; kept only
-    // while it listens.
-    std::vector<int> mAnnouncedSelection;
+    // Each entry as assistive technology last heard of it (a hash of its line, and whether it
+    // was selected), in list order; kept only while it listens.
+    struct AnnouncedEntry {
+        std::size_t line = 0;
+        bool selected = false;
+    };
+    std::vector<AnnouncedEntry> mAnnounced;
+    bool mAnnouncing = false;
 };

@@ -9,7 +9,8 @@ import unittest
 from gi.repository import GLib
 
 from harness import EndToEndTest, wait_for
-from layout import ABOUT_WINDOW_SIZE, EXIT_BUTTON, NEW_BUTTON, centre, row
+from layout import (ABOUT_WINDOW_SIZE, BLACK, EMBLEM, EXIT_BUTTON, MAIN_WINDOW_SIZE, NEW_BUTTON,
+                    OBJECT_FIELD, centre, row, scaled)
 from test_editor import entry
 
 # One private session bus for the module: pyatspi connects to it once, when it is imported, so
@@ -38,13 +39,19 @@ def tearDownModule():
 ENTRIES = entry("Camera", "Anna")
 
 
-class ScreenReader(EndToEndTest):
+class ScreenReaderClient(EndToEndTest):
+    """What the cases below ask through AT-SPI, and how they start the program."""
+
+    scale = 1
 
     def start_program(self, data=ENTRIES):
         program = self.start(data=data, environment={
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-            "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"]})
-        program.main_window()
+            "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
+            "QT_SCALE_FACTOR": str(self.scale)})
+        self.window = program.wait_for_window(
+            lambda window: window.size() == scaled(MAIN_WINDOW_SIZE, self.scale)
+            and window.pixel(*scaled(EMBLEM, self.scale)) != BLACK, "the main window")
         self.app = wait_for(lambda: self._application(program.process.pid),
                             "the program on the accessibility bus")
         return program
@@ -112,7 +119,7 @@ class ScreenReader(EndToEndTest):
 
     def tree(self, accessible):
         """(role name, name, [children]) down from the accessible, a list's items left out."""
-        children = [] if accessible.getRole() == pyatspi.ROLE_LIST else [
+        children = [] if accessible.getRole() == pyatspi.ROLE_TABLE else [
             self.tree(child) for child in accessible]
         return (accessible.getRoleName(), accessible.name, children)
 
@@ -120,6 +127,30 @@ class ScreenReader(EndToEndTest):
         return wait_for(lambda: pyatspi.findDescendant(
             self.app, lambda a: a.getRole() == pyatspi.ROLE_DIALOG and self.showing(a)),
             "the about window")
+
+    def entries(self):
+        return self.find(pyatspi.ROLE_TABLE, "Entries")
+
+    def dispatched(self, condition):
+        """The condition, once the events received so far have been dispatched."""
+        while GLib.MainContext.default().iteration(False):
+            pass
+        return condition()
+
+    def object_text(self):
+        return self.field("Object").queryText().getText(0, -1)
+
+    def edit_and_back(self):
+        """The focus entry's object, as the edit command loads it."""
+        self.press("Edit")
+        wait_for(self.editor_open, "the editor")
+        loaded = self.object_text()
+        self.press("Back")
+        wait_for(lambda: not self.editor_open(), "the editor to close")
+        return loaded
+
+
+class ScreenReader(ScreenReaderClient):
 
     def test_entry_added_and_edited_through_actions_and_text_only(self):
         program = self.start_program()
@@ -150,7 +181,7 @@ class ScreenReader(EndToEndTest):
         wait_for(self.editor_open, "the editor")
         for name in ("New", "Delete", "Edit"):
             self.assertFalse(self.showing(self.button(name)), name)
-        entries = self.find(pyatspi.ROLE_LIST, "Entries")
+        entries = self.find(pyatspi.ROLE_TABLE, "Entries")
         self.assertFalse(self.showing(entries))
         # Delete on the covered button: nothing happens, the editor stays.
         self.press("Delete")
@@ -167,7 +198,7 @@ class ScreenReader(EndToEndTest):
         about = wait_for(lambda: [w for w in program.windows() if w.size() == ABOUT_WINDOW_SIZE],
                          "the about window")[0]
         self.assertFalse(self.sensitive(self.button("New")))
-        self.assertFalse(self.sensitive(self.find(pyatspi.ROLE_LIST, "Entries")))
+        self.assertFalse(self.sensitive(self.find(pyatspi.ROLE_TABLE, "Entries")))
         self.press("New")  # behind the modal window: nothing
         about_ok = [b for b in pyatspi.findAllDescendants(
             self.app, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.name == "OK")
@@ -181,7 +212,7 @@ class ScreenReader(EndToEndTest):
     def test_every_entry_is_there_with_its_selection(self):
         names = ["Axe", "Book", "Camera", "Drill", "Easel", "Fan", "Globe", "Hose"]
         self.start_program(data=b"".join(entry(name, "Anna") for name in names))
-        entries = self.find(pyatspi.ROLE_LIST, "Entries")
+        entries = self.find(pyatspi.ROLE_TABLE, "Entries")
         self.assertEqual([item.name for item in entries], [f"{n}, Anna" for n in names])
         hose = entries[7]  # out of sight at the start
 
@@ -204,7 +235,7 @@ class ScreenReader(EndToEndTest):
         def selected(name, value):
             return ("object:state-changed:selected", pyatspi.ROLE_LIST_ITEM, f"{name}, Anna",
                     value)
-        selection_changed = ("object:selection-changed", pyatspi.ROLE_LIST, "Entries", 0)
+        selection_changed = ("object:selection-changed", pyatspi.ROLE_TABLE, "Entries", 0)
 
         window = program.main_window()
         self.x.click(window.at(*row(0)))
@@ -220,9 +251,9 @@ class ScreenReader(EndToEndTest):
         self.wait_for_events(received, [selected("Camera", 0), selection_changed], "Space")
         self.x.click(window.at(*row(0)))
         self.wait_for_events(received, [selected("Axe", 1), selection_changed], "a click")
-        # The delete leaves Book where Axe was, unselected.
+        # The delete removes Axe: Book, now where Axe was, did not change its selected state.
         self.press("Delete")
-        self.wait_for_events(received, [selected("Book", 0), selection_changed], "the delete")
+        self.wait_for_events(received, [selection_changed], "the delete")
         self.press("Exit")
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.data_file(), entry("Book", "Anna") + entry("Camera", "Anna"))
@@ -245,7 +276,6 @@ class ScreenReader(EndToEndTest):
             self.app, lambda a: a.getRole() == pyatspi.ROLE_DIALOG and self.showing(a)),
             "the about window")
         self.assertEqual(about.name, "About Lendlist")
-        self.assertIn("Lendlist 1.0", about.description)
         links = pyatspi.findAllDescendants(about, lambda a: a.getRole() == pyatspi.ROLE_LINK)
         self.assertEqual([(link.name, link.description) for link in links],
                          [("tolvar.example.org", "https://tolvar.example.org/"),
@@ -254,7 +284,7 @@ class ScreenReader(EndToEndTest):
     def test_windows_hold_what_a_user_reads_or_acts_on_and_no_decoration(self):
         self.start_program()
         self.assertEqual(self.tree(self.app[0]), ("frame", "Lendlist", [
-            ("list", "Entries", []),
+            ("table", "Entries", []),
             ("panel", "Window buttons", [("push button", "About", []),
                                          ("push button", "Exit", [])]),
             ("panel", "Commands", [("push button", "New", []), ("push button", "Delete", []),
@@ -273,8 +303,7 @@ class ScreenReader(EndToEndTest):
         self.start_program()
         self.press("About")
         about = self.about_dialog()
-        self.assertEqual((about.name, about.description),
-                         ("About Lendlist", "Lendlist 1.0\n\u00a9 2026 the Lendlist authors"))
+        self.assertEqual(about.name, "About Lendlist")
         labels = pyatspi.findAllDescendants(about, lambda a: a.getRole() == pyatspi.ROLE_LABEL)
         self.assertEqual([label.queryText().getText(0, -1) for label in labels],
                          ["Lendlist 1.0", "\u00a9 2026 the Lendlist authors"])
@@ -322,6 +351,224 @@ class ScreenReader(EndToEndTest):
         self.x.key("alt+x")
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.data_file(), entry("Drill", "Eve"))
+
+    def test_an_entry_is_chosen_through_the_table_and_item_actions_alone(self):
+        program = self.start_program(data=entry("Axe", "Anna") + entry("Book", "Anna") +
+                                     entry("Camera", "Anna"))
+        table = self.entries().queryTable()
+        self.assertEqual((table.nRows, table.nColumns), (3, 1))
+        camera = table.getAccessibleAt(2, 0)
+        self.assertEqual(camera.name, "Camera, Anna")
+        # Selecting a row is a click on it: it toggles the entry and makes it the focus entry.
+        self.assertTrue(table.addRowSelection(2))
+        self.assertEqual(table.getSelectedRows(), [2])
+        self.assertTrue(camera.getState().contains(pyatspi.STATE_SELECTED))
+        self.assertEqual(self.edit_and_back(), "Camera")
+        # Focusing an item makes it the focus entry, its selection as it was.
+        self.assertTrue(table.getAccessibleAt(1, 0).queryComponent().grabFocus())
+        self.assertEqual(self.edit_and_back(), "Book")
+        self.assertEqual(table.getSelectedRows(), [2])
+        # The item's own toggle action, then the row taken out of the selection again.
+        axe = table.getAccessibleAt(0, 0).queryAction()
+        toggle = [i for i in range(axe.nActions) if axe.getName(i) == "Toggle"]
+        self.assertEqual(len(toggle), 1)
+        axe.doAction(toggle[0])
+        wait_for(lambda: table.getSelectedRows() == [0, 2], "Axe to be selected")
+        self.assertTrue(table.removeRowSelection(2))
+        self.assertEqual((table.nSelectedRows, table.getSelectedRows()), (1, [0]))
+        self.press("Delete")
+        wait_for(lambda: table.nRows == 2, "the delete")
+        self.press("Exit")
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), entry("Book", "Anna") + entry("Camera", "Anna"))
+
+    def test_entries_under_the_editor_are_not_chosen(self):
+        self.start_program(data=entry("Axe", "Anna") + entry("Book", "Anna"))
+        table = self.entries().queryTable()
+        self.press("New")
+        wait_for(self.editor_open, "the editor")
+        self.assertFalse(table.addRowSelection(1))
+        item = table.getAccessibleAt(1, 0).queryAction()
+        item.doAction([i for i in range(item.nActions) if item.getName(i) == "Toggle"][0])
+        self.press("Back")
+        wait_for(lambda: not self.editor_open(), "the editor to close")
+        self.assertEqual(table.getSelectedRows(), [])
+
+    def test_a_long_list_tells_its_rows_and_heading_through_the_table(self):
+        names = [f"Object {number:05}" for number in range(5000)]
+        self.start_program(data=b"".join(entry(name, "Anna") for name in names))
+        table = self.entries().queryTable()
+        self.assertEqual((table.nRows, table.nColumns), (5000, 1))
+        self.assertEqual(table.getAccessibleAt(4999, 0).name, "Object 04999, Anna")
+        header = table.getColumnHeader(0)
+        self.assertEqual((header.getRole(), header.name),
+                         (pyatspi.ROLE_TABLE_COLUMN_HEADER, "OBJECT/NAME"))
+        self.assertEqual(table.getColumnDescription(0), "OBJECT/NAME")
+
+    def test_the_focus_entry_is_what_is_heard_when_the_list_gains_the_focus(self):
+        self.start_program(data=entry("Axe", "Anna") + entry("Book", "Anna"))
+        focused = []
+
+        def listener(event):
+            if event.detail1:
+                focused.append((event.source.getRole(), event.source.name))
+        pyatspi.Registry.registerEventListener(listener, "object:state-changed:focused")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener,
+                        "object:state-changed:focused")
+        # The edit command lends the keyboard to the editor; the list takes it back after.
+        self.edit_and_back()
+
+        def heard():
+            return [f for f in focused if f[1] == "Entries" or f[0] == pyatspi.ROLE_LIST_ITEM]
+        try:
+            wait_for(lambda: self.dispatched(heard), "the focus entry to be focused")
+        except AssertionError:
+            self.fail(f"focused: {focused}")
+        self.edit_and_back()  # again, and nothing else is heard meanwhile
+        wait_for(lambda: self.dispatched(lambda: len(heard()) == 2), "the focus entry again")
+        self.assertEqual(heard(), [(pyatspi.ROLE_LIST_ITEM, "Axe, Anna")] * 2)
+
+    def test_deleted_and_added_entries_are_heard_as_removed_and_added(self):
+        self.start_program(data=entry("Axe", "Anna") + entry("Book", "Anna") +
+                           entry("Camera", "Anna"))
+        table = self.entries().queryTable()
+        table.addRowSelection(0)
+        table.addRowSelection(2)  # the focus entry
+        received = self.listen("object:children-changed", "object:state-changed:selected",
+                               "object:selection-changed", "object:state-changed:focused")
+
+        def children(kind, index):
+            return (f"object:children-changed:{kind}", pyatspi.ROLE_TABLE, "Entries", index)
+        selection_changed = ("object:selection-changed", pyatspi.ROLE_TABLE, "Entries", 0)
+
+        self.press("Delete")
+
+        def arrived():
+            return selection_changed in received and any(
+                r[0] == "object:state-changed:focused" and r[3] for r in received)
+        wait_for(lambda: self.dispatched(arrived), "the delete")
+        focused = [r[2] for r in received if r[0] == "object:state-changed:focused" and r[3]]
+        self.assertEqual(focused[-1], "Book, Anna")  # the new focus entry
+        self.assertEqual([r for r in received if r[0] != "object:state-changed:focused"],
+                         [children("remove", 2), children("remove", 0), selection_changed])
+        received.clear()
+
+        self.press("New")
+        wait_for(self.editor_open, "the editor")
+        self.field("Object").queryEditableText().setTextContents("Drill")
+        self.press("OK")
+        wait_for(lambda: self.dispatched(lambda: children("add", 1) in received), "the new entry")
+        self.assertEqual(table.getAccessibleAt(1, 0).name, "Drill")
+
+    def test_a_delete_that_leaves_the_focus_in_place_tells_the_new_focus_entry(self):
+        self.start_program(data=entry("Axe", "Anna") + entry("Book", "Anna") +
+                           entry("Camera", "Anna"))
+        self.entries().queryTable().addRowSelection(1)  # Book, the focus entry
+        received = self.listen("object:property-change:accessible-name")
+        self.press("Delete")  # Camera takes Book's place, and the focus
+        self.wait_for_events(received, [("object:property-change:accessible-name",
+                                         pyatspi.ROLE_LIST_ITEM, "Camera, Anna", 0)],
+                             "the focused item's new name")
+
+    def test_fields_behind_the_about_window_are_not_sensitive_and_refuse_text(self):
+        self.start_program()
+        self.press("New")
+        wait_for(self.editor_open, "the editor")
+        self.field("Object").queryEditableText().setTextContents("Axe")
+        self.assertTrue(self.sensitive(self.field("Object")))
+        self.press("About")
+        self.about_dialog()
+        for name in ("Object", "Name"):
+            self.assertFalse(self.sensitive(self.field(name)), name)
+        self.field("Object").queryEditableText().setTextContents("Drill")
+        self.field("Name").queryEditableText().setTextContents("Eve")
+        self.assertEqual(self.object_text(), "Axe")
+        self.assertEqual(self.field("Name").queryText().getText(0, -1), "")
+
+    def test_windows_and_panels_tell_the_keys_of_their_buttons(self):
+        self.start_program()
+        main = self.app[0]
+        self.assertEqual(main.description, "About Alt+I, Exit Alt+X, New Alt+N, "
+                         "Delete Alt+D, Edit Alt+E")
+        self.assertEqual(self.find(pyatspi.ROLE_PANEL, "Commands").description,
+                         "New Alt+N, Delete Alt+D, Edit Alt+E")
+        self.press("New")
+        wait_for(self.editor_open, "the editor")
+        self.assertEqual(main.description, "About Alt+I, Exit Alt+X, OK Alt+O, Back Alt+B")
+        self.assertEqual(self.find(pyatspi.ROLE_PANEL, "Editor").description,
+                         "OK Alt+O, Back Alt+B")
+        self.press("About")
+        # Its notice is read once, as static text; the description tells the keys.
+        self.assertEqual(self.about_dialog().description,
+                         "OK Alt+O, tolvar.example.org Alt+T, brenmoor.example.org Alt+B")
+
+    def test_every_event_comes_from_an_object_in_the_tree(self):
+        self.start_program(data=b"".join(entry(name, "Anna") for name in
+                                         ["Axe", "Book", "Camera", "Drill", "Easel", "Fan",
+                                          "Globe", "Hose"]))
+        sources = []
+
+        def listener(event):
+            sources.append(event.source)
+        pyatspi.Registry.registerEventListener(listener, "object", "window")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener, "object", "window")
+        self.x.key("End")  # the list scrolls
+        self.edit_and_back()  # the editor's panel shows and hides
+        self.press("About")
+        about = self.about_dialog()
+        self.press("OK", about)
+        wait_for(lambda: not self.showing(about), "the about window to close")
+        self.dispatched(lambda: True)
+        self.assertTrue(sources)
+
+        def in_tree(accessible):
+            parent = accessible.parent
+            if parent is None or accessible.getRole() == pyatspi.ROLE_APPLICATION:
+                return accessible.getRole() == pyatspi.ROLE_APPLICATION
+            index = accessible.getIndexInParent()
+            return index >= 0 and parent[index] == accessible and in_tree(parent)
+        outside = {(source.getRoleName(), source.name) for source in sources
+                   if not in_tree(source)}
+        self.assertEqual(outside, set())
+
+
+class ScreenReaderAtScale2(ScreenReaderClient):
+    """At a device pixel ratio of 2 the window system's pixels are twice Qt's: places and points
+    are in the screen's own pixels."""
+
+    screen_size = (1600, 1000)
+    scale = 2
+
+    def test_places_and_points_are_in_screen_pixels(self):
+        self.start_program(data=entry("Axe", "Anna") + entry("Book", "Anna"))
+        window = self.window
+        main = self.app[0].queryComponent()
+        extents = main.getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertEqual((extents.x, extents.y, extents.width, extents.height),
+                         (*window.position(), *scaled(MAIN_WINDOW_SIZE, 2)))
+        book = self.entries().queryTable().getAccessibleAt(1, 0)
+        point = window.at(*scaled(row(1), 2))
+        found = main.getAccessibleAtPoint(*point, pyatspi.DESKTOP_COORDS)
+        self.assertEqual((found.getRole(), found.name), (pyatspi.ROLE_LIST_ITEM, "Book, Anna"))
+        self.assertTrue(book.queryComponent().contains(*point, pyatspi.DESKTOP_COORDS))
+        found = main.getAccessibleAtPoint(*window.at(*scaled(centre(NEW_BUTTON), 2)),
+                                          pyatspi.DESKTOP_COORDS)
+        self.assertEqual((found.getRole(), found.name), (pyatspi.ROLE_PUSH_BUTTON, "New"))
+        # A field and its characters.
+        self.press("New")
+        wait_for(self.editor_open, "the editor")
+        field = self.field("Object")
+        field.queryEditableText().setTextContents("Axe")
+        extents = field.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertEqual((extents.x, extents.y, extents.width, extents.height),
+                         (*window.at(*scaled(OBJECT_FIELD[:2], 2)), *scaled(OBJECT_FIELD[2:], 2)))
+        boxes = [field.queryText().getCharacterExtents(i, pyatspi.DESKTOP_COORDS)
+                 for i in range(3)]
+        for box in boxes:
+            self.assertTrue(extents.x <= box[0] and box[0] + box[2] <= extents.x + extents.width
+                            and extents.y <= box[1] and box[1] + box[3] <= extents.y
+                            + extents.height, box)
+        self.assertEqual([b[0] - a[0] for a, b in zip(boxes, boxes[1:])], [boxes[0][2]] * 2)
 
 
 if __name__ == "__main__":

@@ -277,7 +277,7 @@ void AccessibilityTest::entryRowsTellTextSelectionAndFocus()
     const QString hammer = QStringLiteral("hammer, Ann");
     const QString saw = QStringLiteral("saw, Bo");
     QAccessibleInterface* list =
-        findAccessible(QAccessible::queryAccessibleInterface(mWindow.get()), QAccessible::List,
+        findAccessible(QAccessible::queryAccessibleInterface(mWindow.get()), QAccessible::Table,
                        QStringLiteral("Entries"));
     QVERIFY(list);
     QCOMPARE(list->childCount(), 2);

@@ -724,7 +724,7 @@ void ListViewTest::showsItsRowsToAssistiveTechnology()
 
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(mView);
     QVERIFY(list);
-    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->role(), QAccessible::Table);
     QCOMPARE(list->childCount(), 10);
     QVERIFY(!list->child(6)->state().offscreen); // the strip of the seventh row
     QVERIFY(list->child(7)->state().offscreen);
