@@ -6,11 +6,17 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QtGlobal>
 
 namespace {
 
 // Qt's bridge names its connection so, and publishes each object under this prefix by its
-// unique id, the application itself as "root".
+// unique id, the application itself as "root": not promised by Qt, so the events are sent only
+// by the Qt versions this was tested with, and by no other rather than sent wrong. Once Qt's
+// bridge passes selected-state, selection and children changes on itself, this file and its
+// calls go.
+constexpr bool kBridgeKnown =
+    QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0);
 const QString kConnectionName = QStringLiteral("a11y");
 const QString kObjectPathPrefix = QStringLiteral("/org/a11y/atspi/accessible/");
 const QString kEventInterface = QStringLiteral("org.a11y.atspi.Event.Object");
@@ -43,7 +49,7 @@ enum class Value { Source, Zero, Child, NoObject, Name };
 void sendEvent(QAccessibleInterface* source, const QString& name, const QString& detail,
                int detail1, Value value, QAccessibleInterface* child = nullptr)
 {
-    if (!source || !QAccessible::isActive() || !source->isValid())
+    if (!kBridgeKnown || !source || !QAccessible::isActive() || !source->isValid())
         return;
     const QDBusConnection connection(kConnectionName);
     if (!connection.isConnected())
