@@ -6,9 +6,6 @@
 #include "standard_streams.h"
 #include "window_system_start.h"
 
-#include "data_file/background_load.h"
-
-#include <clocale>
 #include <csignal>
 #include <optional>
 
@@ -24,11 +21,6 @@ int main(int argc, char** argv)
     // Before anything else: a termination signal must never find the program without them.
     SessionEnd::catchTerminationSignals();
 
-    // The list loads while the window system connects. The locale is the one Qt sets first
-    // thing, set here already so that the load's error texts never read it while it changes.
-    std::setlocale(LC_ALL, "");
-    lendlist::BackgroundLoad load;
-
     // Whole device pixels per window pixel only: the skin is pixel art with a colour-key
     // outline, which stays crisp at 1x and 2x but blurs and frays at 1.25 or 1.5. Rounding to
     // the nearest gives a 150% screen the 2x pictures, larger rather than smaller than asked.
@@ -42,7 +34,7 @@ int main(int argc, char** argv)
     // Made before the main window, whose start-up error box runs an event loop of its own in
     // which a signal may arrive.
     SessionEnd sessionEnd;
-    MainWindow window(std::move(load));
+    MainWindow window;
     sessionEnd.attach([&window](bool goingOn) { return window.saveAtSessionEnd(goingOn); },
                       window.entries(), window);
 

@@ -25,21 +25,19 @@
 #include <iostream>
 
 MainWindow::MainWindow(QWidget* parent)
-    : MainWindow(lendlist::BackgroundLoad(), parent)
-{
-}
-
-MainWindow::MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , ui(std::make_unique<Ui::MainWindow>())
+    , mEntries(std::make_unique<lendlist::EntryList>())
+    , mDataFile(std::make_unique<lendlist::DataFile>())
 {
-    // The load has run beside the application's start. It ends before the first control is
-    // made: that wakes the accessibility bridge, which may fork a helper to find its bus, and a
-    // child forked while another thread allocates can hang in the allocator's lock (as under
-    // the address sanitizer).
-    lendlist::BackgroundLoad::Loaded loaded = load.take();
-    mEntries = std::move(loaded.list);
-    mDataFile = std::move(loaded.file);
+    // What could be read stays in the list also when the load fails; the error is told once
+    // the window can show it.
+    std::exception_ptr loadError;
+    try {
+        mDataFile->load(*mEntries);
+    } catch (const std::exception&) {
+        loadError = std::current_exception();
+    }
     mHistory = std::make_unique<lendlist::EntryHistory>(*mEntries);
 
     // Set before the controls exist, so that the list and the fields inherit it and lay out
@@ -64,9 +62,9 @@ MainWindow::MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent)
     connectCommands();
 
     ui->entryList->setEntryList(mEntries.get());
-    if (loaded.error) {
+    if (loadError) {
         try {
-            std::rethrow_exception(loaded.error);
+            std::rethrow_exception(loadError);
         } catch (const std::exception& error) {
             Application::reportError(error);
         }

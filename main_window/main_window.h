@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data_file/background_load.h"
 #include "data_file/data_file.h"
 #include "store/entry_list.h"
 
@@ -30,9 +29,6 @@ public:
 
     // Loads the data file when it exists; a failed load is reported before the window shows.
     explicit MainWindow(QWidget* parent = nullptr);
-    // The same with a load already under way, which the window waits for before it makes its
-    // controls.
-    explicit MainWindow(lendlist::BackgroundLoad&& load, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     lendlist::EntryList& entries() { return *mEntries; }
