@@ -38,6 +38,17 @@ class WaysOut(EndToEndTest):
         self.addCleanup(program.stop)
         return program
 
+    def wrapper(self, *lines):
+        """A shell script that starts the program as `lines` say ({program} is its path)."""
+        folder = tempfile.mkdtemp(prefix="lendlist-e2e-wrapper-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        path = os.path.join(folder, "lendlist-wrapper")
+        with open(path, "w") as script:
+            script.write("#!/bin/sh\n" + "".join(
+                line.format(program=os.path.abspath(PROGRAM)) + "\n" for line in lines))
+        os.chmod(path, 0o755)
+        return path
+
     def add_drill(self, x, window, object_text="Drill", name="Anna"):
         """Adds an entry through the editor; the list then differs from the file."""
         x.click(window.at(*centre(NEW_BUTTON)))
@@ -78,12 +89,7 @@ class WaysOut(EndToEndTest):
         self.assertEqual(program.data_file(), WITH_DRILL)
 
     def test_a_sighup_ignored_at_start_stays_ignored(self):
-        folder = tempfile.mkdtemp(prefix="lendlist-e2e-nohup-")
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        wrapper = os.path.join(folder, "nohup-lendlist")
-        with open(wrapper, "w") as script:
-            script.write(f"#!/bin/sh\ntrap '' HUP\nexec '{os.path.abspath(PROGRAM)}'\n")
-        os.chmod(wrapper, 0o755)
+        wrapper = self.wrapper("trap '' HUP", "exec '{program}'")
         program = self.launch(program=wrapper)
         window = program.main_window()
         program.send_signal(signal.SIGHUP)
@@ -140,12 +146,7 @@ class WaysOut(EndToEndTest):
         # Some launchers start programs so. Messages written to "standard error" (here Qt's
         # debug messages, many of them) would otherwise go into whatever took its number: the
         # X connection.
-        folder = tempfile.mkdtemp(prefix="lendlist-e2e-closed-")
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        wrapper = os.path.join(folder, "closed-lendlist")
-        with open(wrapper, "w") as script:
-            script.write(f"#!/bin/sh\nexec '{os.path.abspath(PROGRAM)}' <&- >&- 2>&-\n")
-        os.chmod(wrapper, 0o755)
+        wrapper = self.wrapper("exec '{program}' <&- >&- 2>&-")
         program = Program(self.x, data=OLD, program=wrapper,
                           environment={"XDG_STATE_HOME": self.state_home,
                                        "QT_LOGGING_RULES": "*.debug=true"})
