@@ -1,8 +1,8 @@
 #include "skin_set.h"
 
 #include "emblem.h"
-#include "skin/layout.h"
 #include "scenes.h"
+#include "skin/layout.h"
 
 #include <QBitmap>
 #include <QFont>
