@@ -30,8 +30,8 @@ Application::Application(int& argc, char** argv)
     // larger sizes from the installed icon theme instead.
     QIcon icon;
     for (const int size : {16, 32, 48})
-        icon.addPixmap(
-            QPixmap::fromImage(skinImage(QStringLiteral(":/skin/icon/emblem-%1.png").arg(size))));
+        icon.addPixmap(QPixmap::fromImage(
+            skinImage(QStringLiteral(":/skin/icon/emblem-%1.raster").arg(size))));
     setWindowIcon(icon);
     // Qt's own words (a field's context menu, a message box's buttons) in the user's language,
     // from Qt's installed translations (Debian's qt6-translations-l10n); without them, or for

@@ -1,13 +1,27 @@
 #include "skin_picture.h"
 
+#include "skin/raster/skin_raster.h"
+
 #include <QEvent>
 #include <QImage>
-#include <QImageReader>
 #include <QPointer>
+#include <QResource>
 #include <QScreen>
 #include <QWindow>
 
 namespace {
+
+// The bytes of the raster the build baked from the skin's picture at that path: ":/skin/main/
+// background.gif" is read from ":/skin/main/background.raster" (a raster's own path names
+// itself). Empty if there is none.
+QByteArray rasterBytes(const QString& picturePath)
+{
+    const qsizetype dot = picturePath.lastIndexOf(u'.');
+    if (dot < 0)
+        return {};
+    const QResource raster(picturePath.left(dot) + QLatin1String(".raster"));
+    return raster.isValid() ? raster.uncompressedData() : QByteArray();
+}
 
 bool wantsTwoX(qreal devicePixelRatio)
 {
@@ -125,9 +139,15 @@ void SkinPicture::read()
     setPixmap(skinPixmap(mFile, ratio));
 }
 
-QImage skinImage(const QString& resourcePath) { return QImage(resourcePath); }
+QImage skinImage(const QString& resourcePath)
+{
+    return decodeSkinRaster(rasterBytes(resourcePath));
+}
 
-QSize skinPictureSize(const QString& resourcePath) { return QImageReader(resourcePath).size(); }
+QSize skinPictureSize(const QString& resourcePath)
+{
+    return skinRasterSize(rasterBytes(resourcePath));
+}
 
 bool useSkinPicturesFor(QWidget* window, qreal devicePixelRatio)
 {

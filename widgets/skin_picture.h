@@ -9,11 +9,11 @@
 class QImage;
 class QSize;
 
-// One picture of the skin, shown as a label shows a pixmap. The skin's pictures are built in as
-// GIFs and named by their resource paths under :/skin/. Each is drawn twice: at its size, and as
-// "<name>@2x.gif" at twice its size for screens with two device pixels (or more) to a window pixel,
-// where it is shown at the same place and size in window pixels and so stays as crisp as at 1x
-// instead of being blown up.
+// One picture of the skin, shown as a label shows a pixmap. The skin's pictures are named by
+// their GIFs' resource paths under :/skin/ and built in as the rasters the build bakes from
+// them. Each is drawn twice: at its size, and as "<name>@2x.gif" at twice its size for screens
+// with two device pixels (or more) to a window pixel, where it is shown at the same place and
+// size in window pixels and so stays as crisp as at 1x instead of being blown up.
 //
 // The picture is read when it is first shown or asked for, not when its window is built: of
 // the pictures the windows hold, only the main window's background and button strips are on
@@ -48,8 +48,8 @@ private:
     qreal mDevicePixelRatio = 0; // 0: the label's own, when it is read
 };
 
-// The picture at the resource path in its 1x drawing, in window pixels. Null if the skin has no
-// such picture.
+// The picture at the resource path (its GIF's, or its raster's) in its 1x drawing, in window
+// pixels, in Format_RGB32 (Format_ARGB32 for the icon). Null if the skin has no such picture.
 QImage skinImage(const QString& resourcePath);
 
 // Its size, read without drawing it; invalid if the skin has no such picture.

@@ -1,0 +1,158 @@
+#include "skin_raster.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+constexpr char kMagic[4] = {'S', 'K', 'R', '1'};
+constexpr qsizetype kHeaderSize = 12;
+constexpr int kMostColours = 256;
+
+struct Header {
+    int width = 0;
+    int height = 0;
+    int colours = 0; // 0: no palette
+};
+
+bool readHeader(QByteArrayView raster, Header& header)
+{
+    if (raster.size() < kHeaderSize || std::memcmp(raster.data(), kMagic, sizeof kMagic) != 0)
+        return false;
+    const auto* bytes = reinterpret_cast<const uchar*>(raster.data());
+    header.width = qFromLittleEndian<quint16>(bytes + 4);
+    header.height = qFromLittleEndian<quint16>(bytes + 6);
+    header.colours = qFromLittleEndian<quint16>(bytes + 8);
+    return header.width > 0 && header.height > 0 && header.colours <= kMostColours &&
+           bytes[10] == 0 && bytes[11] == 0;
+}
+
+QByteArray header(QSize size, qsizetype colours)
+{
+    QByteArray bytes(kHeaderSize, '\0');
+    auto* at = reinterpret_cast<uchar*>(bytes.data());
+    std::memcpy(at, kMagic, sizeof kMagic);
+    qToLittleEndian<quint16>(static_cast<quint16>(size.width()), at + 4);
+    qToLittleEndian<quint16>(static_cast<quint16>(size.height()), at + 6);
+    qToLittleEndian<quint16>(static_cast<quint16>(colours), at + 8);
+    return bytes;
+}
+
+QByteArray words(const QRgb* values, qsizetype count)
+{
+    QByteArray bytes(4 * count, '\0');
+    for (qsizetype i = 0; i < count; ++i)
+        qToLittleEndian<quint32>(values[i], bytes.data() + 4 * i);
+    return bytes;
+}
+
+// Empty if the picture has alpha or over 256 colours.
+QByteArray paletteForm(const QImage& picture)
+{
+    if (picture.hasAlphaChannel())
+        return {};
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    std::unordered_map<QRgb, uchar> indexOf;
+    QList<QRgb> colours;
+    QByteArray pixels;
+    pixels.reserve(qsizetype{rgb.width()} * rgb.height());
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb colour = row[x] & 0xffffff;
+            auto found = indexOf.find(colour);
+            if (found == indexOf.end()) {
+                if (colours.size() == kMostColours)
+                    return {};
+                found = indexOf.emplace(colour, static_cast<uchar>(colours.size())).first;
+                colours.append(colour);
+            }
+            pixels.append(static_cast<char>(found->second));
+        }
+    }
+    return header(rgb.size(), colours.size()) + words(colours.constData(), colours.size()) + pixels;
+}
+
+QByteArray directForm(const QImage& picture)
+{
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    QByteArray bytes = header(argb.size(), 0);
+    for (int y = 0; y < argb.height(); ++y)
+        bytes += words(reinterpret_cast<const QRgb*>(argb.constScanLine(y)), argb.width());
+    return bytes;
+}
+
+QImage decodePalette(const Header& header, const uchar* body)
+{
+    // Indices past the palette read opaque black here and fail the check after the loop, which
+    // keeps the loop free of branches.
+    std::array<QRgb, kMostColours> table;
+    table.fill(0xff000000);
+    for (int i = 0; i < header.colours; ++i)
+        table[i] = 0xff000000 | qFromLittleEndian<quint32>(body + 4 * i);
+
+    QImage picture(header.width, header.height, QImage::Format_RGB32);
+    if (picture.isNull())
+        return {};
+    const uchar* index = body + 4 * header.colours;
+    uchar highest = 0;
+    for (int y = 0; y < header.height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < header.width; ++x, ++index) {
+            row[x] = table[*index];
+            highest = std::max(highest, *index);
+        }
+    }
+    if (highest >= header.colours)
+        return {};
+    return picture;
+}
+
+QImage decodeDirect(const Header& header, const uchar* body)
+{
+    QImage picture(header.width, header.height, QImage::Format_ARGB32);
+    if (picture.isNull())
+        return {};
+    for (int y = 0; y < header.height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < header.width; ++x, body += 4)
+            row[x] = qFromLittleEndian<quint32>(body);
+    }
+    return picture;
+}
+
+} // namespace
+
+QByteArray encodeSkinRaster(const QImage& picture)
+{
+    if (picture.isNull() || picture.width() > 0xffff || picture.height() > 0xffff)
+        return {};
+    const QByteArray palette = paletteForm(picture);
+    return palette.isEmpty() ? directForm(picture) : palette;
+}
+
+QImage decodeSkinRaster(QByteArrayView raster)
+{
+    Header header;
+    if (!readHeader(raster, header))
+        return {};
+    const qsizetype pixels = qsizetype{header.width} * header.height;
+    const qsizetype body =
+        header.colours == 0 ? 4 * pixels : 4 * qsizetype{header.colours} + pixels;
+    if (raster.size() != kHeaderSize + body)
+        return {};
+    const auto* start = reinterpret_cast<const uchar*>(raster.data()) + kHeaderSize;
+    return header.colours == 0 ? decodeDirect(header, start) : decodePalette(header, start);
+}
+
+QSize skinRasterSize(QByteArrayView raster)
+{
+    Header header;
+    if (!readHeader(raster, header))
+        return {};
+    return QSize(header.width, header.height);
+}
