@@ -38,11 +38,8 @@ public:
             return;
         }
         endRun();
-        std::string& piece = mOut.piece();
-        piece += line;
-        piece += "\r\n";
-        if (piece.size() >= OrderedWriter::kPieceSize)
-            mOut.writePiece();
+        mOut.gather(line);
+        mOut.gather("\r\n");
     }
 
     // A long run goes out as it is; a short one is copied into the piece, so that the lines of
@@ -51,11 +48,8 @@ public:
     {
         if (mRun.size() >= OrderedWriter::kPieceSize / 16) {
             mOut.writeBytes(mRun);
-        } else if (!mRun.empty()) {
-            std::string& piece = mOut.piece();
-            piece += mRun;
-            if (piece.size() >= OrderedWriter::kPieceSize)
-                mOut.writePiece();
+        } else {
+            mOut.gather(mRun);
         }
         mRun = {};
     }

@@ -1,7 +1,9 @@
 #include "data_file/ordered_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 
 namespace lendlist {
@@ -25,15 +27,30 @@ bool writeAllAt(int fd, std::string_view bytes, std::uint64_t at)
 
 OrderedWriter::OrderedWriter(int fd, std::uint64_t at)
     : mFd(fd)
+    , mLargePiece(new (std::nothrow) char[kPieceSize])
+    , mPiece(mLargePiece ? std::span<char>(mLargePiece.get(), kPieceSize)
+                         : std::span<char>(mSmallPiece))
     , mOffset(at)
 {
-    mPiece.reserve(kPieceSize + 256);
+}
+
+// Fills the piece, writes it, and goes on with the bytes left.
+void OrderedWriter::gatherToTheEnd(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const std::size_t room = std::min(bytes.size(), mPiece.size() - mGathered);
+        std::copy_n(bytes.data(), room, mPiece.data() + mGathered);
+        mGathered += room;
+        bytes.remove_prefix(room);
+        if (mGathered == mPiece.size())
+            writePiece();
+    }
 }
 
 void OrderedWriter::writePiece()
 {
-    write(mPiece);
-    mPiece.clear();
+    write(std::string_view(mPiece.data(), mGathered));
+    mGathered = 0;
 }
 
 void OrderedWriter::writeBytes(std::string_view bytes)

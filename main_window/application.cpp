@@ -14,6 +14,10 @@
 #include <QScreen>
 #include <QTranslator>
 
+#include <cstdio>
+#include <memory>
+#include <new>
+
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
@@ -124,8 +128,22 @@ QWidget* ownerWindow()
 
 } // namespace
 
+bool Application::roomForErrorBox()
+{
+    // Well above what a box takes (its window's picture, the icon theme's index, the layout of
+    // its text), asked for and given back at once: the memory is reserved, never touched.
+    constexpr std::size_t kRoom = std::size_t{8} << 20;
+    return std::unique_ptr<char[]>(new (std::nothrow) char[kRoom]) != nullptr;
+}
+
 void Application::reportError(const QString& message, const QString& cause)
 {
+    if (!roomForErrorBox()) {
+        std::fprintf(stderr, "%s: %s%s%s%s\n", qPrintable(title()),
+                     qPrintable(errorBoxText(message)), cause.isEmpty() ? "" : " (",
+                     qPrintable(cause), cause.isEmpty() ? "" : ")");
+        return;
+    }
     QWidget* active = activeWindow();
     ErrorBox box(title(), errorBoxText(message), ownerWindow());
     box.setInformativeText(cause);

@@ -24,8 +24,13 @@ public:
     // The error box: critical icon, one OK button, the title as caption, modal over the
     // program's windows and centred over the one the error belongs to.
     // The cause, when there is one, is shown below the message.
+    // Where memory is too short for a box (see roomForErrorBox), the message and its cause go
+    // to standard error instead.
     static void reportError(const QString& message, const QString& cause = {});
     static void reportError(const std::exception& error);
+    // Whether there is memory to make an error box now. Qt's widgets do not fail gently when an
+    // allocation fails: a box begun without the memory it needs ends the program at once.
+    static bool roomForErrorBox();
     // The system's error text that an error of the data file carries; empty for others.
     static QString causeOf(const std::exception& error);
 };

@@ -191,8 +191,15 @@ void MainWindow::closeEvent(QCloseEvent* event)
     try {
         mDataFile->save(*mEntries);
     } catch (const std::exception& error) {
-        Application::reportError(error);
         event->ignore();
+        if (Application::roomForErrorBox()) {
+            Application::reportError(error);
+        } else {
+            // Nothing could tell the user, and the window would stay for nothing: the close
+            // becomes a way out (SessionEnd), which tries the save once more and otherwise
+            // keeps the list in a rescue copy, told on standard error, and ends with code 1.
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        }
         return;
     }
     event->accept();

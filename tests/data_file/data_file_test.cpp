@@ -173,6 +173,9 @@ TEST_F(DataFileTest, SaveWritesTheListWhateverTheLoadedLinesEndedWith)
         // Megabytes of lines: more than a megabyte of single lines out of order, gathered into
         // pieces, then long runs in order, written as they are, in the order of the list.
         {"megabytes_partly_in_order", partlyInOrder(200000)},
+        // A last line without its end is copied, not written from the loaded text: one longer
+        // than the writer's pieces fills several of them.
+        {"last_line_of_megabytes_without_end", "b\r\na\r\n" + std::string(3 << 20, 'x')},
     };
     for (const auto& [name, bytes] : files) {
         SCOPED_TRACE(name);
