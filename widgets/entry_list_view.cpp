@@ -81,11 +81,13 @@ QRect EntryListView::rowRect(int row) const
     return QRect(0, row * kRowHeight, viewport()->width(), kRowHeight);
 }
 
+// The list's changes are told first: a scroll that the change brings about tells the focus entry,
+// whose item must stand for its entry by then.
 void EntryListView::entriesChanged()
 {
+    announceListChanges();
     updateScrollBar();
     viewport()->update();
-    announceListChanges();
     announceChange();
 }
 
@@ -118,22 +120,20 @@ void EntryListView::announceFocusEntry()
 // entries kept their place in it but changed their selected state, and then that the list's
 // selection changed. Whatever changed the list (a click, a key, a delete, a new entry, a whole
 // new list), it is told from the lines and flags before and after it; where the change is not
-// one of the list's usual ones (a whole new list), entries are compared by position. A pass
-// over the list, taken only while assistive technology listens.
+// one of the list's usual ones (a whole new list), entries are compared by position. The items
+// for entries follow the change first. A pass over the list, taken only while assistive
+// technology listens or items for entries exist.
 void EntryListView::announceListChanges()
 {
-    if (!QAccessible::isActive() || !mList) {
+    if (!mList || (!QAccessible::isActive() && !mFollowing)) {
         mAnnounced.clear();
         mAnnouncing = false;
         return;
     }
-    std::vector<AnnouncedEntry> now(static_cast<std::size_t>(mList->count()));
+    std::vector<AnnouncedEntry> now = entriesNow();
     std::vector<std::size_t> after(now.size());
-    for (std::size_t position = 0; position < now.size(); ++position) {
-        const int at = static_cast<int>(position);
-        after[position] = std::hash<std::string_view>()(mList->lineViewAt(at));
-        now[position] = {after[position], mList->isSelected(at)};
-    }
+    std::transform(now.begin(), now.end(), after.begin(),
+                   [](const AnnouncedEntry& entry) { return entry.line; });
     if (!mAnnouncing) { // it has just begun to listen: the lines are news to it, no selection
         mAnnounced = now;
         for (AnnouncedEntry& entry : mAnnounced)
@@ -144,6 +144,7 @@ void EntryListView::announceListChanges()
     std::transform(mAnnounced.begin(), mAnnounced.end(), before.begin(),
                    [](const AnnouncedEntry& entry) { return entry.line; });
     ListChanges changes = findListChanges(before, after);
+    moveEntryItems(this, changes);
     if (!changes.known)
         changes = ListChanges{};
 
@@ -174,18 +175,11 @@ void EntryListView::announceListChanges()
             ++position;
         }
     }
-    // An item stands for a position: where the focus entry's position now holds another entry
-    // (its own was deleted), the focused item has a new name, which a screen reader reads.
-    const int focus = mList->focusIndex();
-    const bool focusRenamed = focus >= 0 && static_cast<std::size_t>(focus) < mAnnounced.size() &&
-                              mAnnounced[focus].line != now[focus].line;
     mAnnounced = std::move(now);
 
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
     if (!list)
         return;
-    if (focusRenamed)
-        sendNameChanged(list->child(focus));
     // One event per entry, for the changes a user makes; a larger one is told by the row count.
     constexpr std::size_t kMostTold = 500;
     if (changes.removed.size() + changes.added.size() <= kMostTold) {
@@ -209,6 +203,28 @@ void EntryListView::announceListChanges()
     QAccessibleEvent within(this, QAccessible::SelectionWithin);
     QAccessible::updateAccessibility(&within);
     sendSelectionChanged(list);
+}
+
+std::vector<EntryListView::AnnouncedEntry> EntryListView::entriesNow() const
+{
+    std::vector<AnnouncedEntry> entries(static_cast<std::size_t>(mList->count()));
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        const int at = static_cast<int>(position);
+        entries[position] = {std::hash<std::string_view>()(mList->lineViewAt(at)),
+                             mList->isSelected(at)};
+    }
+    return entries;
+}
+
+// From here on the items know their entries' positions; what a client that asks for them now
+// sees is where the list stands now.
+void EntryListView::followEntries()
+{
+    mFollowing = true;
+    if (mAnnouncing || !mList)
+        return;
+    mAnnounced = entriesNow();
+    mAnnouncing = true;
 }
 
 // The scroll bar shows only while some entries do not fit whole; a partly shown last row does

@@ -60,6 +60,10 @@ public:
     // into sight.
     void toggleEntry(int position);
     void makeFocusEntry(int position);
+    // Follows the list's changes entry by entry from now on, as it does while assistive
+    // technology listens: called when the first item for an entry is made, so that each item
+    // keeps standing for its entry whoever asked for it.
+    void followEntries();
 
 signals:
     void doubleClicked();
@@ -92,11 +96,13 @@ private:
     std::string mSearchText;
     std::optional<std::chrono::milliseconds> mLastTyped;
     // Each entry as assistive technology last heard of it (a hash of its line, and whether it
-    // was selected), in list order; kept only while it listens.
+    // was selected), in list order; kept only while it listens, or while items for entries exist.
     struct AnnouncedEntry {
         std::size_t line = 0;
         bool selected = false;
     };
+    std::vector<AnnouncedEntry> entriesNow() const;
     std::vector<AnnouncedEntry> mAnnounced;
     bool mAnnouncing = false;
+    bool mFollowing = false;
 };
