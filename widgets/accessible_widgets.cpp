@@ -178,8 +178,8 @@ public:
 };
 
 // The heading painted above the rows, OBJECT/NAME: the list's one column header. It is no child
-// of the list (whose children are its entries) but what each entry names as
-// its column's header, and it lies in the strip above the rows.
+// of the list (whose children are its entries) but what each entry names as its column's
+// header, and it lies in the strip above the rows.
 class ColumnHeaderAccessible : public LeafAccessible {
 public:
     explicit ColumnHeaderAccessible(EntryListView* view)
@@ -225,11 +225,10 @@ QAccessibleInterface* columnHeaderOf(QAccessibleInterface* list);
 // One entry of the list: the same object stands for the same entry whichever rows are on screen
 // and whatever is added or deleted around it (the list moves it along, see moveEntryItems()), so
 // that the entry taking a deleted focus entry's row is another object, news to a screen reader.
-// It reads as the entry without the padding, "Drill, Anna". It is a cell of
-// the list's one column, and has two actions: toggle, which toggles its selection as a click
-// does (only where a pointer could click it), and set focus (also grabFocus()), which makes it
-// the focus entry with the keyboard focus in the list, as the keys do (not behind a modal
-// window).
+// It reads as the entry without the padding, "Drill, Anna". It is a cell of the list's one
+// column, and has two actions: toggle, which toggles its selection as a click does (only where
+// a pointer could click it), and set focus (also grabFocus()), which makes it the focus entry
+// with the keyboard focus in the list, as the keys do (not behind a modal window).
 class EntryItemAccessible : public LeafAccessible,
                             public QAccessibleActionInterface,
                             public QAccessibleTableCellInterface {

@@ -187,10 +187,9 @@ void EntryListView::announceListChanges()
 }
 
 // The entries now against those last told, after a change of lines: which were removed and
-// added (none where that is not known, as after a whole new list), which that stayed changed their
-// selected state
-// (`flipped`, positions now), and whether a removed or added one was selected. The items for
-// entries follow the change.
+// added (none where that is not known, as after a whole new list), which that stayed changed
+// their selected state (`flipped`, positions now), and whether a removed or added one was
+// selected. The items for entries follow the change.
 ListChanges EntryListView::compareLines(std::vector<int>& flipped, bool& selectionChanged)
 {
     std::vector<AnnouncedEntry> now = entriesNow();
