@@ -418,9 +418,11 @@ public:
                     ++addedBefore;
                 }
                 const int now = kept + addedBefore;
-                static_cast<EntryItemAccessible*>(QAccessible::accessibleInterface(id))
-                    ->setPosition(now);
-                moved.emplace(now, id);
+                if (auto* item =
+                        static_cast<EntryItemAccessible*>(QAccessible::accessibleInterface(id))) {
+                    item->setPosition(now);
+                    moved.emplace(now, id);
+                }
             }
         } else {
             for (const auto& item : mItems)
