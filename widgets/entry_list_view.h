@@ -21,9 +21,9 @@ struct ListChanges;
 // with the list.
 //
 // Assistive technology sees a table of one column with an item for every entry, made when asked
-// for (accessible_widgets.h); it hears of entries removed and added, of each change of an
-// entry's selected state, whatever made it, and of the focus entry whenever the view gains the
-// keyboard focus.
+// for and standing for its entry while others come and go (accessible_widgets.h); it hears of
+// entries removed and added, of each change of an entry's selected state, whatever made it, and
+// of the focus entry whenever the view gains the keyboard focus.
 //
 // Mouse: a press on an entry toggles it; a double click emits doubleClicked() and leaves the
 // flag alone, since its first press has already toggled it. Keys: Space toggles the focus entry,
