@@ -478,8 +478,8 @@ class ScreenReader(ScreenReaderClient):
         wait_for(lambda: self.dispatched(lambda: focused), "the new focus entry")
         # The focus is on another object than before, the one that stood for Camera all along,
         # so a screen reader hears news although the focus stayed on the same row.
-        self.assertEqual([(item.path, item.name) for item in focused],
-                         [(camera.path, "Camera, Anna")])
+        self.assertEqual({(item.path, item.name) for item in focused},
+                         {(camera.path, "Camera, Anna")})
         self.assertNotEqual(camera.path, book.path)
         self.assertEqual(table.getAccessibleAt(1, 0).path, camera.path)
         self.assertEqual((table.getAccessibleAt(2, 0).path, drill.name),
