@@ -765,6 +765,22 @@ void ListViewTest::showsItsRowsToAssistiveTechnology()
     QCOMPARE(list->child(9), last);
     QCOMPARE(last->text(QAccessible::Name), QStringLiteral("line 09"));
     QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("line 00a"));
+
+    // Several deleted at once, around them, and brought back by undo.
+    QAccessibleInterface* fifth = list->child(4);
+    QAccessibleInterface* seventh = list->child(6);
+    setSelection({0, 3, 5, 8}, 0);
+    mWindow->deleteSelected();
+    QCOMPARE(list->childCount(), 6);
+    QCOMPARE(list->child(2), fifth);
+    QCOMPARE(list->child(3), seventh);
+    QCOMPARE(list->child(5), last);
+    mWindow->undo();
+    QCOMPARE(list->child(4), fifth);
+    QCOMPARE(list->child(6), seventh);
+    QCOMPARE(list->child(9), last);
+    QCOMPARE(seventh->text(QAccessible::Name), QStringLiteral("line 06"));
+    QCOMPARE(list->child(8)->text(QAccessible::Name), QStringLiteral("line 08"));
 }
 
 int main(int argc, char** argv)
