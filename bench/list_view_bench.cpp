@@ -2,7 +2,7 @@
 // key or click together with the repaint it causes. One frame is about 16 ms. A line of ten
 // megabytes (a data file without line ends) in sight paints as fast as one of 51 bytes. A click
 // and the delete command, and their undo, also in a window of 1,000 entries: the long list
-// should cost them little more.
+// should cost them little more; and keys once assistive technology has asked for an entry.
 
 #include "application.h"
 #include "built_in_font.h"
@@ -12,6 +12,7 @@
 
 #include "store/entry_line.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -231,9 +232,8 @@ BENCHMARK(BM_Click)->Unit(benchmark::kMicrosecond);
 
 // A click on an entry and the delete command, as the user deletes one entry, with the repaint.
 // The entry goes back untimed.
-void BM_ClickDelete(benchmark::State& state)
+void clickDelete(benchmark::State& state, Window* target)
 {
-    Window* target = windowFor(state);
     lendlist::EntryList& entries = readyForDelete(target);
     const std::string line = entries.lineAt(target->view->topPosition() + 2);
     for (auto _ : state) {
@@ -245,6 +245,7 @@ void BM_ClickDelete(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+void BM_ClickDelete(benchmark::State& state) { clickDelete(state, windowFor(state)); }
 BENCHMARK(BM_ClickDelete)->Arg(1'000)->Arg(kEntries)->Unit(benchmark::kMicrosecond);
 
 // Undo of that delete, with the repaint. The click and the delete, and the click that unselects
@@ -267,6 +268,32 @@ void BM_UndoDelete(benchmark::State& state)
     }
 }
 BENCHMARK(BM_UndoDelete)->Arg(1'000)->Arg(kEntries)->Unit(benchmark::kMicrosecond);
+
+// Down and Up again, and a click and delete, once assistive technology has asked for an entry's
+// item: from then on the view follows each change, to keep each item with its entry and to tell
+// what was removed, added, selected; a change of lines costs it a pass over the list. Registered
+// last, since the view keeps doing so.
+void BM_KeyDownUpWithEntryItems(benchmark::State& state)
+{
+    Window* target = windowFor(state);
+    target->mainWindow->entries().moveFocus(target->mainWindow->entries().count() / 2);
+    QAccessible::queryAccessibleInterface(target->view)->child(0);
+    bool down = true;
+    for (auto _ : state) {
+        target->key(down ? Qt::Key_Down : Qt::Key_Up);
+        target->repaint();
+        down = !down;
+    }
+}
+BENCHMARK(BM_KeyDownUpWithEntryItems)->Arg(1'000)->Arg(kEntries)->Unit(benchmark::kMicrosecond);
+
+void BM_ClickDeleteWithEntryItems(benchmark::State& state)
+{
+    Window* target = windowFor(state);
+    QAccessible::queryAccessibleInterface(target->view)->child(0);
+    clickDelete(state, target);
+}
+BENCHMARK(BM_ClickDeleteWithEntryItems)->Arg(1'000)->Arg(kEntries)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

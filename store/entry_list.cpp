@@ -303,6 +303,7 @@ void EntryList::removeLines(std::span<const std::uint32_t> positions, LineSet* t
     }
     mOrder.erase(kept, mOrder.end());
     mFocus = mOrder.empty() ? -1 : std::min(mFocus - before, count() - 1);
+    ++mLineChanges;
 }
 
 void EntryList::notify() const
@@ -347,6 +348,7 @@ int EntryList::addLine(std::string_view line)
         mFocus = 0;
     else if (position <= mFocus)
         ++mFocus;
+    ++mLineChanges;
     notify();
     return position;
 }
@@ -388,6 +390,7 @@ int EntryList::replaceLine(int position, std::string_view line)
     else if (newPosition <= focus)
         ++focus;
     mFocus = focus;
+    ++mLineChanges;
     notify();
     return newPosition;
 }
@@ -400,6 +403,7 @@ void EntryList::deleteLine(int position)
     mOrder.erase(mOrder.begin() + position);
     if (position < mFocus || mFocus >= count())
         --mFocus;
+    ++mLineChanges;
     notify();
 }
 
@@ -482,6 +486,7 @@ void EntryList::exchangeLines(std::span<const std::uint32_t> take, const LineSet
         *--to = slot;
     }
     mFocus = mOrder.empty() ? -1 : std::clamp(focus, 0, count() - 1);
+    ++mLineChanges;
     notify();
 }
 
@@ -570,6 +575,7 @@ void EntryList::clearAll()
     mIgnorableStarts = 0;
     mArena.clear();
     ++mGeneration;
+    ++mLineChanges;
 }
 
 void EntryList::reserveRecords(std::size_t room)

@@ -124,6 +124,10 @@ public:
 
     // Called once after every operation that changed lines, flags or the focus.
     void setChangeNotice(std::function<void()> notice) { mChangeNotice = std::move(notice); }
+    // Changes with every operation that changes lines (adds, replaces, deletes, puts back or
+    // replaces all), and with no other: one that saw it unchanged since knows the lines are as
+    // they were, only flags or the focus may differ.
+    std::uint64_t lineChanges() const { return mLineChanges; }
 
 private:
     Record makeRecord(std::string_view line); // keeps its bytes in the arena
@@ -164,6 +168,7 @@ private:
     std::vector<std::uint32_t> mSelected;
     std::size_t mSelectedCount = 0;
     std::uint64_t mGeneration = 0;
+    std::uint64_t mLineChanges = 0;
     std::size_t mIgnorableStarts = 0; // lines whose first character the collation ignores
     int mFocus = -1;
     std::function<void()> mChangeNotice;

@@ -4,6 +4,7 @@
 #include "entry_list_view.h"
 #include "entry_text.h"
 #include "hover_button.h"
+#include "list_changes.h"
 #include "reachable.h"
 #include "skin_picture.h"
 
@@ -20,7 +21,7 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <unordered_map>
+#include <map>
 #include <vector>
 
 namespace {
@@ -177,8 +178,8 @@ public:
 };
 
 // The heading painted above the rows, OBJECT/NAME: the list's one column header. It is no child
-// of the list (whose children are its entries, one per position) but what each entry names as
-// its column's header, and it lies in the strip above the rows.
+// of the list (whose children are its entries) but what each entry names as its column's
+// header, and it lies in the strip above the rows.
 class ColumnHeaderAccessible : public LeafAccessible {
 public:
     explicit ColumnHeaderAccessible(EntryListView* view)
@@ -221,12 +222,13 @@ private:
 
 QAccessibleInterface* columnHeaderOf(QAccessibleInterface* list);
 
-// One entry of the list, by its position: the same object names the same position whichever
-// rows are on screen. It reads as the entry without the padding, "Drill, Anna". It is a cell of
-// the list's one column, and has two actions: toggle, which toggles its selection as a click
-// does (only where a pointer could click it), and set focus (also grabFocus()), which makes it
-// the focus entry with the keyboard focus in the list, as the keys do (not behind a modal
-// window).
+// One entry of the list: the same object stands for the same entry whichever rows are on screen
+// and whatever is added or deleted around it (the list moves it along, see moveEntryItems()), so
+// that the entry taking a deleted focus entry's row is another object, news to a screen reader.
+// It reads as the entry without the padding, "Drill, Anna". It is a cell of the list's one
+// column, and has two actions: toggle, which toggles its selection as a click does (only where
+// a pointer could click it), and set focus (also grabFocus()), which makes it the focus entry
+// with the keyboard focus in the list, as the keys do (not behind a modal window).
 class EntryItemAccessible : public LeafAccessible,
                             public QAccessibleActionInterface,
                             public QAccessibleTableCellInterface {
@@ -326,6 +328,7 @@ public:
 
     const EntryListView* view() const { return mView; }
     int position() const { return mPosition; }
+    void setPosition(int position) { mPosition = position; }
 
 private:
     QPointer<EntryListView> mView;
@@ -335,8 +338,10 @@ private:
 // The view as a list with an item for every entry, and as a table of one column with a row per
 // entry, so that assistive technology learns the number of entries, and which are selected,
 // without walking them; it selects and unselects rows as clicks would. Items are made only when
-// asked for, and kept by position as long as the list's interface lives, so that a long list
-// costs nothing until assistive technology walks it, and an item keeps its identity.
+// asked for, and kept as long as their entry is in the list, so that a long list costs nothing
+// until assistive technology walks it, and an item keeps its identity: the view tells the list's
+// changes (moveEntryItems()), which move the items along with their entries and drop those of
+// removed entries.
 class EntryListAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
     explicit EntryListAccessible(EntryListView* view)
@@ -376,12 +381,54 @@ public:
         if (index < 0 || index >= childCount())
             return nullptr;
         auto item = mItems.find(index);
-        if (item == mItems.end())
+        if (item == mItems.end()) {
+            if (mItems.empty())
+                view()->followEntries();
             item = mItems
                        .emplace(index, QAccessible::registerAccessibleInterface(
                                            new EntryItemAccessible(view(), index)))
                        .first;
+        }
         return QAccessible::accessibleInterface(item->second);
+    }
+
+    // Each item goes with its entry to the entry's new position, and goes away with it: the
+    // positions of the entries that stayed, in order, are those after the change that are not
+    // added ones. After a change not known entry by entry (a whole new list), all go.
+    void moveItems(const ListChanges& changes)
+    {
+        std::map<int, QAccessible::Id> moved;
+        if (changes.known) {
+            auto removed = changes.removed.begin();
+            auto added = changes.added.begin();
+            int removedBefore = 0;
+            int addedBefore = 0;
+            for (const auto& [old, id] : mItems) {
+                while (removed != changes.removed.end() && *removed < old) {
+                    ++removed;
+                    ++removedBefore;
+                }
+                if (removed != changes.removed.end() && *removed == old) {
+                    QAccessible::deleteAccessibleInterface(id);
+                    continue;
+                }
+                const int kept = old - removedBefore;
+                while (added != changes.added.end() && *added <= kept + addedBefore) {
+                    ++added;
+                    ++addedBefore;
+                }
+                const int now = kept + addedBefore;
+                if (auto* item =
+                        static_cast<EntryItemAccessible*>(QAccessible::accessibleInterface(id))) {
+                    item->setPosition(now);
+                    moved.emplace(now, id);
+                }
+            }
+        } else {
+            for (const auto& item : mItems)
+                QAccessible::deleteAccessibleInterface(item.second);
+        }
+        mItems = std::move(moved);
     }
 
     int indexOfChild(const QAccessibleInterface* child) const override
@@ -481,7 +528,8 @@ private:
         return true;
     }
 
-    mutable std::unordered_map<int, QAccessible::Id> mItems;
+    // The items made so far, by their entries' positions.
+    mutable std::map<int, QAccessible::Id> mItems;
     mutable QAccessible::Id mHeader = 0;
 };
 
@@ -490,6 +538,17 @@ QAccessibleInterface* columnHeaderOf(QAccessibleInterface* list)
     auto* entries = dynamic_cast<EntryListAccessible*>(list);
     return entries ? entries->columnHeader() : nullptr;
 }
+
+} // namespace
+
+void moveEntryItems(EntryListView* view, const ListChanges& changes)
+{
+    if (auto* entries =
+            dynamic_cast<EntryListAccessible*>(QAccessible::queryAccessibleInterface(view)))
+        entries->moveItems(changes);
+}
+
+namespace {
 
 // An entry field: editable text whose text assistive technology reads and changes, as Qt's own
 // line edit tells it, but whose changes all go through QLineEdit::setText(), and so through the

@@ -4,7 +4,9 @@
 #include <QRect>
 #include <QString>
 
+class EntryListView;
 class QWidget;
+struct ListChanges;
 
 // How assistive technology sees the program's own widgets: a hover button as a push button whose
 // press action queues a click (only where a pointer could click it, see reachable.h) and returns
@@ -33,3 +35,7 @@ struct ShownText {
     QRect place;
 };
 void setShownTexts(QWidget* window, const QList<ShownText>& texts);
+
+// The entry list view calls this after each change of its list's lines, while it follows them:
+// the items made for entries move along with them, and those of removed entries go.
+void moveEntryItems(EntryListView* view, const ListChanges& changes);

@@ -41,8 +41,8 @@ const QString kNullPath = QStringLiteral("/org/a11y/atspi/null");
 
 // What an event carries as its value: a state change its object, as the bridge's own ("focused")
 // do; a selection change the number 0, as the bridge's own (a combo box's) does; a change of
-// children the child, or the null object for one that is gone; a change of name the name.
-enum class Value { Source, Zero, Child, NoObject, Name };
+// children the child, or the null object for one that is gone.
+enum class Value { Source, Zero, Child, NoObject };
 
 // Every event has the signature (siiv(so)): its detail, two numbers, a value, and the
 // application that sends it.
@@ -58,8 +58,6 @@ void sendEvent(QAccessibleInterface* source, const QString& name, const QString&
     QVariant carried(0);
     if (value == Value::Source)
         carried = QVariant::fromValue(reference(connection, path));
-    else if (value == Value::Name)
-        carried = source->text(QAccessible::Name);
     else if (value == Value::Child && child)
         carried = QVariant::fromValue(reference(connection, pathFor(child)));
     else if (value != Value::Zero)
@@ -94,10 +92,4 @@ void sendChildAdded(QAccessibleInterface* container, int index, QAccessibleInter
 {
     sendEvent(container, QStringLiteral("ChildrenChanged"), QStringLiteral("add"), index,
               Value::Child, child);
-}
-
-void sendNameChanged(QAccessibleInterface* item)
-{
-    sendEvent(item, QStringLiteral("PropertyChange"), QStringLiteral("accessible-name"), 0,
-              Value::Name);
 }

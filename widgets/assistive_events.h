@@ -15,9 +15,5 @@ void sendSelectedStateChanged(QAccessibleInterface* item, bool selected);
 void sendChildRemoved(QAccessibleInterface* container, int index);
 void sendChildAdded(QAccessibleInterface* container, int index, QAccessibleInterface* child);
 
-// The item's name is now another: "object:property-change:accessible-name", carrying the name.
-// (The bridge passes this on only for objects with a QObject behind them.)
-void sendNameChanged(QAccessibleInterface* item);
-
 // The selection among the children of `container` has changed: "object:selection-changed".
 void sendSelectionChanged(QAccessibleInterface* container);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -56,6 +57,10 @@ EntryListView::EntryListView(QWidget* parent)
 
 void EntryListView::setEntryList(lendlist::EntryList* list)
 {
+    // What assistive technology heard of another list, and the items for its entries, are void.
+    mAnnouncing = false;
+    if (mFollowing)
+        moveEntryItems(this, ListChanges{{}, {}, false});
     mList = list;
     if (mList)
         mList->setChangeNotice([view = QPointer<EntryListView>(this)] {
@@ -81,11 +86,13 @@ QRect EntryListView::rowRect(int row) const
     return QRect(0, row * kRowHeight, viewport()->width(), kRowHeight);
 }
 
+// The list's changes are told first: a scroll that the change brings about tells the focus entry,
+// whose item must stand for its entry by then.
 void EntryListView::entriesChanged()
 {
+    announceListChanges();
     updateScrollBar();
     viewport()->update();
-    announceListChanges();
     announceChange();
 }
 
@@ -118,74 +125,42 @@ void EntryListView::announceFocusEntry()
 // entries kept their place in it but changed their selected state, and then that the list's
 // selection changed. Whatever changed the list (a click, a key, a delete, a new entry, a whole
 // new list), it is told from the lines and flags before and after it; where the change is not
-// one of the list's usual ones (a whole new list), entries are compared by position. A pass
-// over the list, taken only while assistive technology listens.
+// one of the list's usual ones (a whole new list), entries are compared by position. The items
+// for entries follow the change first. Taken only while assistive technology listens or items
+// for entries exist: a change of lines costs a pass over the list, one of flags or the focus
+// alone (a key, a click) only a look at the selected entries.
 void EntryListView::announceListChanges()
 {
-    if (!QAccessible::isActive() || !mList) {
+    if (!mList || (!QAccessible::isActive() && !mFollowing)) {
         mAnnounced.clear();
+        mAnnouncedSelection.clear();
         mAnnouncing = false;
         return;
     }
-    std::vector<AnnouncedEntry> now(static_cast<std::size_t>(mList->count()));
-    std::vector<std::size_t> after(now.size());
-    for (std::size_t position = 0; position < now.size(); ++position) {
-        const int at = static_cast<int>(position);
-        after[position] = std::hash<std::string_view>()(mList->lineViewAt(at));
-        now[position] = {after[position], mList->isSelected(at)};
-    }
     if (!mAnnouncing) { // it has just begun to listen: the lines are news to it, no selection
-        mAnnounced = now;
-        for (AnnouncedEntry& entry : mAnnounced)
+        std::vector<AnnouncedEntry> entries = entriesNow();
+        for (AnnouncedEntry& entry : entries)
             entry.selected = false;
-        mAnnouncing = true;
+        remember(std::move(entries));
     }
-    std::vector<std::size_t> before(mAnnounced.size());
-    std::transform(mAnnounced.begin(), mAnnounced.end(), before.begin(),
-                   [](const AnnouncedEntry& entry) { return entry.line; });
-    ListChanges changes = findListChanges(before, after);
-    if (!changes.known)
-        changes = ListChanges{};
-
-    // Entries that stayed, old position beside new one; a removed or added selected entry changes
-    // the selection too.
+    ListChanges changes;
     std::vector<int> flipped;
     bool selectionChanged = false;
-    std::size_t old = 0;
-    std::size_t position = 0;
-    auto removed = changes.removed.begin();
-    auto added = changes.added.begin();
-    while (old < mAnnounced.size() || position < now.size()) {
-        if (removed != changes.removed.end() && *removed == static_cast<int>(old)) {
-            selectionChanged |= mAnnounced[old++].selected;
-            ++removed;
-        } else if (added != changes.added.end() && *added == static_cast<int>(position)) {
-            selectionChanged |= now[position++].selected;
-            ++added;
-        } else if (old < mAnnounced.size() && position < now.size()) {
-            if (mAnnounced[old++].selected != now[position].selected)
-                flipped.push_back(static_cast<int>(position));
-            ++position;
-        } else if (old < mAnnounced.size()) { // a list of another length, compared by position
-            selectionChanged |= mAnnounced[old++].selected;
-        } else {
-            if (now[position].selected)
-                flipped.push_back(static_cast<int>(position));
-            ++position;
-        }
+    if (mList->lineChanges() == mAnnouncedLines) {
+        std::vector<int> selection = mList->selectedPositions();
+        std::set_symmetric_difference(mAnnouncedSelection.begin(), mAnnouncedSelection.end(),
+                                      selection.begin(), selection.end(),
+                                      std::back_inserter(flipped));
+        for (const int at : flipped)
+            mAnnounced[static_cast<std::size_t>(at)].selected = mList->isSelected(at);
+        mAnnouncedSelection = std::move(selection);
+    } else {
+        changes = compareLines(flipped, selectionChanged);
     }
-    // An item stands for a position: where the focus entry's position now holds another entry
-    // (its own was deleted), the focused item has a new name, which a screen reader reads.
-    const int focus = mList->focusIndex();
-    const bool focusRenamed = focus >= 0 && static_cast<std::size_t>(focus) < mAnnounced.size() &&
-                              mAnnounced[focus].line != now[focus].line;
-    mAnnounced = std::move(now);
 
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
     if (!list)
         return;
-    if (focusRenamed)
-        sendNameChanged(list->child(focus));
     // One event per entry, for the changes a user makes; a larger one is told by the row count.
     constexpr std::size_t kMostTold = 500;
     if (changes.removed.size() + changes.added.size() <= kMostTold) {
@@ -209,6 +184,94 @@ void EntryListView::announceListChanges()
     QAccessibleEvent within(this, QAccessible::SelectionWithin);
     QAccessible::updateAccessibility(&within);
     sendSelectionChanged(list);
+}
+
+// The entries now against those last told, after a change of lines: which were removed and
+// added (none where that is not known, as after a whole new list), which that stayed changed
+// their selected state (`flipped`, positions now), and whether a removed or added one was
+// selected. The items for entries follow the change.
+ListChanges EntryListView::compareLines(std::vector<int>& flipped, bool& selectionChanged)
+{
+    std::vector<AnnouncedEntry> now = entriesNow();
+    std::vector<std::size_t> before(mAnnounced.size());
+    std::transform(mAnnounced.begin(), mAnnounced.end(), before.begin(),
+                   [](const AnnouncedEntry& entry) { return entry.line; });
+    std::vector<std::size_t> after(now.size());
+    std::transform(now.begin(), now.end(), after.begin(),
+                   [](const AnnouncedEntry& entry) { return entry.line; });
+    // Places are compared only within a generation of the list, or when it was empty.
+    ListChanges changes = mList->generation() == mAnnouncedGeneration || before.empty()
+                              ? findListChanges(before, after)
+                              : ListChanges{{}, {}, false};
+    moveEntryItems(this, changes);
+    if (!changes.known)
+        changes = ListChanges{};
+
+    // Entries that stayed, old position beside new one; a removed or added selected entry changes
+    // the selection too.
+    std::size_t old = 0;
+    std::size_t position = 0;
+    auto removed = changes.removed.begin();
+    auto added = changes.added.begin();
+    while (old < mAnnounced.size() || position < now.size()) {
+        if (removed != changes.removed.end() && *removed == static_cast<int>(old)) {
+            selectionChanged |= mAnnounced[old++].selected;
+            ++removed;
+        } else if (added != changes.added.end() && *added == static_cast<int>(position)) {
+            selectionChanged |= now[position++].selected;
+            ++added;
+        } else if (old < mAnnounced.size() && position < now.size()) {
+            if (mAnnounced[old++].selected != now[position].selected)
+                flipped.push_back(static_cast<int>(position));
+            ++position;
+        } else if (old < mAnnounced.size()) { // a list of another length, compared by position
+            selectionChanged |= mAnnounced[old++].selected;
+        } else {
+            if (now[position].selected)
+                flipped.push_back(static_cast<int>(position));
+            ++position;
+        }
+    }
+    remember(std::move(now));
+    return changes;
+}
+
+// An entry is known by where its line's bytes lie, and their length: the list keeps a line's
+// bytes in one place while it is in the list (until a whole new list), and a new line gets bytes
+// of its own. Reading the bytes themselves would cost a cache miss a line, most of the pass at a
+// million entries.
+std::vector<EntryListView::AnnouncedEntry> EntryListView::entriesNow() const
+{
+    std::vector<AnnouncedEntry> entries(static_cast<std::size_t>(mList->count()));
+    for (std::size_t position = 0; position < entries.size(); ++position) {
+        const int at = static_cast<int>(position);
+        const std::string_view line = mList->lineViewAt(at);
+        const auto place = reinterpret_cast<std::uintptr_t>(line.data());
+        entries[position] = {place ^ (line.size() * 0x9e3779b97f4a7c15u), mList->isSelected(at)};
+    }
+    return entries;
+}
+
+// The entries as told now, and the list's lines as they are now.
+void EntryListView::remember(std::vector<AnnouncedEntry> entries)
+{
+    mAnnounced = std::move(entries);
+    mAnnouncedSelection.clear();
+    for (std::size_t position = 0; position < mAnnounced.size(); ++position)
+        if (mAnnounced[position].selected)
+            mAnnouncedSelection.push_back(static_cast<int>(position));
+    mAnnouncedLines = mList->lineChanges();
+    mAnnouncedGeneration = mList->generation();
+    mAnnouncing = true;
+}
+
+// From here on the items know their entries' positions; what a client that asks for them now
+// sees is where the list stands now.
+void EntryListView::followEntries()
+{
+    mFollowing = true;
+    if (!mAnnouncing && mList)
+        remember(entriesNow());
 }
 
 // The scroll bar shows only while some entries do not fit whole; a partly shown last row does

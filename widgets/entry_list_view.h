@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 namespace lendlist {
 class EntryList;
 }
+struct ListChanges;
 
 // The view of the entry list: one 16-pixel row per line, red text on black (black on red while
 // the entry is selected), with the dotted focus rectangle on the focus entry while the view holds
@@ -19,9 +21,9 @@ class EntryList;
 // with the list.
 //
 // Assistive technology sees a table of one column with an item for every entry, made when asked
-// for (accessible_widgets.h); it hears of entries removed and added, of each change of an
-// entry's selected state, whatever made it, and of the focus entry whenever the view gains the
-// keyboard focus.
+// for and standing for its entry while others come and go (accessible_widgets.h); it hears of
+// entries removed and added, of each change of an entry's selected state, whatever made it, and
+// of the focus entry whenever the view gains the keyboard focus.
 //
 // Mouse: a press on an entry toggles it; a double click emits doubleClicked() and leaves the
 // flag alone, since its first press has already toggled it. Keys: Space toggles the focus entry,
@@ -60,6 +62,10 @@ public:
     // into sight.
     void toggleEntry(int position);
     void makeFocusEntry(int position);
+    // Follows the list's changes entry by entry from now on, as it does while assistive
+    // technology listens: called when the first item for an entry is made, so that each item
+    // keeps standing for its entry whoever asked for it.
+    void followEntries();
 
 signals:
     void doubleClicked();
@@ -91,12 +97,21 @@ private:
     Clock mClock;
     std::string mSearchText;
     std::optional<std::chrono::milliseconds> mLastTyped;
-    // Each entry as assistive technology last heard of it (a hash of its line, and whether it
-    // was selected), in list order; kept only while it listens.
+    // Each entry as assistive technology last heard of it (its line's place, see entriesNow(),
+    // and whether it was selected), in list order, with the positions of the selected ones and
+    // the list's count of changes of lines and generation then; kept only while it listens, or
+    // while items for entries exist.
     struct AnnouncedEntry {
         std::size_t line = 0;
         bool selected = false;
     };
+    std::vector<AnnouncedEntry> entriesNow() const;
+    ListChanges compareLines(std::vector<int>& flipped, bool& selectionChanged);
+    void remember(std::vector<AnnouncedEntry> entries);
     std::vector<AnnouncedEntry> mAnnounced;
+    std::vector<int> mAnnouncedSelection;
+    std::uint64_t mAnnouncedLines = 0;
+    std::uint64_t mAnnouncedGeneration = 0;
     bool mAnnouncing = false;
+    bool mFollowing = false;
 };

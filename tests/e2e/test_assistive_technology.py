@@ -460,15 +460,39 @@ class ScreenReader(ScreenReaderClient):
         wait_for(lambda: self.dispatched(lambda: children("add", 1) in received), "the new entry")
         self.assertEqual(table.getAccessibleAt(1, 0).name, "Drill")
 
-    def test_a_delete_that_leaves_the_focus_in_place_tells_the_new_focus_entry(self):
+    def test_an_item_keeps_its_entry_and_a_delete_of_the_focus_entry_focuses_another(self):
         self.start_program(data=entry("Axe", "Anna") + entry("Book", "Anna") +
-                           entry("Camera", "Anna"))
-        self.entries().queryTable().addRowSelection(1)  # Book, the focus entry
-        received = self.listen("object:property-change:accessible-name")
-        self.press("Delete")  # Camera takes Book's place, and the focus
-        self.wait_for_events(received, [("object:property-change:accessible-name",
-                                         pyatspi.ROLE_LIST_ITEM, "Camera, Anna", 0)],
-                             "the focused item's new name")
+                           entry("Camera", "Anna") + entry("Drill", "Anna"))
+        table = self.entries().queryTable()
+        table.addRowSelection(1)  # Book, the focus entry
+        book, camera, drill = (table.getAccessibleAt(row, 0) for row in (1, 2, 3))
+        focused = []
+
+        def listener(event):
+            if event.detail1:
+                focused.append(event.source)
+        pyatspi.Registry.registerEventListener(listener, "object:state-changed:focused")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener,
+                        "object:state-changed:focused")
+        self.press("Delete")  # Camera moves up into Book's row, and takes the focus
+        wait_for(lambda: self.dispatched(lambda: focused), "the new focus entry")
+        # The focus is on another object than before, the one that stood for Camera all along,
+        # so a screen reader hears news although the focus stayed on the same row.
+        self.assertEqual({(item.path, item.name) for item in focused},
+                         {(camera.path, "Camera, Anna")})
+        self.assertNotEqual(camera.path, book.path)
+        self.assertEqual(table.getAccessibleAt(1, 0).path, camera.path)
+        self.assertEqual((table.getAccessibleAt(2, 0).path, drill.name),
+                         (drill.path, "Drill, Anna"))
+        # An entry added above keeps the others' items too.
+        self.press("New")
+        wait_for(self.editor_open, "the editor")
+        self.field("Object").queryEditableText().setTextContents("Bench")
+        self.press("OK")
+        wait_for(lambda: table.nRows == 4, "the new entry")
+        self.assertEqual([table.getAccessibleAt(row, 0).path for row in (2, 3)],
+                         [camera.path, drill.path])
+        self.assertEqual(camera.name, "Camera, Anna")
 
     def test_fields_behind_the_about_window_are_not_sensitive_and_refuse_text(self):
         self.start_program()

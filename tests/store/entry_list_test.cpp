@@ -180,6 +180,41 @@ TEST_F(EntryListTest, ToggleMoveAndSelectOnly)
     EXPECT_EQ(notices, 5);
 }
 
+// Every operation that changes lines moves lineChanges() on, one that changes only flags or the
+// focus leaves it, and so does one that changes nothing.
+TEST_F(EntryListTest, LineChangesMoveOnlyWithTheLines)
+{
+    const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+        {"toggle", [this] { list.toggleSelection(1); }},
+        {"move focus", [this] { list.moveFocus(2); }},
+        {"select only", [this] { list.selectOnly(0); }},
+        {"delete nothing selected",
+         [this] {
+             list.toggleSelection(1);
+             list.deleteSelectedLines();
+         }},
+        {"delete outside", [this] { list.deleteLine(7); }},
+        {"add", [this] { list.addLine("d"); }},
+        {"replace", [this] { list.replaceLine(0, "e"); }},
+        {"delete", [this] { list.deleteLine(1); }},
+        {"delete selected", [this] { list.deleteSelectedLines(); }},
+        {"take selected", [this] { (void)list.takeSelectedLines(); }},
+        {"put back", [this] { list.exchangeLines({}, list.copyLines(std::vector<int>{0}), 0); }},
+        {"replace all",
+         [this] {
+             list.replaceAllLines({"x", "y"});
+         }},
+    };
+    for (const auto& [name, operation] : operations) {
+        list.replaceAllLines({"a", "b", "c"});
+        list.selectOnly(1);
+        const std::uint64_t before = list.lineChanges();
+        const Lines linesBefore = list.allLines();
+        operation();
+        EXPECT_EQ(list.lineChanges() != before, list.allLines() != linesBefore) << name;
+    }
+}
+
 // Every way a replacement can land, against deleting the line and then adding the new one on a
 // second list: lines, flags and focus come out the same, with one change notice.
 TEST(EntryListReplace, EndsAsDeleteThenAddWithOneNotice)

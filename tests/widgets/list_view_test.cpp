@@ -712,8 +712,8 @@ void ListViewTest::wheelScrollsWithoutMovingTheFocus()
 }
 
 // A list with an item for every entry, in sight or not: names, states and places; an item names
-// the same entry after the list has scrolled. (What it announces
-// reaches nobody here: without a platform bridge, Qt hands such events to no one.)
+// the same entry after the list has scrolled, and after entries were deleted and added. (What
+// it announces reaches nobody here: without a platform bridge, Qt hands such events to no one.)
 void ListViewTest::showsItsRowsToAssistiveTechnology()
 {
     QStringList lines;
@@ -752,6 +752,35 @@ void ListViewTest::showsItsRowsToAssistiveTechnology()
     QVERIFY(!last->state().offscreen);
     QCOMPARE(list->indexOfChild(last), 9);
     QVERIFY(!list->child(10));
+
+    // An item stands for its entry: deletes and adds around it move it to the entry's new
+    // position, and the entry taking a deleted one's place is another item.
+    QAccessibleInterface* fourth = list->child(3);
+    mWindow->entries().deleteLine(2);
+    QCOMPARE(list->child(2), fourth);
+    QCOMPARE(list->indexOfChild(fourth), 2);
+    QCOMPARE(fourth->text(QAccessible::Name), QStringLiteral("line 03"));
+    addLines({QStringLiteral("line 00a")});
+    QCOMPARE(list->child(3), fourth);
+    QCOMPARE(list->child(9), last);
+    QCOMPARE(last->text(QAccessible::Name), QStringLiteral("line 09"));
+    QCOMPARE(list->child(1)->text(QAccessible::Name), QStringLiteral("line 00a"));
+
+    // Several deleted at once, around them, and brought back by undo.
+    QAccessibleInterface* fifth = list->child(4);
+    QAccessibleInterface* seventh = list->child(6);
+    setSelection({0, 3, 5, 8}, 0);
+    mWindow->deleteSelected();
+    QCOMPARE(list->childCount(), 6);
+    QCOMPARE(list->child(2), fifth);
+    QCOMPARE(list->child(3), seventh);
+    QCOMPARE(list->child(5), last);
+    mWindow->undo();
+    QCOMPARE(list->child(4), fifth);
+    QCOMPARE(list->child(6), seventh);
+    QCOMPARE(list->child(9), last);
+    QCOMPARE(seventh->text(QAccessible::Name), QStringLiteral("line 06"));
+    QCOMPARE(list->child(8)->text(QAccessible::Name), QStringLiteral("line 08"));
 }
 
 int main(int argc, char** argv)
