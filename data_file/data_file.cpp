@@ -6,7 +6,6 @@
 #include "data_file/list_text.h"
 #include "data_file/rescue_copy.h"
 #include "data_file/save_temporary.h"
-#include "data_file/thread_without_signals.h"
 #include "store/entry_list.h"
 #include "store/memory_hints.h"
 #include "store/store_error.h"
@@ -21,7 +20,6 @@
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace lendlist {
@@ -78,21 +76,6 @@ bool hasDataAfterNul(std::string_view bytes)
     const auto nul = bytes.find('\0');
     return nul != std::string_view::npos &&
            bytes.find_first_not_of('\0', nul) != std::string_view::npos;
-}
-
-// Closes the file on a thread of its own. Letting go of the last hold on a file that was
-// renamed over frees its blocks, which for a large file takes a while (some 20 ms for 50 MB on
-// a disk that discards freed blocks): the caller goes on meanwhile (the program ends, and its
-// process once the blocks are free). Without a thread it closes here.
-void closeAside(UniqueFd& fd)
-{
-    if (!fd)
-        return;
-    try {
-        threadWithoutSignals([held = fd.get()] { ::close(held); }).detach();
-        fd.release();
-    } catch (const std::system_error&) {
-    }
 }
 
 // A rename is durable only once its folder is synced.
@@ -600,14 +583,11 @@ bool DataFile::replaceFile(const Target& target, const EntryList& list)
     // The rename must not put a file in place whose bytes never reached the disk.
     if (!writeListText(temporary.get(), list) || ::fsync(temporary.get()) != 0)
         throw streamWriteError(lastSystemError());
-    // Held across the rename, so that the old file's blocks are not freed in it (see closeAside).
-    UniqueFd previous(::open(target.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!stillThere(target.path, target.status))
         return false;
     struct stat written {};
     if (!temporary.replace(target.path))
         throw cannotCreate(mFileName, lastSystemError());
-    closeAside(previous);
     syncFolder(folderOf(target.path));
     // The rename itself moves the file's change time.
     if (::fstat(temporary.get(), &written) == 0)

@@ -122,8 +122,7 @@ TEST_F(DataFileTest, LoadSortsAndSaveWritesCrLfAfterEveryLine)
 
 // The save writes runs of the loaded file's own bytes where they already read as the saved
 // text does: only lines followed there by CR LF, in the list's order, and never past the end.
-// The file a save replaces is let go of on a thread of its own: every save lets go of it in
-// the end, so that saves hold no descriptors and the old file's space comes back.
+// Saves hold no descriptors afterwards, so that the old file's space comes back.
 TEST_F(DataFileTest, SavesLetGoOfTheFilesTheyReplace)
 {
     const auto openFiles = [] { return namesIn("/proc/self/fd").size(); };
@@ -132,9 +131,6 @@ TEST_F(DataFileTest, SavesLetGoOfTheFilesTheyReplace)
     const std::size_t before = openFiles();
     for (int save = 0; save < 3; ++save)
         file.save(list);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (openFiles() > before && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(openFiles(), before);
     EXPECT_EQ(readBytes("Data.bvk"), "old\r\n");
 }
