@@ -25,11 +25,12 @@ namespace lendlist {
 // Order among lines that the collation calls equal ("apple", "Apple") is by their bytes, so it
 // never depends on the order in which they arrived.
 //
-// Positions are ints, as the user sees them in messages. count, lineAt and isSelected are O(1);
-// adding and deleting move the part of one index array between the place of the last change
-// and this one (position_index.h): next to nothing for changes near each other. deleteSelectedLines
-// and selectedPositions cost a binary search per selected line while few are selected, else one
-// pass; selectOnly costs in proportion to the lines selected since the last one.
+// Positions are ints, as the user sees them in messages. count, lineAt and isSelected are O(1).
+// Adding and deleting move the index of positions between the last change and this one
+// (position_index.h): next to nothing for changes near each other, such as a delete and its
+// undo. deleteSelectedLines and selectedPositions cost a binary search per selected line while
+// few are selected, else one pass; selectOnly costs in proportion to the lines selected since
+// the last one.
 //
 // For an undo history (entry_history.h), lines can be copied or taken out as a LineSet and put
 // back later: a set holds its lines' places in the list's own memory, so it costs some 28 bytes

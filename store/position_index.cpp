@@ -29,11 +29,14 @@ void PositionIndex::clear()
     mGapEnd = mCapacity;
 }
 
-// Only the slots between the gap and the position move, across the gap.
+// Only the slots between the gap and the position move, across the gap. A pass over many
+// positions (a delete or undo of many lines) moves one slot at a time, without a memmove call.
 void PositionIndex::moveGap(std::size_t position)
 {
     std::uint32_t* const slots = mSlots.get();
-    if (position < mGapStart) {
+    if (position == mGapStart + 1) {
+        slots[mGapStart++] = slots[mGapEnd++];
+    } else if (position < mGapStart) {
         std::copy_backward(slots + position, slots + mGapStart, slots + mGapEnd);
         mGapEnd -= mGapStart - position;
         mGapStart = position;
