@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <ranges>
 #include <system_error>
 #include <thread>
 
@@ -36,6 +37,16 @@ void reserveOneMore(std::vector<std::uint32_t>& vector)
 {
     if (vector.size() == vector.capacity())
         vector.reserve(vector.size() + vector.size() / 2 + 1);
+}
+
+// The first position whose slot `before` is false for, in an order where it is true for a run
+// of slots from the first.
+template <typename Before> std::size_t partitionPoint(const PositionIndex& order, Before before)
+{
+    const auto positions = std::views::iota(std::size_t{0}, order.size());
+    const auto point = std::ranges::partition_point(
+        positions, [&](std::size_t position) { return before(order[position]); });
+    return static_cast<std::size_t>(point - positions.begin());
 }
 
 // Below this many lines per selected one, the selected lines are found by a binary search each
@@ -115,20 +126,21 @@ void EntryList::sortOrder()
         std::uint64_t head;
         std::uint32_t slot;
     };
+    const std::span<std::uint32_t> order = mOrder.contiguous();
     std::vector<SortItem> items;
     try {
-        items.reserve(mOrder.size());
+        items.reserve(order.size());
         preferHugePages(items.data(), items.capacity() * sizeof(SortItem));
     } catch (const std::bad_alloc&) {
-        std::sort(mOrder.begin(), mOrder.end(), less);
+        std::sort(order.begin(), order.end(), less);
         return;
     }
     // Heads are of one kind for all: weights where every line is simple, else keys, which a
     // list of lines not all simple holds for every line.
     const bool allSimple = std::all_of(
-        mOrder.begin(), mOrder.end(), [this](std::uint32_t slot) { return mRecords[slot].simple; });
+        order.begin(), order.end(), [this](std::uint32_t slot) { return mRecords[slot].simple; });
     const WeightTable* weights = mCollation.builtWeights();
-    for (const std::uint32_t slot : mOrder) {
+    for (const std::uint32_t slot : order) {
         const Record& record = mRecords[slot];
         items.push_back(
             {allSimple ? weights->head(record.line()) : headOf(record.sortKey()), slot});
@@ -155,7 +167,7 @@ void EntryList::sortOrder()
     if (halvesSorted) {
         auto a = items.begin();
         auto b = middle;
-        auto out = mOrder.begin();
+        auto out = order.begin();
         while (a != middle && b != items.end())
             *out++ = itemLess(*b, *a) ? (b++)->slot : (a++)->slot;
         for (; a != middle; ++a)
@@ -166,7 +178,7 @@ void EntryList::sortOrder()
     }
     std::sort(items.begin(), items.end(), itemLess);
     for (std::size_t i = 0; i < items.size(); ++i)
-        mOrder[i] = items[i].slot;
+        order[i] = items[i].slot;
 }
 
 std::uint32_t EntryList::store(Record record)
@@ -234,13 +246,12 @@ void EntryList::noteSelected(std::uint32_t slot)
 // Lines the collation calls equal are identical, so the slot is looked for among them.
 int EntryList::positionOfSlot(std::uint32_t slot) const
 {
-    auto at = std::lower_bound(mOrder.begin(), mOrder.end(), mRecords[slot],
-                               [this](std::uint32_t listed, const Record& record) {
-                                   return compare(mRecords[listed], record) < 0;
-                               });
-    while (at != mOrder.end() && *at != slot)
+    const Record& record = mRecords[slot];
+    std::size_t at = partitionPoint(
+        mOrder, [&](std::uint32_t listed) { return compare(mRecords[listed], record) < 0; });
+    while (at < mOrder.size() && mOrder[at] != slot)
         ++at;
-    return static_cast<int>(at - mOrder.begin());
+    return static_cast<int>(at);
 }
 
 std::vector<std::uint32_t> EntryList::selectedPlaces() const
@@ -289,19 +300,13 @@ void EntryList::removeLines(std::span<const std::uint32_t> positions, LineSet* t
     const int before = static_cast<int>(
         std::lower_bound(positions.begin(), positions.end(), static_cast<std::uint32_t>(mFocus)) -
         positions.begin());
-    // The runs of lines kept between those taken move down, each in one block move.
-    const auto order = mOrder.begin();
-    auto kept = order + positions.front();
-    for (std::size_t next = 0; next < positions.size(); ++next) {
-        const std::uint32_t slot = mOrder[positions[next]];
+    for (const std::uint32_t position : positions) {
+        const std::uint32_t slot = mOrder[position];
         if (taken != nullptr)
             taken->mRecords.push_back(mRecords[slot]);
         forget(slot);
-        const auto runEnd =
-            next + 1 < positions.size() ? order + positions[next + 1] : mOrder.end();
-        kept = std::copy(order + positions[next] + 1, runEnd, kept);
     }
-    mOrder.erase(kept, mOrder.end());
+    mOrder.erase(positions);
     mFocus = mOrder.empty() ? -1 : std::min(mFocus - before, count() - 1);
     ++mLineChanges;
 }
@@ -321,11 +326,8 @@ bool EntryList::isSelected(int position) const { return recordAt(position).selec
 // After every line that sorts no later: equal lines keep the order they came in.
 int EntryList::sortedPlace(const Record& record) const
 {
-    const auto place = std::upper_bound(mOrder.begin(), mOrder.end(), record,
-                                        [this](const Record& line, std::uint32_t slot) {
-                                            return compare(line, mRecords[slot]) < 0;
-                                        });
-    return static_cast<int>(place - mOrder.begin());
+    return static_cast<int>(partitionPoint(
+        mOrder, [&](std::uint32_t slot) { return compare(record, mRecords[slot]) >= 0; }));
 }
 
 int EntryList::addLine(std::string_view line)
@@ -334,11 +336,11 @@ int EntryList::addLine(std::string_view line)
     try {
         Record record = makeRecord(line);
         position = sortedPlace(record);
-        reserveOneMore(mOrder);
+        mOrder.reserve(mOrder.size() + 1);
         reserveOneMore(mFree); // so that a later delete cannot fail
         const bool ignorableStart = startsIgnorable(record.line());
         const std::uint32_t slot = store(std::move(record));
-        mOrder.insert(mOrder.begin() + position, slot);
+        mOrder.insert(static_cast<std::size_t>(position), slot);
         if (ignorableStart)
             ++mIgnorableStarts;
     } catch (const std::bad_alloc&) {
@@ -375,11 +377,8 @@ int EntryList::replaceLine(int position, std::string_view line)
         if (mRecords[slot].selected)
             --mSelectedCount;
         mRecords[slot] = std::move(record);
-        const auto at = mOrder.begin();
-        if (newPosition >= position)
-            std::rotate(at + position, at + position + 1, at + newPosition + 1);
-        else
-            std::rotate(at + newPosition, at + position, at + position + 1);
+        mOrder.erase(static_cast<std::size_t>(position)); // leaves room for the insert
+        mOrder.insert(static_cast<std::size_t>(newPosition), slot);
     } catch (const std::bad_alloc&) {
         throw insertError();
     }
@@ -400,7 +399,7 @@ void EntryList::deleteLine(int position)
     if (position < 0 || position >= count())
         return;
     forget(mOrder[position]);
-    mOrder.erase(mOrder.begin() + position);
+    mOrder.erase(static_cast<std::size_t>(position));
     if (position < mFocus || mFocus >= count())
         --mFocus;
     ++mLineChanges;
@@ -463,18 +462,8 @@ void EntryList::exchangeLines(std::span<const std::uint32_t> take, const LineSet
         throw insertError();
     }
     removeLines(take, nullptr);
-    // The lines put in fill the list from its end, each run of kept lines between them moving
-    // up in one block move.
-    const std::size_t before = mOrder.size();
-    mOrder.resize(end);
-    const auto order = mOrder.begin();
-    auto to = order + static_cast<std::ptrdiff_t>(end);
-    auto from = order + static_cast<std::ptrdiff_t>(before);
-    for (std::size_t index = put.size(); index-- > 0;) {
-        const auto place = order + put.mPositions[index];
-        const auto runStart = from - ((to - place) - 1);
-        to = std::copy_backward(runStart, from, to);
-        from = runStart;
+    // In ascending order each line's place counts those put in before it; the room is there.
+    for (std::size_t index = 0; index < put.size(); ++index) {
         const Record& record = put.mRecords[index];
         if (startsIgnorable(record.line()))
             ++mIgnorableStarts;
@@ -483,7 +472,7 @@ void EntryList::exchangeLines(std::span<const std::uint32_t> take, const LineSet
             mSelected.push_back(slot);
             ++mSelectedCount;
         }
-        *--to = slot;
+        mOrder.insert(put.mPositions[index], slot);
     }
     mFocus = mOrder.empty() ? -1 : std::clamp(focus, 0, count() - 1);
     ++mLineChanges;
@@ -551,16 +540,15 @@ std::optional<int> EntryList::findByPrefix(std::string_view text) const
         return key.substr(0, key.find('\0'));
     };
     std::string scratch;
-    auto from = std::lower_bound(
-        mOrder.begin(), mOrder.end(), lower, [&](std::uint32_t slot, std::string_view bound) {
-            return compareKeys(keyText(mRecords[slot], scratch), bound) < 0;
-        });
-    for (auto it = from; it != mOrder.end(); ++it) {
-        const Record& record = mRecords[*it];
+    const std::size_t from = partitionPoint(mOrder, [&](std::uint32_t slot) {
+        return compareKeys(keyText(mRecords[slot], scratch), lower) < 0;
+    });
+    for (std::size_t position = from; position < mOrder.size(); ++position) {
+        const Record& record = mRecords[mOrder[position]];
         if (compareKeys(keyText(record, scratch), upper) >= 0)
             break;
         if (cp1252::beginsWithIgnoringCase(record.line(), text))
-            return static_cast<int>(it - mOrder.begin());
+            return static_cast<int>(position);
     }
     return std::nullopt;
 }
@@ -583,7 +571,6 @@ void EntryList::reserveRecords(std::size_t room)
     mRecords.reserve(room);
     preferHugePages(mRecords.data(), mRecords.capacity() * sizeof(Record));
     mOrder.reserve(room);
-    preferHugePages(mOrder.data(), mOrder.capacity() * sizeof(std::uint32_t));
 }
 
 template <typename Lines> void EntryList::replaceAll(const Lines& lines)
@@ -608,7 +595,7 @@ template <typename Lines> void EntryList::replaceAll(const Lines& lines)
             record.text = mArena.keep(line);
             record.length = static_cast<std::uint32_t>(line.size());
             mRecords.push_back(record);
-            mOrder.push_back(static_cast<std::uint32_t>(mRecords.size() - 1));
+            mOrder.pushBack(static_cast<std::uint32_t>(mRecords.size() - 1));
         }
         addKeys(allSimple);
     } catch (const std::bad_alloc&) {
@@ -635,7 +622,7 @@ void EntryList::adoptText(std::string&& text, std::vector<std::string_view>&& li
             record.length = static_cast<std::uint32_t>(line.size());
             allSimple = allSimple && weights->isSimple(line);
             mRecords.push_back(record);
-            mOrder.push_back(static_cast<std::uint32_t>(mRecords.size() - 1));
+            mOrder.pushBack(static_cast<std::uint32_t>(mRecords.size() - 1));
         }
         std::vector<std::string_view>().swap(lines);
         addKeys(allSimple);
@@ -676,23 +663,28 @@ void EntryList::finishReplace(bool outOfMemory)
     // can order without allocating, all of them where they are all simple, else those that
     // have their keys.
     if (outOfMemory) {
+        const std::span<std::uint32_t> order = mOrder.contiguous();
         const WeightTable* weights = mCollation.builtWeights();
         bool allSimple = weights != nullptr;
-        for (const std::uint32_t slot : mOrder) {
+        for (const std::uint32_t slot : order) {
             Record& record = mRecords[slot];
             record.simple = weights != nullptr && weights->isSimple(record.line());
             allSimple = allSimple && record.simple;
         }
-        if (!allSimple)
-            std::erase_if(mOrder, [this](std::uint32_t slot) {
-                if (mRecords[slot].key != nullptr)
-                    return false;
-                if (mFree.size() < mFree.capacity()) // else the slot is never reused
-                    mFree.push_back(slot);
-                return true;
-            });
+        if (!allSimple) {
+            const auto keptEnd =
+                std::remove_if(order.begin(), order.end(), [this](std::uint32_t slot) {
+                    if (mRecords[slot].key != nullptr)
+                        return false;
+                    if (mFree.size() < mFree.capacity()) // else the slot is never reused
+                        mFree.push_back(slot);
+                    return true;
+                });
+            mOrder.truncate(static_cast<std::size_t>(keptEnd - order.begin()));
+        }
+        const std::span<const std::uint32_t> kept = mOrder.contiguous();
         mIgnorableStarts = static_cast<std::size_t>(
-            std::count_if(mOrder.begin(), mOrder.end(), [this](std::uint32_t slot) {
+            std::count_if(kept.begin(), kept.end(), [this](std::uint32_t slot) {
                 return startsIgnorable(mRecords[slot].line());
             }));
     }
@@ -751,8 +743,8 @@ std::vector<std::string> EntryList::allLines() const
 {
     std::vector<std::string> lines;
     lines.reserve(mOrder.size());
-    for (const std::uint32_t slot : mOrder)
-        lines.emplace_back(mRecords[slot].line());
+    for (std::size_t position = 0; position < mOrder.size(); ++position)
+        lines.emplace_back(mRecords[mOrder[position]].line());
     return lines;
 }
 
