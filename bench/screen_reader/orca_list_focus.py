@@ -55,18 +55,17 @@ def delays_in(log):
     return delays
 
 
-def main():
-    entries = int(sys.argv[1]) if len(sys.argv) > 1 else 5000
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    wait = float(sys.argv[3]) if len(sys.argv) > 3 else 3
-    os.environ.setdefault("LENDLIST_E2E_TIMEOUT", "120")
+def with_orca(data, act, prefix):
+    """Runs the program on `data` and Orca in a private D-Bus session and X server, calls
+    act(x) once Orca has settled on the program's window, and returns the path of Orca's debug
+    output."""
     bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     address = bus.stdout.readline().decode().strip()
-    folder = tempfile.mkdtemp(prefix="orca-bench-")
+    folder = tempfile.mkdtemp(prefix=prefix)
     log = os.path.join(folder, "orca.debug")
     with XServer(1024, 768) as x:
-        program = Program(x, data=b"".join(entry_line(f"Object {n:06}") for n in range(entries)),
+        program = Program(x, data=data,
                           environment={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                                        "DBUS_SESSION_BUS_ADDRESS": address})
         program.start()
@@ -80,11 +79,7 @@ def main():
             try:
                 wait_for(lambda: os.path.exists(log) and os.path.getsize(log), "Orca to start")
                 time.sleep(5)  # Orca settles on the program's window
-                for _ in range(rounds):
-                    x.key("alt+e")  # the editor borrows the keyboard from the list
-                    time.sleep(2)
-                    x.key("alt+b")  # back: the list takes the keyboard focus again
-                    time.sleep(wait)
+                act(x)
                 for _ in range(40):  # enough output for Orca to write out what it holds
                     x.key("shift")
                 time.sleep(2)
@@ -95,6 +90,24 @@ def main():
             program.stop()
     bus.terminate()
     bus.wait()
+    return log
+
+
+def main():
+    entries = int(sys.argv[1]) if len(sys.argv) > 1 else 5000
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    wait = float(sys.argv[3]) if len(sys.argv) > 3 else 3
+    os.environ.setdefault("LENDLIST_E2E_TIMEOUT", "120")
+
+    def act(x):
+        for _ in range(rounds):
+            x.key("alt+e")  # the editor borrows the keyboard from the list
+            time.sleep(2)
+            x.key("alt+b")  # back: the list takes the keyboard focus again
+            time.sleep(wait)
+
+    log = with_orca(b"".join(entry_line(f"Object {n:06}") for n in range(entries)), act,
+                    "orca-bench-")
     delays = delays_in(log)
     for delay, speech in delays:
         print(f"{delay * 1000:.0f} ms: {speech}")
