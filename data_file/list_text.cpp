@@ -48,7 +48,7 @@ public:
     {
         if (mRun.size() >= OrderedWriter::kPieceSize / 16) {
             mOut.writeBytes(mRun);
-        } else {
+        } else if (!mRun.empty()) {
             mOut.gather(mRun);
         }
         mRun = {};

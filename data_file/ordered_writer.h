@@ -1,8 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -35,7 +35,7 @@ public:
     void gather(std::string_view bytes)
     {
         if (bytes.size() < mPiece.size() - mGathered) { // the common case, kept inline
-            std::memcpy(mPiece.data() + mGathered, bytes.data(), bytes.size());
+            std::copy_n(bytes.data(), bytes.size(), mPiece.data() + mGathered);
             mGathered += bytes.size();
         } else {
             gatherToTheEnd(bytes);
