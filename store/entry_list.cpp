@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <ranges>
 #include <system_error>
 #include <thread>
 
@@ -43,10 +42,18 @@ void reserveOneMore(std::vector<std::uint32_t>& vector)
 // of slots from the first.
 template <typename Before> std::size_t partitionPoint(const PositionIndex& order, Before before)
 {
-    const auto positions = std::views::iota(std::size_t{0}, order.size());
-    const auto point = std::ranges::partition_point(
-        positions, [&](std::size_t position) { return before(order[position]); });
-    return static_cast<std::size_t>(point - positions.begin());
+    std::size_t from = 0;
+    std::size_t count = order.size();
+    while (count > 0) {
+        const std::size_t half = count / 2;
+        if (before(order[from + half])) {
+            from += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    return from;
 }
 
 // Below this many lines per selected one, the selected lines are found by a binary search each
