@@ -15,8 +15,7 @@
 #include <QTranslator>
 
 #include <cstdio>
-#include <memory>
-#include <new>
+#include <cstdlib>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
@@ -131,9 +130,14 @@ QWidget* ownerWindow()
 bool Application::roomForErrorBox()
 {
     // Well above what a box takes (its window's picture, the icon theme's index, the layout of
-    // its text), asked for and given back at once: the memory is reserved, never touched.
+    // its text), asked for and given back at once: the memory is reserved, never touched. Held
+    // in a volatile for the moment, since a compiler may leave out an allocation whose memory
+    // is never used.
     constexpr std::size_t kRoom = std::size_t{8} << 20;
-    return std::unique_ptr<char[]>(new (std::nothrow) char[kRoom]) != nullptr;
+    void* volatile room = std::malloc(kRoom);
+    const bool enough = room != nullptr;
+    std::free(room);
+    return enough;
 }
 
 void Application::reportError(const QString& message, const QString& cause)
