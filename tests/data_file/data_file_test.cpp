@@ -94,6 +94,15 @@ protected:
         return "no error";
     }
 
+    // Data.bvk a relative link to real/list.txt, which holds "a"; loaded through the link.
+    void loadThroughLink()
+    {
+        fs::create_directory("real");
+        writeBytes("real/list.txt", "a\r\n");
+        fs::create_symlink("real/list.txt", "Data.bvk");
+        file.load(list);
+    }
+
     lendlist::testing::WorkingFolder folder;
     EntryList list{Collation("en_US")};
     DataFile file;
@@ -260,10 +269,7 @@ TEST_F(DataFileTest, SavingKeepsPermissionsAndLeavesNoTemporaryFile)
 
 TEST_F(DataFileTest, ASymbolicLinkKeepsPointingAtTheReplacedFile)
 {
-    fs::create_directory("real");
-    writeBytes("real/list.txt", "a\r\n");
-    fs::create_symlink("real/list.txt", "Data.bvk");
-    file.load(list);
+    loadThroughLink();
     list.addLine("b");
     file.save(list);
     EXPECT_TRUE(fs::is_symlink("Data.bvk"));
@@ -272,10 +278,7 @@ TEST_F(DataFileTest, ASymbolicLinkKeepsPointingAtTheReplacedFile)
 
 TEST_F(DataFileTest, AFileRemovedBehindTheLoadedLinkIsWrittenAgainWhereTheLinkLeads)
 {
-    fs::create_directory("real");
-    writeBytes("real/list.txt", "a\r\n");
-    fs::create_symlink("real/list.txt", "Data.bvk");
-    file.load(list);
+    loadThroughLink();
     fs::remove("real/list.txt");
     file.save(list);
     EXPECT_TRUE(fs::is_symlink("Data.bvk"));
@@ -285,10 +288,7 @@ TEST_F(DataFileTest, AFileRemovedBehindTheLoadedLinkIsWrittenAgainWhereTheLinkLe
 // The link still says what it said at the load; only the folder it lies in has a new name.
 TEST_F(DataFileTest, ARelativeLinkStillServesAfterItsFolderWasRenamed)
 {
-    fs::create_directory("real");
-    writeBytes("real/list.txt", "a\r\n");
-    fs::create_symlink("real/list.txt", "Data.bvk");
-    file.load(list);
+    loadThroughLink();
     const fs::path moved = folder.path().string() + "-moved";
     fs::rename(folder.path(), moved); // the working directory goes with it
     list.addLine("b");

@@ -12,16 +12,9 @@ import unittest
 
 from harness import DATA_FILE, EndToEndTest, wait_for
 from layout import BLACK, DEL_BUTTON, SKIN_RED, centre, row
+from test_faults import NEW_LIST, OLD  # the list, and the list after its first entry is deleted
 
 ALLOCATIONS_REFUSED = os.environ.get("LENDLIST_E2E_ALLOCATIONS_REFUSED", "")
-
-
-def entry(object_text, name):
-    return object_text.ljust(35).encode() + b" " + name.ljust(15).encode() + b"\r\n"
-
-
-OLD = entry("Anvil", "Bo") + entry("Drill", "Anna") + entry("Saw", "Cy")
-NEW_LIST = OLD[len(entry("Anvil", "Bo")):]  # after the first entry is deleted
 
 
 @unittest.skipUnless(ALLOCATIONS_REFUSED, "no stand-in allocator in this build (sanitizers)")
