@@ -11,16 +11,13 @@
 
 namespace {
 
-// The bytes of the raster the build baked from the skin's picture at that path: ":/skin/main/
+// The path of the raster the build baked from the skin's picture at that path: ":/skin/main/
 // background.gif" is read from ":/skin/main/background.raster" (a raster's own path names
-// itself). Empty if there is none.
-QByteArray rasterBytes(const QString& picturePath)
+// itself). Empty if it has no dot.
+QString rasterPath(const QString& picturePath)
 {
     const qsizetype dot = picturePath.lastIndexOf(u'.');
-    if (dot < 0)
-        return {};
-    const QResource raster(picturePath.left(dot) + QLatin1String(".raster"));
-    return raster.isValid() ? raster.uncompressedData() : QByteArray();
+    return dot < 0 ? QString() : picturePath.left(dot) + QLatin1String(".raster");
 }
 
 bool wantsTwoX(qreal devicePixelRatio)
@@ -141,12 +138,21 @@ void SkinPicture::read()
 
 QImage skinImage(const QString& resourcePath)
 {
-    return decodeSkinRaster(rasterBytes(resourcePath));
+    const QResource raster(rasterPath(resourcePath));
+    if (!raster.isValid())
+        return {};
+    // Built in unpacked, the raster is bytes of the program itself, which last as long as it
+    // runs.
+    if (raster.compressionAlgorithm() == QResource::NoCompression)
+        return decodeLastingSkinRaster(
+            QByteArrayView(reinterpret_cast<const char*>(raster.data()), raster.size()));
+    return decodeSkinRaster(raster.uncompressedData());
 }
 
 QSize skinPictureSize(const QString& resourcePath)
 {
-    return skinRasterSize(rasterBytes(resourcePath));
+    const QResource raster(rasterPath(resourcePath));
+    return raster.isValid() ? skinRasterSize(raster.uncompressedData()) : QSize();
 }
 
 bool useSkinPicturesFor(QWidget* window, qreal devicePixelRatio)

@@ -1,6 +1,7 @@
 // Bakes the skin's pictures into the rasters the program reads:
-//   bake_skin_rasters PICTURE.gif RASTER [PICTURE.gif RASTER ...]
-// Fails, and names the picture, where one cannot be read or is too large for a raster.
+//   bake_skin_rasters [--as-shown] PICTURE.gif RASTER [[--as-shown] PICTURE.gif RASTER ...]
+// Each raster gets its smallest form, or with --as-shown before its picture the form the screen
+// takes. Fails, and names the picture, where one cannot be read or is too large for a raster.
 
 #include "skin_raster.h"
 
@@ -9,21 +10,31 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc % 2 == 0) {
-        std::fprintf(stderr, "usage: %s PICTURE RASTER [PICTURE RASTER ...]\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s [--as-shown] PICTURE RASTER ...\n", argv[0]);
         return 2;
     }
     for (int i = 1; i < argc; i += 2) {
+        SkinRasterForm form = SkinRasterForm::Smallest;
+        if (std::strcmp(argv[i], "--as-shown") == 0) {
+            form = SkinRasterForm::AsShown;
+            ++i;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "usage: %s [--as-shown] PICTURE RASTER ...\n", argv[0]);
+            return 2;
+        }
         QImageReader reader(QString::fromLocal8Bit(argv[i]));
         const QImage picture = reader.read();
         if (picture.isNull()) {
             std::fprintf(stderr, "%s: %s\n", argv[i], qPrintable(reader.errorString()));
             return 1;
         }
-        const QByteArray raster = encodeSkinRaster(picture);
+        const QByteArray raster = encodeSkinRaster(picture, form);
         if (raster.isEmpty()) {
             std::fprintf(stderr, "%s: larger than a raster can hold\n", argv[i]);
             return 1;

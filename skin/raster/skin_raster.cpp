@@ -13,10 +13,14 @@ constexpr char kMagic[4] = {'S', 'K', 'R', '1'};
 constexpr qsizetype kHeaderSize = 12;
 constexpr int kMostColours = 256;
 
+// The form byte of an opaque picture's pixels, each 0xFFRRGGBB.
+constexpr uchar kOpaquePixels = 1;
+
 struct Header {
     int width = 0;
     int height = 0;
     int colours = 0; // 0: no palette
+    bool opaquePixels = false;
 };
 
 bool readHeader(QByteArrayView raster, Header& header)
@@ -27,11 +31,12 @@ bool readHeader(QByteArrayView raster, Header& header)
     header.width = qFromLittleEndian<quint16>(bytes + 4);
     header.height = qFromLittleEndian<quint16>(bytes + 6);
     header.colours = qFromLittleEndian<quint16>(bytes + 8);
+    header.opaquePixels = bytes[10] == kOpaquePixels;
     return header.width > 0 && header.height > 0 && header.colours <= kMostColours &&
-           bytes[10] == 0 && bytes[11] == 0;
+           (bytes[10] == 0 || (header.opaquePixels && header.colours == 0)) && bytes[11] == 0;
 }
 
-QByteArray header(QSize size, qsizetype colours)
+QByteArray header(QSize size, qsizetype colours, uchar form = 0)
 {
     QByteArray bytes(kHeaderSize, '\0');
     auto* at = reinterpret_cast<uchar*>(bytes.data());
@@ -39,6 +44,7 @@ QByteArray header(QSize size, qsizetype colours)
     qToLittleEndian<quint16>(static_cast<quint16>(size.width()), at + 4);
     qToLittleEndian<quint16>(static_cast<quint16>(size.height()), at + 6);
     qToLittleEndian<quint16>(static_cast<quint16>(colours), at + 8);
+    at[10] = form;
     return bytes;
 }
 
@@ -79,8 +85,10 @@ QByteArray paletteForm(const QImage& picture)
 
 QByteArray directForm(const QImage& picture)
 {
-    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
-    QByteArray bytes = header(argb.size(), 0);
+    const bool opaque = !picture.hasAlphaChannel();
+    const QImage argb = picture.convertToFormat(opaque ? QImage::Format_RGB32
+                                                       : QImage::Format_ARGB32);
+    QByteArray bytes = header(argb.size(), 0, opaque ? kOpaquePixels : 0);
     for (int y = 0; y < argb.height(); ++y)
         bytes += words(reinterpret_cast<const QRgb*>(argb.constScanLine(y)), argb.width());
     return bytes;
@@ -114,39 +122,64 @@ QImage decodePalette(const Header& header, const uchar* body)
 
 QImage decodeDirect(const Header& header, const uchar* body)
 {
-    QImage picture(header.width, header.height, QImage::Format_ARGB32);
+    const QImage::Format format =
+        header.opaquePixels ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+    const QRgb opaque = header.opaquePixels ? 0xff000000 : 0;
+    QImage picture(header.width, header.height, format);
     if (picture.isNull())
         return {};
     for (int y = 0; y < header.height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < header.width; ++x, body += 4)
-            row[x] = qFromLittleEndian<quint32>(body);
+            row[x] = qFromLittleEndian<quint32>(body) | opaque;
     }
     return picture;
 }
 
+// The pixels of a whole, well-formed raster, or null.
+const uchar* body(QByteArrayView raster, Header& header)
+{
+    if (!readHeader(raster, header))
+        return nullptr;
+    const qsizetype pixels = qsizetype{header.width} * header.height;
+    const qsizetype body =
+        header.colours == 0 ? 4 * pixels : 4 * qsizetype{header.colours} + pixels;
+    if (raster.size() != kHeaderSize + body)
+        return nullptr;
+    return reinterpret_cast<const uchar*>(raster.data()) + kHeaderSize;
+}
+
 } // namespace
 
-QByteArray encodeSkinRaster(const QImage& picture)
+QByteArray encodeSkinRaster(const QImage& picture, SkinRasterForm form)
 {
     if (picture.isNull() || picture.width() > 0xffff || picture.height() > 0xffff)
         return {};
-    const QByteArray palette = paletteForm(picture);
+    const QByteArray palette =
+        form == SkinRasterForm::Smallest ? paletteForm(picture) : QByteArray();
     return palette.isEmpty() ? directForm(picture) : palette;
 }
 
 QImage decodeSkinRaster(QByteArrayView raster)
 {
     Header header;
-    if (!readHeader(raster, header))
+    const uchar* pixels = body(raster, header);
+    if (pixels == nullptr)
         return {};
-    const qsizetype pixels = qsizetype{header.width} * header.height;
-    const qsizetype body =
-        header.colours == 0 ? 4 * pixels : 4 * qsizetype{header.colours} + pixels;
-    if (raster.size() != kHeaderSize + body)
-        return {};
-    const auto* start = reinterpret_cast<const uchar*>(raster.data()) + kHeaderSize;
-    return header.colours == 0 ? decodeDirect(header, start) : decodePalette(header, start);
+    return header.colours == 0 ? decodeDirect(header, pixels) : decodePalette(header, pixels);
+}
+
+QImage decodeLastingSkinRaster(QByteArrayView raster)
+{
+    Header header;
+    const uchar* pixels = body(raster, header);
+    // The words are little-endian, as an image's are in memory on such a machine; an image
+    // made over them reads each as one 32-bit load.
+    if (pixels != nullptr && header.opaquePixels && Q_BYTE_ORDER == Q_LITTLE_ENDIAN &&
+        reinterpret_cast<quintptr>(pixels) % 4 == 0)
+        return QImage(pixels, header.width, header.height, 4 * qsizetype{header.width},
+                      QImage::Format_RGB32);
+    return decodeSkinRaster(raster);
 }
 
 QSize skinRasterSize(QByteArrayView raster)

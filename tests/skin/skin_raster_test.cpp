@@ -7,10 +7,13 @@
 
 #include <QDirIterator>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QResource>
 #include <QtEndian>
 
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -32,11 +35,28 @@ TEST(SkinRaster, EveryBuiltInRasterShowsItsPicturePixelForPixel)
         const QByteArray bytes = raster.uncompressedData();
         const QImage expected = QImage(picture);
         const QImage shown = decodeSkinRaster(bytes);
+        EXPECT_EQ(decodeLastingSkinRaster(bytes), shown);
         // The GIFs are opaque: a palette each. The icon has alpha and too many colours for one.
         const bool gif = picture.endsWith(QLatin1String(".gif"));
         EXPECT_EQ(shown.format(), gif ? QImage::Format_RGB32 : QImage::Format_ARGB32);
         EXPECT_EQ(shown, expected.convertToFormat(shown.format()));
         EXPECT_EQ(skinRasterSize(bytes), expected.size());
+    }
+}
+
+TEST(SkinRaster, TheFirstFramesPicturesAreShownStraightFromTheProgramsBytes)
+{
+    for (const char* picture : {"main/background", "main/window-buttons", "main/command-panel"}) {
+        SCOPED_TRACE(picture);
+        const QResource raster(QStringLiteral(":/skin/%1.raster").arg(QLatin1String(picture)));
+        ASSERT_TRUE(raster.isValid());
+        EXPECT_EQ(raster.compressionAlgorithm(), QResource::NoCompression);
+        const QImage shown = decodeLastingSkinRaster(
+            QByteArrayView(reinterpret_cast<const char*>(raster.data()), raster.size()));
+        EXPECT_EQ(shown.format(), QImage::Format_RGB32);
+        EXPECT_EQ(shown.constBits(), raster.data() + 12) << "copied, not shown from the bytes";
+        const QImage painted = QPixmap::fromImage(shown).toImage();
+        EXPECT_EQ(painted.constBits(), shown.constBits()) << "copied again for the screen";
     }
 }
 
@@ -55,24 +75,43 @@ TEST(SkinRaster, KeepsEveryPixelOfEveryPicture)
     seeThrough.fill(qRgba(0, 0, 0, 0));
     seeThrough.setPixel(1, 1, qRgba(200, 100, 50, 128));
 
+    const auto asShown = SkinRasterForm::AsShown;
     const struct {
         const char* name;
         QImage picture;
+        SkinRasterForm form;
         qsizetype size;
         QImage::Format format;
+        bool shownFromItsBytes;
     } cases[] = {
-        {"256 colours", paletted, 12 + 256 * 4 + 256 * 3, QImage::Format_RGB32},
-        {"257 colours", manyColours, 12 + 257 * 4, QImage::Format_ARGB32},
-        {"alpha", seeThrough, 12 + 6 * 4, QImage::Format_ARGB32},
+        {"256 colours", paletted, {}, 12 + 256 * 4 + 256 * 3, QImage::Format_RGB32, false},
+        {"257 colours", manyColours, {}, 12 + 257 * 4, QImage::Format_RGB32, true},
+        {"alpha", seeThrough, {}, 12 + 6 * 4, QImage::Format_ARGB32, false},
+        {"as shown", paletted, asShown, 12 + 256 * 3 * 4, QImage::Format_RGB32, true},
+        {"alpha as shown", seeThrough, asShown, 12 + 6 * 4, QImage::Format_ARGB32, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray raster = encodeSkinRaster(c.picture);
+        const QByteArray raster = encodeSkinRaster(c.picture, c.form);
         EXPECT_EQ(raster.size(), c.size);
         const QImage shown = decodeSkinRaster(raster);
         EXPECT_EQ(shown.format(), c.format);
         EXPECT_EQ(shown, c.picture.convertToFormat(c.format));
         EXPECT_EQ(skinRasterSize(raster), c.picture.size());
+        EXPECT_NE(shown.constBits(), reinterpret_cast<const uchar*>(raster.constData()) + 12);
+
+        // Lasting bytes are shown as they are where they can be, and copied where they lie off
+        // a 4-byte boundary.
+        std::vector<quint32> words(raster.size() / 4 + 2);
+        for (const qsizetype offset : {0, 1}) {
+            SCOPED_TRACE(offset);
+            auto* at = reinterpret_cast<char*>(words.data()) + offset;
+            std::memcpy(at, raster.constData(), raster.size());
+            const QImage lasting = decodeLastingSkinRaster(QByteArrayView(at, raster.size()));
+            EXPECT_EQ(lasting, shown);
+            EXPECT_EQ(lasting.constBits() == reinterpret_cast<const uchar*>(at) + 12,
+                      c.shownFromItsBytes && offset == 0);
+        }
     }
     EXPECT_TRUE(encodeSkinRaster(QImage()).isEmpty());
 }
@@ -102,6 +141,8 @@ TEST(SkinRaster, ReadsNothingButAWholeWellFormedRaster)
         {"no palette but its bytes", [&](QByteArray& b) { setU16(b, 8, 0); }, true},
         {"257 colours", [&](QByteArray& b) { setU16(b, 8, 257); }, false},
         {"reserved bytes set", [](QByteArray& b) { b[11] = 1; }, false},
+        {"an unknown form", [](QByteArray& b) { b[10] = 2; }, false},
+        {"a palette in the form of pixels", [](QByteArray& b) { b[10] = 1; }, false},
         {"one pixel short", [](QByteArray& b) { b.chop(1); }, true},
         {"one byte too many", [](QByteArray& b) { b.append('\0'); }, true},
         {"a larger picture than its pixels", [&](QByteArray& b) { setU16(b, 6, 3); }, true},
@@ -112,6 +153,7 @@ TEST(SkinRaster, ReadsNothingButAWholeWellFormedRaster)
         QByteArray bytes = good;
         c.spoil(bytes);
         EXPECT_TRUE(decodeSkinRaster(bytes).isNull());
+        EXPECT_TRUE(decodeLastingSkinRaster(bytes).isNull());
         EXPECT_EQ(skinRasterSize(bytes).isValid(), c.sizeStillReads);
     }
 }
