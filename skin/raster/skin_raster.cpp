@@ -86,8 +86,8 @@ QByteArray paletteForm(const QImage& picture)
 QByteArray directForm(const QImage& picture)
 {
     const bool opaque = !picture.hasAlphaChannel();
-    const QImage argb = picture.convertToFormat(opaque ? QImage::Format_RGB32
-                                                       : QImage::Format_ARGB32);
+    const QImage argb =
+        picture.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     QByteArray bytes = header(argb.size(), 0, opaque ? kOpaquePixels : 0);
     for (int y = 0; y < argb.height(); ++y)
         bytes += words(reinterpret_cast<const QRgb*>(argb.constScanLine(y)), argb.width());
