@@ -136,15 +136,15 @@ QImage decodeDirect(const Header& header, const uchar* body)
     return picture;
 }
 
-// The pixels of a whole, well-formed raster, or null.
-const uchar* body(QByteArrayView raster, Header& header)
+// What follows the header of a whole, well-formed raster (its palette and pixels), or null.
+const uchar* bodyOf(QByteArrayView raster, Header& header)
 {
     if (!readHeader(raster, header))
         return nullptr;
     const qsizetype pixels = qsizetype{header.width} * header.height;
-    const qsizetype body =
+    const qsizetype bodySize =
         header.colours == 0 ? 4 * pixels : 4 * qsizetype{header.colours} + pixels;
-    if (raster.size() != kHeaderSize + body)
+    if (raster.size() != kHeaderSize + bodySize)
         return nullptr;
     return reinterpret_cast<const uchar*>(raster.data()) + kHeaderSize;
 }
@@ -163,21 +163,21 @@ QByteArray encodeSkinRaster(const QImage& picture, SkinRasterForm form)
 QImage decodeSkinRaster(QByteArrayView raster)
 {
     Header header;
-    const uchar* pixels = body(raster, header);
-    if (pixels == nullptr)
+    const uchar* body = bodyOf(raster, header);
+    if (body == nullptr)
         return {};
-    return header.colours == 0 ? decodeDirect(header, pixels) : decodePalette(header, pixels);
+    return header.colours == 0 ? decodeDirect(header, body) : decodePalette(header, body);
 }
 
 QImage decodeLastingSkinRaster(QByteArrayView raster)
 {
     Header header;
-    const uchar* pixels = body(raster, header);
+    const uchar* body = bodyOf(raster, header);
     // The words are little-endian, as an image's are in memory on such a machine; an image
     // made over them reads each as one 32-bit load.
-    if (pixels != nullptr && header.opaquePixels && Q_BYTE_ORDER == Q_LITTLE_ENDIAN &&
-        reinterpret_cast<quintptr>(pixels) % 4 == 0)
-        return QImage(pixels, header.width, header.height, 4 * qsizetype{header.width},
+    if (body != nullptr && header.opaquePixels && Q_BYTE_ORDER == Q_LITTLE_ENDIAN &&
+        reinterpret_cast<quintptr>(body) % 4 == 0)
+        return QImage(body, header.width, header.height, 4 * qsizetype{header.width},
                       QImage::Format_RGB32);
     return decodeSkinRaster(raster);
 }
