@@ -117,11 +117,19 @@ std::vector<RescuePlace> rescuePlaces()
 std::string writeRescueCopy(const EntryList& list)
 {
     for (const RescuePlace& place : rescuePlaces()) {
-        const UniqueFd folderFd(openOwnFolder(place.path, place.shared));
+        std::string path = place.path;
+        UniqueFd folderFd(openOwnFolder(path, place.shared));
+        // Anyone may have taken the name in a shared folder first: a fresh folder of a name
+        // nobody can foresee serves instead.
+        if (!folderFd && place.shared) {
+            path += "-XXXXXX";
+            if (::mkdtemp(path.data()) != nullptr)
+                folderFd.reset(openOwnFolder(path, true));
+        }
         if (!folderFd)
             continue;
-        if (std::string path = writeInto(place.path, folderFd, list); !path.empty())
-            return path;
+        if (std::string copy = writeInto(path, folderFd, list); !copy.empty())
+            return copy;
     }
     throw cannotRescue(rescueFolder());
 }

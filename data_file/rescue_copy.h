@@ -17,7 +17,8 @@ std::string writeRescueCopy(const EntryList& list);
 // absolute), ~/.local/state/lendlist/, then a private folder lendlist-<uid> in $TMPDIR (when it
 // is absolute) or /var/tmp. Folders are made with mode 0700; each must be the user's own and is
 // never reached through a link at its last step, and the one in the temporary folder, which
-// others may write to, must be private.
+// others may write to, must be private: where another has taken its name, a new folder
+// lendlist-<uid>-XXXXXX (mkdtemp) beside it takes the copy.
 struct RescuePlace {
     std::string path;
     bool shared; // inside a folder that others may write to

@@ -112,3 +112,66 @@ TEST_F(RescueCopy, NoPlaceAtAllIsAnError)
     const ScopedEnvironment temporaries{"TMPDIR", (folder.path() / "state").string()};
     EXPECT_THROW(writeRescueCopy(list), StoreError);
 }
+
+// The temporary folder is everybody's: whoever makes lendlist-<uid> there first (a file, a
+// folder open to others, another user's folder) must not keep the copy from being written. It
+// then goes to a fresh private folder beside it, and nothing in theirs is touched.
+struct TakenName {
+    const char* name;
+    void (*take)(const fs::path& place);
+    bool needsRoot;
+    friend void PrintTo(const TakenName& c, std::ostream* out) { *out << c.name; }
+};
+
+class TakenTemporaryName : public RescueCopy, public ::testing::WithParamInterface<TakenName> {};
+
+TEST_P(TakenTemporaryName, DoesNotKeepTheCopyFromBeingWritten)
+{
+    if (GetParam().needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "NOT RUN: a folder of another user's needs root";
+    writeBytes("state", "a file where the folder should be");
+    const ScopedEnvironment home{"HOME", (folder.path() / "state").string()};
+    const ScopedEnvironment temporaries{"TMPDIR", (folder.path() / "tmp").string()};
+    fs::create_directory("tmp");
+    const fs::path taken = folder.path() / "tmp" / ("lendlist-" + std::to_string(::geteuid()));
+    GetParam().take(taken);
+    list.addLine("a");
+
+    const fs::path copy = writeRescueCopy(list);
+    EXPECT_EQ(readBytes(copy), "a\r\n");
+    EXPECT_EQ(copy.parent_path().parent_path(), folder.path() / "tmp");
+    EXPECT_NE(copy.parent_path(), taken);
+    EXPECT_EQ(modeOf(copy.parent_path()), 0700u);
+    struct stat status {};
+    ASSERT_EQ(::stat(copy.parent_path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, ::geteuid());
+    if (fs::is_directory(taken)) {
+        EXPECT_TRUE(fs::is_empty(taken));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, TakenTemporaryName,
+    ::testing::Values(TakenName{"by_a_file",
+                                [](const fs::path& place) { writeBytes(place, "taken"); }, false},
+                      TakenName{"by_a_folder_open_to_all",
+                                [](const fs::path& place) {
+                                    fs::create_directory(place);
+                                    fs::permissions(place, fs::perms(0777));
+                                },
+                                false},
+                      TakenName{"by_a_link_to_another_folder",
+                                [](const fs::path& place) {
+                                    fs::create_directory(place.parent_path() / "theirs");
+                                    fs::create_directory_symlink(place.parent_path() / "theirs",
+                                                                 place);
+                                },
+                                false},
+                      TakenName{"by_another_users_private_folder",
+                                [](const fs::path& place) {
+                                    fs::create_directory(place);
+                                    fs::permissions(place, fs::perms(0700));
+                                    ASSERT_EQ(::chown(place.c_str(), 4243, 4243), 0);
+                                },
+                                true}),
+    [](const auto& info) { return std::string(info.param.name); });
