@@ -1,5 +1,6 @@
 #include "data_file/data_file.h"
 
+#include "data_file/file_attributes.h"
 #include "data_file/file_names.h"
 #include "data_file/folder_lock.h"
 #include "data_file/line_merge.h"
@@ -255,11 +256,13 @@ bool stillThere(const std::string& path, const std::optional<struct stat>& befor
     return before && sameVersion(identityOf(*before), now);
 }
 
-// The new file gets the mode of the one it replaces and, as far as the user may give them, its
-// owner and group. Owner and group first, since changing them clears set-id bits. Root gives it
-// back to its owner; a user without privileges can give it only to a group of theirs (a team's
-// file stays the team's), and where the user is not in the group it stays in the user's own.
-bool takeOwnerAndMode(int fd, const std::optional<struct stat>& replaced, mode_t addedMode)
+// The new file gets the mode, ACL and extended attributes of the one it replaces and, as far as
+// the user may give them, its owner and group. Owner and group first, since changing them clears
+// set-id bits. Root gives it back to its owner; a user without privileges can give it only to a
+// group of theirs (a team's file stays the team's), and where the user is not in the group it stays
+// in the user's own.
+bool takeOwnerAndMode(int fd, const std::string& replacedPath,
+                      const std::optional<struct stat>& replaced, mode_t addedMode)
 {
     struct stat now {};
     if (::fstat(fd, &now) != 0)
@@ -274,7 +277,7 @@ bool takeOwnerAndMode(int fd, const std::optional<struct stat>& replaced, mode_t
                ::fchown(fd, static_cast<uid_t>(-1), replaced->st_gid) != 0 && errno != EPERM) {
         return false;
     }
-    return ::fchmod(fd, (replaced->st_mode & 0777) | addedMode) == 0;
+    return carryModeAndAttributes(replacedPath, fd, (replaced->st_mode & 0777) | addedMode);
 }
 
 // How often the file may change between our look at it and our rename before the save gives up.
@@ -577,7 +580,8 @@ bool DataFile::replaceFile(const Target& target, const EntryList& list)
         throw cannotCreate(mFileName, lastSystemError());
     }
     // A file its owner could not read once would not be read at the next start either.
-    if (!takeOwnerAndMode(temporary.get(), target.status, mUnreadKept ? S_IRUSR | S_IWUSR : 0))
+    if (!takeOwnerAndMode(temporary.get(), target.path, target.status,
+                          mUnreadKept ? S_IRUSR | S_IWUSR : 0))
         throw cannotCreate(mFileName, lastSystemError());
 
     // The rename must not put a file in place whose bytes never reached the disk.
