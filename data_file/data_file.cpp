@@ -79,12 +79,12 @@ bool hasDataAfterNul(std::string_view bytes)
            bytes.find_first_not_of('\0', nul) != std::string_view::npos;
 }
 
-// A rename is durable only once its folder is synced.
-void syncFolder(const std::string& folder)
+// A rename is durable only once its folder is synced. A file system that cannot sync folders
+// (EINVAL) has nothing to make durable there.
+bool syncFolder(const std::string& folder)
 {
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd)
-        ::fsync(fd.get());
+    return fd && (::fsync(fd.get()) == 0 || errno == EINVAL);
 }
 
 // A file without any write permission bit is read-only for everybody, root included.
@@ -592,13 +592,17 @@ bool DataFile::replaceFile(const Target& target, const EntryList& list)
     struct stat written {};
     if (!temporary.replace(target.path))
         throw cannotCreate(mFileName, lastSystemError());
-    syncFolder(folderOf(target.path));
+    const bool durable = syncFolder(folderOf(target.path));
+    const std::string syncError = durable ? std::string() : lastSystemError();
     // The rename itself moves the file's change time.
     if (::fstat(temporary.get(), &written) == 0)
         remember(written, target);
     else
         mKnown.reset();
     mUnreadKept = false;
+    // The new file is in place, but a power cut may still undo the rename: no save yet.
+    if (!durable)
+        throw streamWriteError(syncError);
     return true;
 }
 

@@ -42,7 +42,14 @@ SaveTemporary::SaveTemporary(const std::string& target)
             ::unlink(path.c_str());
             continue;
         }
-        if (::fstat(fd.get(), &status) == 0 && status.st_nlink > 0) {
+        if (::fstat(fd.get(), &status) != 0) {
+            // What became of the name is not known; the file is ours, so it goes.
+            const int error = errno;
+            ::unlink(path.c_str());
+            errno = error;
+            return;
+        }
+        if (status.st_nlink > 0) {
             mPath = std::move(path);
             mFd.reset(fd.release());
             return;

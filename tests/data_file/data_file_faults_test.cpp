@@ -672,6 +672,45 @@ TEST_F(Unprivileged, WithoutLocksTheSaveWorksAndLeavesNoTemporaries)
 }
 
 // ---------------------------------------------------------------------------------------------
+// A disk that fails a call of the save
+
+struct FailingCall {
+    const char* name;
+    const char* fault;  // see faults_injected.cpp
+    std::string output; // of load, add, save
+    std::string afterSave;
+    friend void PrintTo(const FailingCall& c, std::ostream* out) { *out << c.name; }
+};
+
+class FailingDisk : public ::testing::TestWithParam<FailingCall> {
+protected:
+    lendlist::testing::WorkingFolder folder;
+};
+
+// The save fails as a whole, says so and leaves nothing of its own beside the file. A rename
+// that the folder's sync did not make durable may be undone by a power cut, so it is no save.
+TEST_P(FailingDisk, FailsTheSaveAndLeavesNoTemporary)
+{
+    writeBytes("Data.bvk", "a\r\n");
+    const Outcome outcome =
+        run({"env", std::string("LD_PRELOAD=") + FAULTS_INJECTED,
+             std::string("LENDLIST_FAULT=") + GetParam().fault,
+             "ASAN_OPTIONS=verify_asan_link_order=0", STORE_PROBE, "load", "add=b", "save"},
+            folder.path());
+    EXPECT_EQ(outcome.output, GetParam().output) << describeStatus(outcome.status);
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+    EXPECT_EQ(readBytes("Data.bvk"), GetParam().afterSave);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FailingDisk,
+    ::testing::Values(FailingCall{"status_of_the_new_temporary", "fstat-temporary",
+                                  "ok\nCannot create file Data.bvk\n", "a\r\n"},
+                      FailingCall{"sync_of_the_folder_after_the_rename", "fsync-folder",
+                                  "ok\nStream write error\n", "a\r\nb\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
 // A save that never finished
 
 TEST(KilledSave, LeavesARecognisableTemporaryThatTheNextLoadRemoves)
