@@ -367,8 +367,14 @@ void DataFile::load(EntryList& list)
         read = readWhole(fd.get(), status.st_size, bytes);
         if (read == ReadResult::Failed)
             readError = lastSystemError();
-        if (hasDataAfterNul(bytes) && read == ReadResult::Whole)
-            read = ReadResult::Short;
+        if (hasDataAfterNul(bytes)) {
+            mNotices.push_back(mFileName +
+                               " holds text after a NUL byte, which the list leaves out; the "
+                               "next save keeps the whole file as " +
+                               mFileName + ".unread");
+            if (read == ReadResult::Whole)
+                read = ReadResult::Short;
+        }
         std::vector<std::string_view> lines = splitDataText(bytes);
         list.adoptText(std::move(bytes), std::move(lines));
         baselineFromList(list);

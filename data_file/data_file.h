@@ -6,6 +6,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 namespace lendlist {
@@ -78,6 +79,10 @@ public:
         mode_t mode = 0;
     };
 
+    // What the user should know of the last load: text it left out, a rescue copy newer than
+    // the file. Each is told once: the list empties as it is taken.
+    std::vector<std::string> takeNotices() { return std::exchange(mNotices, {}); }
+
     // The backup names used by the last saves, once files were kept.
     const std::string& keptUnreadFile() const { return mKeptUnreadFile; }
     const std::string& keptChangedFile() const { return mKeptChangedFile; }
@@ -113,6 +118,7 @@ private:
     std::string_view mListText; // the list's adopted text when it was the baseline
     std::string mKeptUnreadFile;
     std::string mKeptChangedFile;
+    std::vector<std::string> mNotices;
 };
 
 } // namespace lendlist

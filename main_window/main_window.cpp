@@ -69,6 +69,8 @@ MainWindow::MainWindow(QWidget* parent)
             Application::reportError(error);
         }
     }
+    for (const std::string& notice : mDataFile->takeNotices())
+        Application::reportError(QString::fromLatin1(notice));
     mAboutWindow = new AboutWindow(this);
     mAboutWindow->keepUncovered(ui->windowButtons);
 

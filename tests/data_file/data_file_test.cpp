@@ -663,6 +663,8 @@ TEST_F(DataFileTest, TextAfterANulIsKeptBeforeTheFirstSave)
     file.load(list);
     EXPECT_EQ(list.count(), 10);
     EXPECT_FALSE(file.fullyRead());
+    EXPECT_EQ(file.takeNotices().size(), 1u);
+    EXPECT_TRUE(file.takeNotices().empty()) << "told twice";
 
     list.addLine("new");
     file.save(list);
@@ -676,6 +678,7 @@ TEST_F(DataFileTest, NulsAloneAtTheEndLoseNothing)
     writeBytes("Data.bvk", "a\r\n" + std::string(100, '\0'));
     file.load(list);
     EXPECT_TRUE(file.fullyRead());
+    EXPECT_TRUE(file.takeNotices().empty());
     file.save(list);
     EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
 }

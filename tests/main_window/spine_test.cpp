@@ -101,6 +101,7 @@ private slots:
     void errorBoxTextEndsInAFullStop();
     void reportedErrorIsShownOnceInTheErrorBox();
     void unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty();
+    void textAfterANulIsToldAtCreation();
     void failedSaveKeepsTheWindowOpenUntilACloseSucceeds();
     void builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage();
     void builtInFontNeverReadsAFileOfTheWorkingFolder();
@@ -233,6 +234,21 @@ void SpineTest::unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty()
     // The steps before the load stay done.
     QCOMPARE(ui(window).objectEdit->palette().color(QPalette::Text), kSkinRed);
     QCOMPARE(ui(window).nameEdit->palette().color(QPalette::Text), kSkinRed);
+}
+
+void SpineTest::textAfterANulIsToldAtCreation()
+{
+    WorkingFolder folder;
+    lendlist::testing::writeBytes("Data.bvk", std::string("a\r\n\0b\r\n", 7));
+    BoxConfirmer confirmer;
+
+    MainWindow window;
+
+    QCOMPARE(window.entries().count(), 1);
+    QCOMPARE(confirmer.boxes.size(), 1);
+    QCOMPARE(confirmer.boxes.front().text,
+             QStringLiteral("Data.bvk holds text after a NUL byte, which the list leaves out; "
+                            "the next save keeps the whole file as Data.bvk.unread."));
 }
 
 void SpineTest::failedSaveKeepsTheWindowOpenUntilACloseSucceeds()
