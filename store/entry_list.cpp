@@ -88,6 +88,8 @@ EntryList::Record EntryList::viewRecord(std::string_view line, std::string& keyB
 
 EntryList::Record EntryList::makeRecord(std::string_view line)
 {
+    if (line.size() > kLongestLine)
+        throw std::bad_alloc(); // as much a line the list cannot store as one without memory
     std::string key;
     Record record = viewRecord(line, key);
     record.text = mArena.keep(line);
@@ -590,14 +592,22 @@ template <typename Lines> void EntryList::replaceAll(const Lines& lines)
         const std::size_t room = lines.size() + lines.size() / 8 + 64;
         reserveRecords(room);
         std::size_t bytes = 0;
+        std::size_t storable = 0; // the lines before the first that is too long
         const WeightTable* weights = weightsFor(lines.size());
         bool allSimple = weights != nullptr;
         for (const std::string_view line : lines) {
+            if (line.size() > kLongestLine) {
+                outOfMemory = true;
+                break;
+            }
             bytes += line.size();
             allSimple = allSimple && weights->isSimple(line);
+            ++storable;
         }
         mArena.reserve(bytes);
         for (const std::string_view line : lines) {
+            if (storable-- == 0)
+                break;
             Record record;
             record.text = mArena.keep(line);
             record.length = static_cast<std::uint32_t>(line.size());
@@ -624,6 +634,11 @@ void EntryList::adoptText(std::string&& text, std::vector<std::string_view>&& li
         const WeightTable* weights = weightsFor(lines.size());
         bool allSimple = weights != nullptr;
         for (const std::string_view line : lines) {
+            // The lines before one too long to store are kept, as when memory runs out there.
+            if (line.size() > kLongestLine) {
+                outOfMemory = true;
+                break;
+            }
             Record record;
             record.text = now + (line.data() - was);
             record.length = static_cast<std::uint32_t>(line.size());

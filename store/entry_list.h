@@ -75,6 +75,10 @@ public:
 
     explicit EntryList(Collation collation = Collation::forEnvironment());
 
+    // The longest line the list stores (4 GiB less a byte): adding a longer one fails as when
+    // memory runs out (insertError), and replacing all lines keeps those before it.
+    static constexpr std::size_t kLongestLine = UINT32_MAX;
+
     int count() const { return static_cast<int>(mOrder.size()); }
     std::string lineAt(int position) const; // throws listIndexError
     // The line itself, without a copy; it stays valid until the list next changes.

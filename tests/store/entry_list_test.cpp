@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <utility>
 
 using namespace lendlist;
@@ -302,6 +304,89 @@ TEST(EntryListReplaceDeathTest, WithoutMemoryTheOldLineStays)
             std::_Exit(kept ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Bytes of 'x', as many as asked for, on a couple of megabytes of memory: one piece of shared
+// memory mapped again and again, side by side.
+class RepeatedBytes {
+public:
+    explicit RepeatedBytes(std::size_t size)
+        : mSize((size + kPiece - 1) / kPiece * kPiece)
+    {
+        const int piece = ::memfd_create("lendlist-test-bytes", MFD_CLOEXEC);
+        const std::string bytes(kPiece, 'x');
+        if (piece < 0 || ::write(piece, bytes.data(), bytes.size()) != kPiece)
+            return;
+        void* at =
+            ::mmap(nullptr, mSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (at == MAP_FAILED)
+            return;
+        mAt = static_cast<char*>(at);
+        for (std::size_t offset = 0; offset < mSize; offset += kPiece)
+            if (::mmap(mAt + offset, kPiece, PROT_READ, MAP_SHARED | MAP_FIXED, piece, 0) ==
+                MAP_FAILED) {
+                ::munmap(mAt, mSize);
+                mAt = nullptr;
+                break;
+            }
+        ::close(piece);
+        mView = std::string_view(mAt == nullptr ? "" : mAt, mAt == nullptr ? 0 : size);
+    }
+    ~RepeatedBytes()
+    {
+        if (mAt != nullptr)
+            ::munmap(mAt, mSize);
+    }
+    RepeatedBytes(const RepeatedBytes&) = delete;
+    RepeatedBytes& operator=(const RepeatedBytes&) = delete;
+
+    std::string_view view() const { return mView; }
+
+private:
+    static constexpr std::size_t kPiece = std::size_t{2} << 20;
+    std::size_t mSize;
+    char* mAt = nullptr;
+    std::string_view mView;
+};
+
+// Whether a line of 4 GiB and a byte is refused when added and when replacing all lines, where
+// the line before it stays.
+bool longLineRefused()
+{
+    const RepeatedBytes huge(std::size_t{UINT32_MAX} + 1);
+    if (huge.view().empty())
+        return false;
+#if !defined(__SANITIZE_ADDRESS__)
+    // Should the line be copied after all, that fails at once instead of taking 4 GiB.
+    rlimit space{};
+    ::getrlimit(RLIMIT_AS, &space);
+    space.rlim_cur = virtualBytes() + (std::size_t{256} << 20);
+    if (::setrlimit(RLIMIT_AS, &space) != 0)
+        return false;
+#endif
+    EntryList list{Collation("en_US")};
+    std::string replaceMessage;
+    try {
+        const std::string_view lines[] = {"b", huge.view(), "a"};
+        list.replaceAllLines(lines);
+    } catch (const StoreError& error) {
+        replaceMessage = error.what();
+    }
+    std::string addMessage;
+    try {
+        list.addLine(huge.view());
+    } catch (const StoreError& error) {
+        addMessage = error.what();
+    }
+    return replaceMessage == "Unable to insert a line" && addMessage == "Unable to insert a line" &&
+           list.allLines() == Lines{"b"};
+}
+
+// A line of 4 GiB or more does not fit a line's record: it is refused as a line that memory
+// cannot hold, never stored cut to its length modulo 4 GiB.
+TEST(EntryListLongestLineDeathTest, ALineOf4GiBOrMoreIsRefusedNotCut)
+{
+    EXPECT_EXIT(std::_Exit(longLineRefused() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(EntryListTest, ReplaceAllLinesSortsAndNotifiesOnce)
