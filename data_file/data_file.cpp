@@ -7,6 +7,7 @@
 #include "data_file/list_text.h"
 #include "data_file/rescue_copy.h"
 #include "data_file/save_temporary.h"
+#include "data_file/unread_tail.h"
 #include "store/entry_list.h"
 #include "store/memory_hints.h"
 #include "store/store_error.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -128,6 +130,30 @@ std::string whereLinkLeads(const std::string& link)
     std::string path = folder;
     std::free(folder);
     return (path == "/" ? "" : path) + text.substr(slash);
+}
+
+// Where the lines the list kept of its adopted text end, line end included: all before it was
+// stored, none after (a list stores the lines of a text in their order until memory runs out).
+off_t endOfKeptLines(const EntryList& list)
+{
+    const std::string_view text = list.adoptedText();
+    const auto from = reinterpret_cast<std::uintptr_t>(text.data());
+    std::size_t end = 0;
+    bool any = false;
+    list.forEachLine([&](std::string_view line) {
+        const auto at = reinterpret_cast<std::uintptr_t>(line.data());
+        if (at >= from && at - from + line.size() <= text.size()) {
+            end = std::max(end, static_cast<std::size_t>(at - from) + line.size());
+            any = true;
+        }
+    });
+    if (!any)
+        return 0;
+    if (end < text.size() && text[end] == '\r')
+        ++end;
+    if (end < text.size() && text[end] == '\n')
+        ++end;
+    return static_cast<off_t>(end);
 }
 
 bool moveNoReplace(const std::string& from, const std::string& to)
@@ -360,6 +386,16 @@ void DataFile::load(EntryList& list)
 
     ReadResult read = ReadResult::Whole;
     std::string readError;
+    bool adopting = false;
+    mUnreadFrom.reset();
+    // Memory ran out: the list holds the lines before some point of the file, and the save
+    // writes the rest back after them.
+    const auto cutShort = [&] {
+        mFileAtRisk = true;
+        if (read == ReadResult::Whole)
+            mUnreadFrom = adopting ? endOfKeptLines(list) : 0;
+        return insertError();
+    };
     try {
         // The list keeps the read buffer as it is, its lines views into it: the file's bytes
         // are held once and never copied. They are also the lines a later merge starts from.
@@ -376,14 +412,15 @@ void DataFile::load(EntryList& list)
                 read = ReadResult::Short;
         }
         std::vector<std::string_view> lines = splitDataText(bytes);
+        adopting = true;
         list.adoptText(std::move(bytes), std::move(lines));
         baselineFromList(list);
     } catch (const std::bad_alloc&) {
-        mFileAtRisk = true;
-        throw insertError();
+        throw cutShort();
     } catch (const std::length_error&) {
-        mFileAtRisk = true;
-        throw insertError();
+        throw cutShort();
+    } catch (const StoreError&) {
+        throw cutShort(); // the list's own: it kept the lines it could
     } catch (...) {
         mFileAtRisk = true;
         throw;
@@ -407,20 +444,30 @@ void DataFile::save(EntryList& list, Then then)
 {
     const FolderLock lock(folderOf(mFileName));
     bool merged = false;
+    std::optional<UnreadTail> tail;
+    UniqueFd tailFd;
     for (int look = 1;; ++look) {
         Target target = resolve();
         refuseForeign(target);
         removeStrayTemporaries(target.path.empty() ? mFileName : target.path);
 
         if (mFileAtRisk && (target.status || target.link)) {
-            // The load could not read it whole: what it holds beyond the list is kept.
-            keepAside(target, "unread", mKeptUnreadFile);
-            mFileAtRisk = false;
-            mUnreadKept = true;
-            target = resolve();
-            // Kept, it is ours to replace: a failed save does not keep it again.
-            if (target.status)
-                mKnown = identityOf(*target.status);
+            // The lines the list could not take stay in the file, after the list's own, as long
+            // as it is still the file loaded (or last saved). Anything else it holds beyond the
+            // list is kept under a backup name.
+            tail.reset();
+            if (mUnreadFrom && target.status && mKnown && sameVersion(*mKnown, *target.status))
+                tail = unreadTailOf(target, tailFd);
+            if (!tail || tail->dataAfterNul) {
+                keepAside(target, "unread", mKeptUnreadFile);
+                mUnreadKept = true;
+                target = resolve();
+                // Kept, it is ours to replace: a failed save does not keep it again.
+                if (target.status)
+                    mKnown = identityOf(*target.status);
+            }
+            if (!tail)
+                mFileAtRisk = false;
         } else if (target.status && !(mKnown && sameVersion(*mKnown, *target.status))) {
             std::string theirs;
             const Merge merge = mergeTheirs(target, list, theirs);
@@ -439,7 +486,7 @@ void DataFile::save(EntryList& list, Then then)
         if (target.status && ::geteuid() != 0 &&
             ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)
             throw cannotCreate(mFileName, lastSystemError());
-        if (replaceFile(target, list))
+        if (replaceFile(target, list, tail ? &*tail : nullptr, tailFd.get()))
             break;
         if (look == kLooks)
             throw cannotCreate(mFileName, systemErrorText(EBUSY));
@@ -574,12 +621,29 @@ void DataFile::keepAside(const Target& target, const char* kind, std::string& ke
     keptName = kept;
 }
 
-// Steps 4 to 6 of the save. False when the file changed before the rename could happen.
-bool DataFile::replaceFile(const Target& target, const EntryList& list)
+// The lines of the file the list could not take at the load, in the file that `target` is (opened
+// at `fd`); none where it cannot be read.
+std::optional<UnreadTail> DataFile::unreadTailOf(const Target& target, UniqueFd& fd) const
+{
+    fd.reset(
+        ::open(target.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    UnreadTail tail;
+    if (!fd || ::fstat(fd.get(), &status) != 0 || !sameVersion(*mKnown, status) ||
+        !findUnreadTail(fd.get(), std::min(*mUnreadFrom, status.st_size), status.st_size, tail))
+        return std::nullopt;
+    return tail;
+}
+
+// Steps 4 to 6 of the save, with the lines the load left unread after the list's. False when
+// the file changed before the rename could happen.
+bool DataFile::replaceFile(const Target& target, const EntryList& list, const UnreadTail* tail,
+                           int tailFd)
 {
     SaveTemporary temporary(target.path);
     if (temporary.get() < 0) {
-        if ((errno == EACCES || errno == EPERM || errno == EROFS) && target.status) {
+        // Rewritten in place, the file could not give its unread lines while they are written.
+        if ((errno == EACCES || errno == EPERM || errno == EROFS) && target.status && !tail) {
             rewriteInPlace(target, list);
             return true;
         }
@@ -591,7 +655,10 @@ bool DataFile::replaceFile(const Target& target, const EntryList& list)
         throw cannotCreate(mFileName, lastSystemError());
 
     // The rename must not put a file in place whose bytes never reached the disk.
-    if (!writeListText(temporary.get(), list) || ::fsync(temporary.get()) != 0)
+    off_t listEnd = 0;
+    if (!writeListText(temporary.get(), list) ||
+        (listEnd = ::lseek(temporary.get(), 0, SEEK_CUR)) < 0 ||
+        (tail && !copyUnreadTail(tailFd, *tail, temporary.get())) || ::fsync(temporary.get()) != 0)
         throw streamWriteError(lastSystemError());
     if (!stillThere(target.path, target.status))
         return false;
@@ -606,6 +673,8 @@ bool DataFile::replaceFile(const Target& target, const EntryList& list)
     else
         mKnown.reset();
     mUnreadKept = false;
+    if (tail)
+        mUnreadFrom = listEnd;
     // The new file is in place, but a power cut may still undo the rename: no save yet.
     if (!durable)
         throw streamWriteError(syncError);

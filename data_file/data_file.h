@@ -12,6 +12,8 @@
 namespace lendlist {
 
 class EntryList;
+class UniqueFd;
+struct UnreadTail;
 
 inline constexpr char kDataFileName[] = "Data.bvk";
 
@@ -101,7 +103,9 @@ private:
     enum class Merge { Merged, Unchanged, Impossible };
     Merge mergeTheirs(const Target& target, EntryList& list, std::string& theirs);
     void keepAside(const Target& target, const char* kind, std::string& keptName) const;
-    bool replaceFile(const Target& target, const EntryList& list);
+    std::optional<UnreadTail> unreadTailOf(const Target& target, UniqueFd& fd) const;
+    bool replaceFile(const Target& target, const EntryList& list, const UnreadTail* tail,
+                     int tailFd);
     void rewriteInPlace(const Target& target, const EntryList& list);
     void remember(const struct stat& status, const Target& target);
     std::string_view baselineText(const EntryList& list) const;
@@ -109,7 +113,9 @@ private:
 
     std::string mFileName;
     bool mFileAtRisk = false;
-    bool mUnreadKept = false;       // kept as unread, and not replaced yet
+    bool mUnreadKept = false; // kept as unread, and not replaced yet
+    // The load ran out of memory: the lines from here on are not in the list, only in the file.
+    std::optional<off_t> mUnreadFrom;
     std::optional<Identity> mKnown; // the file loaded or last saved (or our own failed write)
     bool mKnownThroughLink = false; // the name was a symbolic link then
     std::string mKnownPath;         // where the link led (empty: nowhere)

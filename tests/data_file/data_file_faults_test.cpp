@@ -757,6 +757,7 @@ TEST(KilledSave, LeavesARecognisableTemporaryThatTheNextLoadRemoves)
 struct BigFile {
     const char* name;
     void (*make)();
+    std::string (*savedAfterNew)(); // what the save writes after the line added
     friend void PrintTo(const BigFile& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -765,31 +766,36 @@ protected:
     lendlist::testing::WorkingFolder folder;
 };
 
-// The list then never held the whole file: it is kept before the save writes the list.
-TEST_P(OutOfMemory, ShowsTheListsMessageAndKeepsTheFile)
+// The list then never held the whole file: the lines it could not take stay in the file, after
+// the list's own, so that nothing is lost and the next start shows them all where memory allows.
+TEST_P(OutOfMemory, ShowsTheListsMessageAndKeepsEveryLineInTheFile)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "NOT RUN under AddressSanitizer, which cannot run under an address-space "
                     "limit";
 #endif
     GetParam().make();
-    const ino_t original = inodeOf("Data.bvk");
-    const Outcome outcome = run({STORE_PROBE, "memory=128", "load", "add=new", "save"}, ".");
-    EXPECT_EQ(outcome.output, "Unable to insert a line\nok\n") << describeStatus(outcome.status);
-    EXPECT_EQ(namesIn("."), (Names{"Data.bvk", "Data.bvk.unread"}));
-    EXPECT_EQ(inodeOf("Data.bvk.unread"), original);
-    EXPECT_EQ(readBytes("Data.bvk"), "new\r\n");
+    const Outcome outcome =
+        run({STORE_PROBE, "memory=128", "load", "add=new", "save", "add=more", "save"}, ".");
+    EXPECT_EQ(outcome.output, "Unable to insert a line\nok\nok\n")
+        << describeStatus(outcome.status);
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+    EXPECT_TRUE(sameBytes(readBytes("Data.bvk"), "more\r\nnew\r\n" + GetParam().savedAfterNew()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, OutOfMemory,
-    ::testing::Values(BigFile{"read_buffer_of_a_sparse_64_gib_file",
-                              [] {
-                                  writeBytes("Data.bvk", "");
-                                  fs::resize_file("Data.bvk", std::uintmax_t{64} << 30);
-                              }},
-                      BigFile{"lines_of_a_16_mib_file",
-                              [] { writeBytes("Data.bvk", std::string(16 << 20, '\n')); }}),
+    ::testing::Values(
+        // Its holes read as NULs, where the text ends.
+        BigFile{"read_buffer_of_a_sparse_64_gib_file",
+                [] {
+                    writeBytes("Data.bvk", "kept\r\nlines\n");
+                    fs::resize_file("Data.bvk", std::uintmax_t{64} << 30);
+                },
+                [] { return std::string("kept\r\nlines\n"); }},
+        BigFile{"lines_of_a_16_mib_file",
+                [] { writeBytes("Data.bvk", "a\r\n" + std::string(16 << 20, '\n') + "z"); },
+                [] { return "a\r\n" + std::string(16 << 20, '\n') + "z"; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
