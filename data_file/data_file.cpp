@@ -481,6 +481,11 @@ void DataFile::save(EntryList& list, Then then)
             }
         }
 
+        // A file that holds the list already is left alone: a new time stamp on it would make
+        // a sync tool take it for a new version, and the other computer's changes for a
+        // conflict.
+        if (target.status && holdsList(*target.status, list))
+            break;
         if (target.status && isReadOnly(*target.status))
             throw cannotCreate(mFileName, systemErrorText(EACCES));
         if (target.status && ::geteuid() != 0 &&
@@ -534,6 +539,27 @@ std::string_view DataFile::baselineText(const EntryList& list) const
     return mBaseline == Baseline::ListText ? list.adoptedText() : std::string_view(mBaselineText);
 }
 
+// Whether the file is the one whose text we know (loaded, merged or written) and that text is
+// the list's, byte for byte: every line in list order, each followed by CR LF, and nothing more.
+bool DataFile::holdsList(const struct stat& status, const EntryList& list) const
+{
+    if (mFileAtRisk || !mKnown || !sameVersion(*mKnown, status) || mBaseline == Baseline::Unknown)
+        return false;
+    if (mBaseline == Baseline::ListText && (list.adoptedText().data() != mListText.data() ||
+                                            list.adoptedText().size() != mListText.size()))
+        return false;
+    const std::string_view text = baselineText(list);
+    std::size_t at = 0;
+    bool same = true;
+    list.forEachLine([&](std::string_view line) {
+        same = same && text.size() - at >= line.size() + 2 &&
+               text.compare(at, line.size(), line) == 0 && text[at + line.size()] == '\r' &&
+               text[at + line.size() + 1] == '\n';
+        at += line.size() + 2;
+    });
+    return same && at == text.size();
+}
+
 void DataFile::baselineFromList(const EntryList& list)
 {
     mBaselineText = std::string();
@@ -570,7 +596,7 @@ DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std
         ours.reserve(static_cast<std::size_t>(list.count()));
         list.forEachLine([&ours](std::string_view line) { ours.push_back(line); });
         const std::vector<std::string_view> lines =
-            mergeLines(splitDataText(baselineText(list)), std::move(ours), splitDataText(theirs));
+            mergeLines(splitDataText(baselineText(list)), ours, splitDataText(theirs));
         text = joined([&lines](const auto& visit) {
             for (const std::string_view line : lines)
                 visit(line);

@@ -60,7 +60,8 @@ public:
     // gets the other writer's lines, plus the lines added here, less the lines deleted here. The
     // list then holds that merged list. Throws StoreError "Cannot create file ..." or "Stream
     // write error"; the file on disk then stays as it was (or, rewritten in place, a rescue copy
-    // holds the list).
+    // holds the list). A file that already holds the list, byte for byte, is not written at
+    // all: it keeps its time stamps, and a sync tool sees no new version of it.
     void save(EntryList& list, Then then = Then::End);
 
     // False after a load that could not read the whole file (the list then holds what could be
@@ -109,6 +110,7 @@ private:
     void rewriteInPlace(const Target& target, const EntryList& list);
     void remember(const struct stat& status, const Target& target);
     std::string_view baselineText(const EntryList& list) const;
+    bool holdsList(const struct stat& status, const EntryList& list) const;
     void baselineFromList(const EntryList& list);
 
     std::string mFileName;
