@@ -383,6 +383,10 @@ void DataFile::load(EntryList& list)
         throw cannotOpen(mFileName);
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     mKnown = identityOf(status);
+    // A save that failed (a way out, a rewrite in place that did not finish) left the list there.
+    if (const std::string copy = newerRescueCopy(mFileName, status.st_mtim); !copy.empty())
+        mNotices.push_back("A rescue copy of the list newer than " + mFileName + " is kept as " +
+                           copy);
 
     ReadResult read = ReadResult::Whole;
     std::string readError;
@@ -726,6 +730,13 @@ void DataFile::rewriteInPlace(const Target& target, const EntryList& list)
         rescue = writeRescueCopy(list);
     } catch (const StoreError&) {
     }
+    // Room for the whole text first, where the file system can promise it: a full disk then
+    // leaves the file as it was instead of cut inside a line.
+    const auto size = static_cast<off_t>(list.lineBytes(0, static_cast<std::size_t>(list.count())) +
+                                         2 * static_cast<std::uint64_t>(list.count()));
+    if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+        throw streamWriteError(lastSystemError()); // the rescue copy stays: it holds the list
     const bool written = writeListText(fd.get(), list) &&
                          ::ftruncate(fd.get(), ::lseek(fd.get(), 0, SEEK_CUR)) == 0 &&
                          ::fsync(fd.get()) == 0;

@@ -24,6 +24,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <tuple>
 #include <unistd.h>
 #include <vector>
@@ -655,6 +656,50 @@ TEST_F(Unprivileged, AFailedRewriteInPlaceDoesNotStopTheNextSave)
     const std::string saved = readBytes(folder.path() / "after" / "Data.bvk");
     EXPECT_EQ(saved.size(), 1000 * 53 + 10u);
     EXPECT_TRUE(saved.ends_with("old line\r\n"));
+}
+
+// The disk is full before the rewrite in place begins: the file stays whole as it was, the list
+// is in the rescue copy, and the next start tells where.
+constexpr char kFullDiskBeforeInPlaceScript[] = R"(set -e
+mount -t tmpfs -o size=64k lendlist-test "$1"
+echo mounted
+cd "$1"
+chmod 777 .
+mkdir data
+printf 'old line\r\n' > data/Data.bvk
+head -c 36864 /dev/zero > filler
+chown "$3" data/Data.bvk filler
+chmod 555 data
+cd data
+setpriv --reuid="$3" --regid="$3" --clear-groups "$2" load many=1000 save
+cp Data.bvk "$4/Data.bvk"
+setpriv --reuid="$3" --regid="$3" --clear-groups "$2" load
+)";
+
+TEST_F(Unprivileged, AFullDiskLeavesAFileRewrittenInPlaceWholeAndTheNextStartTellsOfTheRescue)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "NOT RUN: a full disk under a folder the user cannot write needs root";
+    writeBytes(state / "probe", "");
+    if (::setxattr((state / "probe").c_str(), "user.test", "x", 1, 0) != 0)
+        GTEST_SKIP() << "NOT RUN: the state folder's file system keeps no attributes of users";
+    fs::remove(state / "probe");
+    fs::create_directory(folder.path() / "disk");
+    fs::create_directory(folder.path() / "after");
+    const Outcome outcome = run({"unshare", "-m", "sh", "-c", kFullDiskBeforeInPlaceScript, "sh",
+                                 (folder.path() / "disk").string(), probePath.string(),
+                                 std::to_string(kProbeUser), (folder.path() / "after").string()},
+                                folder.path());
+    if (!outcome.output.starts_with("mounted\n"))
+        GTEST_SKIP() << "NOT RUN: no private mount namespace with a tmpfs: " << outcome.output;
+    EXPECT_EQ(readBytes(folder.path() / "after" / "Data.bvk"), "old line\r\n");
+    const std::string told = "mounted\nok\nStream write error\nok\nnotice: A rescue copy of the "
+                             "list newer than Data.bvk is kept as " +
+                             (state / "lendlist" / "Data.bvk.rescue-").string();
+    EXPECT_TRUE(outcome.output.starts_with(told)) << outcome.output;
+    ASSERT_EQ(namesIn(state / "lendlist").size(), 1u);
+    EXPECT_EQ(fs::file_size(state / "lendlist" / *namesIn(state / "lendlist").begin()),
+              1000 * 53 + 10u);
 }
 
 // Where the file system takes no locks (NFS without its lock manager), saving goes on without.

@@ -8,9 +8,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace lendlist;
@@ -175,3 +177,18 @@ INSTANTIATE_TEST_SUITE_P(
                                 },
                                 true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Told at a start: the newest copy of this folder's list written after its file was, and no
+// copy of another folder's list.
+TEST_F(RescueCopy, ACopyNewerThanItsFileIsFoundAndOnlyThen)
+{
+    writeBytes("Data.bvk", "a\r\n");
+    const fs::path copy = writeRescueCopy(list);
+    if (::getxattr(copy.c_str(), "user.lendlist.list", nullptr, 0) < 0)
+        GTEST_SKIP() << "NOT RUN: the state folder's file system keeps no attributes of users";
+    const timespec before{1, 0};
+    const timespec after{std::numeric_limits<time_t>::max(), 0};
+    EXPECT_EQ(newerRescueCopy("Data.bvk", before), copy.string());
+    EXPECT_EQ(newerRescueCopy("Data.bvk", after), "");
+    EXPECT_EQ(newerRescueCopy("other/Data.bvk", before), "");
+}
