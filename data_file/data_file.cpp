@@ -385,7 +385,7 @@ void DataFile::load(EntryList& list)
     mKnown = identityOf(status);
     // A save that failed (a way out, a rewrite in place that did not finish) left the list there.
     if (const std::string copy = newerRescueCopy(mFileName, status.st_mtim); !copy.empty())
-        mNotices.push_back("A rescue copy of the list newer than " + mFileName + " is kept as " +
+        mWarnings.push_back("A rescue copy of the list newer than " + mFileName + " is kept as " +
                            copy);
 
     ReadResult read = ReadResult::Whole;
@@ -408,7 +408,7 @@ void DataFile::load(EntryList& list)
         if (read == ReadResult::Failed)
             readError = lastSystemError();
         if (hasDataAfterNul(bytes)) {
-            mNotices.push_back(mFileName +
+            mWarnings.push_back(mFileName +
                                " holds text after a NUL byte, which the list leaves out; the "
                                "next save keeps the whole file as " +
                                mFileName + ".unread");

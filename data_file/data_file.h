@@ -84,7 +84,7 @@ public:
 
     // What the user should know of the last load: text it left out, a rescue copy newer than
     // the file. Each is told once: the list empties as it is taken.
-    std::vector<std::string> takeNotices() { return std::exchange(mNotices, {}); }
+    std::vector<std::string> takeWarnings() { return std::exchange(mWarnings, {}); }
 
     // The backup names used by the last saves, once files were kept.
     const std::string& keptUnreadFile() const { return mKeptUnreadFile; }
@@ -126,7 +126,7 @@ private:
     std::string_view mListText; // the list's adopted text when it was the baseline
     std::string mKeptUnreadFile;
     std::string mKeptChangedFile;
-    std::vector<std::string> mNotices;
+    std::vector<std::string> mWarnings;
 };
 
 } // namespace lendlist

@@ -69,8 +69,8 @@ MainWindow::MainWindow(QWidget* parent)
             Application::reportError(error);
         }
     }
-    for (const std::string& notice : mDataFile->takeNotices())
-        Application::reportError(QString::fromLatin1(notice));
+    for (const std::string& warning : mDataFile->takeWarnings())
+        Application::reportError(QString::fromLatin1(warning));
     mAboutWindow = new AboutWindow(this);
     mAboutWindow->keepUncovered(ui->windowButtons);
 

@@ -693,7 +693,7 @@ TEST_F(Unprivileged, AFullDiskLeavesAFileRewrittenInPlaceWholeAndTheNextStartTel
     if (!outcome.output.starts_with("mounted\n"))
         GTEST_SKIP() << "NOT RUN: no private mount namespace with a tmpfs: " << outcome.output;
     EXPECT_EQ(readBytes(folder.path() / "after" / "Data.bvk"), "old line\r\n");
-    const std::string told = "mounted\nok\nStream write error\nok\nnotice: A rescue copy of the "
+    const std::string told = "mounted\nok\nStream write error\nok\nwarning: A rescue copy of the "
                              "list newer than Data.bvk is kept as " +
                              (state / "lendlist" / "Data.bvk.rescue-").string();
     EXPECT_TRUE(outcome.output.starts_with(told)) << outcome.output;

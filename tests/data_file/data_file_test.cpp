@@ -753,8 +753,8 @@ TEST_F(DataFileTest, TextAfterANulIsKeptBeforeTheFirstSave)
     file.load(list);
     EXPECT_EQ(list.count(), 10);
     EXPECT_FALSE(file.fullyRead());
-    EXPECT_EQ(file.takeNotices().size(), 1u);
-    EXPECT_TRUE(file.takeNotices().empty()) << "told twice";
+    EXPECT_EQ(file.takeWarnings().size(), 1u);
+    EXPECT_TRUE(file.takeWarnings().empty()) << "told twice";
 
     list.addLine("new");
     file.save(list);
@@ -768,7 +768,7 @@ TEST_F(DataFileTest, NulsAloneAtTheEndLoseNothing)
     writeBytes("Data.bvk", "a\r\n" + std::string(100, '\0'));
     file.load(list);
     EXPECT_TRUE(file.fullyRead());
-    EXPECT_TRUE(file.takeNotices().empty());
+    EXPECT_TRUE(file.takeWarnings().empty());
     file.save(list);
     EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
 }

@@ -9,7 +9,7 @@
 //   remove=PATH remove a file (to free space, say)
 //
 // load and save print one line each: "ok" or the error's message; then load prints what the
-// user is told beside, a line "notice: ..." each.
+// user is told beside, a line "warning: ..." each.
 
 #include "data_file/data_file.h"
 #include "store/entry_line.h"
@@ -59,8 +59,8 @@ int main(int argc, char** argv)
         const std::string_view step = argv[i];
         if (step == "load") {
             report([&] { file.load(list); });
-            for (const std::string& notice : file.takeNotices())
-                std::printf("notice: %s\n", notice.c_str());
+            for (const std::string& warning : file.takeWarnings())
+                std::printf("warning: %s\n", warning.c_str());
         } else if (step == "save") {
             report([&] { file.save(list); });
         } else if (step.starts_with("add=")) {
