@@ -380,7 +380,10 @@ void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn()
         QCOMPARE(program.window.entries().lineAt(1), std::string("zither"));
     } else {
         QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
-        QVERIFY(!std::filesystem::exists(rescues));
+        // The folder keeps what the save wrote, for a later merge; no rescue copy.
+        if (std::filesystem::exists(rescues))
+            for (const auto& entry : std::filesystem::directory_iterator(rescues))
+                QVERIFY(!entry.path().filename().string().starts_with("Data.bvk.rescue-"));
     }
 }
 
