@@ -1,8 +1,11 @@
 #include "data_file/data_file.h"
 
+#include "data_file/base_store.h"
+#include "data_file/conflict_copies.h"
 #include "data_file/file_attributes.h"
 #include "data_file/file_names.h"
 #include "data_file/folder_lock.h"
+#include "data_file/line_hash.h"
 #include "data_file/line_merge.h"
 #include "data_file/list_text.h"
 #include "data_file/rescue_copy.h"
@@ -24,6 +27,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace lendlist {
 namespace {
@@ -216,6 +220,38 @@ std::string joinDataText(const std::vector<std::string>& lines)
     });
 }
 
+namespace {
+
+std::vector<std::uint64_t> lineHashesOf(std::string_view text)
+{
+    std::vector<std::uint64_t> hashes;
+    const std::vector<std::string_view> lines = splitDataText(text);
+    hashes.reserve(lines.size());
+    for (const std::string_view line : lines)
+        hashes.push_back(lineHash(line));
+    return hashes;
+}
+
+VersionDigest digestOfText(std::string_view text)
+{
+    VersionDigest digest;
+    for (const std::string_view line : splitDataText(text))
+        digest.add(lineHash(line));
+    return digest;
+}
+
+} // namespace
+
+// A conflict copy as read: which file it was, its text, and whether it is only a version of
+// ours (what the list started from), which brings nothing new.
+struct DataFile::Copy {
+    std::string name;
+    DataFile::Identity identity;
+    std::string text;
+    VersionDigest digest;
+    bool ours = false;
+};
+
 // What stands at the file's name at the moment.
 struct DataFile::Target {
     bool link = false;    // the name is a symbolic link
@@ -386,7 +422,7 @@ void DataFile::load(EntryList& list)
     // A save that failed (a way out, a rewrite in place that did not finish) left the list there.
     if (const std::string copy = newerRescueCopy(mFileName, status.st_mtim); !copy.empty())
         mWarnings.push_back("A rescue copy of the list newer than " + mFileName + " is kept as " +
-                           copy);
+                            copy);
 
     ReadResult read = ReadResult::Whole;
     std::string readError;
@@ -409,9 +445,9 @@ void DataFile::load(EntryList& list)
             readError = lastSystemError();
         if (hasDataAfterNul(bytes)) {
             mWarnings.push_back(mFileName +
-                               " holds text after a NUL byte, which the list leaves out; the "
-                               "next save keeps the whole file as " +
-                               mFileName + ".unread");
+                                " holds text after a NUL byte, which the list leaves out; the "
+                                "next save keeps the whole file as " +
+                                mFileName + ".unread");
             if (read == ReadResult::Whole)
                 read = ReadResult::Short;
         }
@@ -433,6 +469,13 @@ void DataFile::load(EntryList& list)
         mFileAtRisk = true;
     if (read == ReadResult::Failed)
         throw cannotOpen(mFileName, readError);
+    // What a sync tool left beside the file comes in now; the copies leave the folder at the
+    // next save.
+    if (!mFileAtRisk) {
+        std::vector<Copy> copies = readCopies(target, list);
+        if (!copies.empty())
+            takeInCopies(target, list, copies);
+    }
 }
 
 // The save, as one transaction:
@@ -450,10 +493,14 @@ void DataFile::save(EntryList& list, Then then)
     bool merged = false;
     std::optional<UnreadTail> tail;
     UniqueFd tailFd;
+    std::vector<Copy> copies;
+    Target target;
     for (int look = 1;; ++look) {
-        Target target = resolve();
+        target = resolve();
         refuseForeign(target);
         removeStrayTemporaries(target.path.empty() ? mFileName : target.path);
+        if (look == 1)
+            copies = readCopies(target, list);
 
         if (mFileAtRisk && (target.status || target.link)) {
             // The lines the list could not take stay in the file, after the list's own, as long
@@ -473,8 +520,17 @@ void DataFile::save(EntryList& list, Then then)
             if (!tail)
                 mFileAtRisk = false;
         } else if (target.status && !(mKnown && sameVersion(*mKnown, *target.status))) {
+            // Where a sync tool set what we started from aside as a conflict copy, the file now
+            // at the name grew from what that version started from, not from it.
+            MergeBase against = MergeBase::Baseline;
+            if (std::any_of(copies.begin(), copies.end(),
+                            [](const Copy& copy) { return copy.ours; })) {
+                const StoredBase* stored = storedBase(target);
+                against = stored && baselineIsStoredSave(list, *stored) ? MergeBase::Stored
+                                                                        : MergeBase::None;
+            }
             std::string theirs;
-            const Merge merge = mergeTheirs(target, list, theirs);
+            const Merge merge = mergeTheirs(target, list, theirs, against);
             if (merge == Merge::Merged) {
                 merged = true;
             } else if (merge == Merge::Impossible) {
@@ -485,21 +541,34 @@ void DataFile::save(EntryList& list, Then then)
             }
         }
 
+        if (!copies.empty()) {
+            takeInCopies(target, list, copies);
+            copies.clear();
+        }
         // A file that holds the list already is left alone: a new time stamp on it would make
         // a sync tool take it for a new version, and the other computer's changes for a
         // conflict.
         if (target.status && holdsList(*target.status, list))
             break;
+        // The version this save replaces, for a later merge with a version that grew from it.
+        std::optional<std::vector<std::uint64_t>> startedFrom;
+        if (!target.status)
+            startedFrom.emplace();
+        else if (baselineKnown(list))
+            startedFrom = lineHashesOf(baselineText(list));
         if (target.status && isReadOnly(*target.status))
             throw cannotCreate(mFileName, systemErrorText(EACCES));
         if (target.status && ::geteuid() != 0 &&
             ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)
             throw cannotCreate(mFileName, lastSystemError());
-        if (replaceFile(target, list, tail ? &*tail : nullptr, tailFd.get()))
+        if (replaceFile(target, list, tail ? &*tail : nullptr, tailFd.get())) {
+            rememberBase(target, list, startedFrom);
             break;
+        }
         if (look == kLooks)
             throw cannotCreate(mFileName, systemErrorText(EBUSY));
     }
+    keepCopiesAside(target);
 
     // What the file holds now is what a later save merges against.
     if (merged)
@@ -538,6 +607,14 @@ void DataFile::refuseForeign(const Target& target) const
         throw cannotCreate(mFileName);
 }
 
+// Whether we still know the text we loaded or last wrote: the list may have taken another since.
+bool DataFile::baselineKnown(const EntryList& list) const
+{
+    return mBaseline == Baseline::Own ||
+           (mBaseline == Baseline::ListText && list.adoptedText().data() == mListText.data() &&
+            list.adoptedText().size() == mListText.size());
+}
+
 std::string_view DataFile::baselineText(const EntryList& list) const
 {
     return mBaseline == Baseline::ListText ? list.adoptedText() : std::string_view(mBaselineText);
@@ -547,10 +624,7 @@ std::string_view DataFile::baselineText(const EntryList& list) const
 // the list's, byte for byte: every line in list order, each followed by CR LF, and nothing more.
 bool DataFile::holdsList(const struct stat& status, const EntryList& list) const
 {
-    if (mFileAtRisk || !mKnown || !sameVersion(*mKnown, status) || mBaseline == Baseline::Unknown)
-        return false;
-    if (mBaseline == Baseline::ListText && (list.adoptedText().data() != mListText.data() ||
-                                            list.adoptedText().size() != mListText.size()))
+    if (mFileAtRisk || !mKnown || !sameVersion(*mKnown, status) || !baselineKnown(list))
         return false;
     const std::string_view text = baselineText(list);
     std::size_t at = 0;
@@ -574,7 +648,8 @@ void DataFile::baselineFromList(const EntryList& list)
 // Reads the other writer's file and merges it into the list. Impossible, with the list as it
 // was, where it cannot be read whole or the lines we started from are not known; Unchanged where
 // only its times changed (it holds what we started from).
-DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std::string& theirs)
+DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std::string& theirs,
+                                      MergeBase against)
 {
     if (mBaseline == Baseline::Unknown)
         return Merge::Impossible;
@@ -599,8 +674,14 @@ DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std
         std::vector<std::string_view> ours;
         ours.reserve(static_cast<std::size_t>(list.count()));
         list.forEachLine([&ours](std::string_view line) { ours.push_back(line); });
+        const std::vector<std::string_view> theirLines = splitDataText(theirs);
+        const StoredBase* stored = against == MergeBase::Stored ? storedBase(target) : nullptr;
         const std::vector<std::string_view> lines =
-            mergeLines(splitDataText(baselineText(list)), ours, splitDataText(theirs));
+            against == MergeBase::Baseline
+                ? mergeLines(splitDataText(baselineText(list)), ours, theirLines)
+            : against == MergeBase::Stored && stored
+                ? mergeLines(countLines(stored->startedFrom), ours, theirLines)
+                : unionLines(ours, theirLines);
         text = joined([&lines](const auto& visit) {
             for (const std::string_view line : lines)
                 visit(line);
@@ -756,6 +837,176 @@ void DataFile::remember(const struct stat& status, const Target& target)
     mKnown = identityOf(status);
     mKnownThroughLink = target.link;
     mKnownPath = target.link ? target.linkText : std::string();
+}
+
+std::vector<DataFile::TakenIn> DataFile::takeNotices() { return std::exchange(mNotices, {}); }
+
+const StoredBase* DataFile::storedBase(const Target& target)
+{
+    if (!mStoredBaseRead) {
+        mStoredBaseRead = true;
+        if (auto base = BaseStore(realPathOf(target.path.empty() ? mFileName : target.path)).read())
+            mStoredBase = std::make_shared<const StoredBase>(std::move(*base));
+    }
+    return mStoredBase.get();
+}
+
+bool DataFile::baselineIsStoredSave(const EntryList& list, const StoredBase& stored) const
+{
+    return baselineKnown(list) && digestOfText(baselineText(list)) == stored.written;
+}
+
+// The conflict copies beside the file that are not in the list yet: regular files of the user's
+// own, read whole. One still being written, or that cannot be read, waits for the next save.
+std::vector<DataFile::Copy> DataFile::readCopies(const Target& target, const EntryList& list) const
+{
+    std::vector<Copy> copies;
+    const std::string path = target.path.empty() ? mFileName : target.path;
+    const std::vector<std::string> names = conflictCopiesBeside(path);
+    if (names.empty())
+        return copies;
+    const std::string folder = folderOf(path);
+    const bool startKnown = baselineKnown(list);
+    const VersionDigest started = startKnown ? digestOfText(baselineText(list)) : VersionDigest{};
+    for (const std::string& name : names) {
+        UniqueFd fd(::open((folder + "/" + name).c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat status {};
+        if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::geteuid())
+            continue;
+        Copy copy{name, identityOf(status), {}, {}, false};
+        if (std::any_of(mTakenIn.begin(), mTakenIn.end(), [&](const CopyIdentity& taken) {
+                return taken.name == name && sameVersion(taken.identity, status);
+            }))
+            continue;
+        if (readWhole(fd.get(), status.st_size, copy.text) != ReadResult::Whole ||
+            hasDataAfterNul(copy.text))
+            continue;
+        copy.digest = digestOfText(copy.text);
+        copy.ours = startKnown && copy.digest == started;
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+// The list stops being the keeper of the text we started from: it is about to take another.
+void DataFile::moveBaselineOutOfList(const EntryList& list)
+{
+    if (mBaseline != Baseline::ListText)
+        return;
+    mBaselineText = std::string(list.adoptedText());
+    mBaseline = Baseline::Own;
+}
+
+// Each copy merged into the list three ways, against the version it and ours grew from: where
+// the copy is our own last save (the file at the name is then theirs), or where the list started
+// from our own last save (the copy is then theirs), that save's own start. Where neither, no
+// base is known, and every line of both is kept.
+void DataFile::takeInCopies(const Target& target, EntryList& list, std::vector<Copy>& copies)
+{
+    const StoredBase* stored = storedBase(target);
+    const bool startedFromStoredSave = stored && baselineIsStoredSave(list, *stored);
+    for (Copy& copy : copies) {
+        TakenIn notice{copy.name, {}, 0, 0, true};
+        if (!copy.ours) {
+            std::vector<std::string_view> ours;
+            ours.reserve(static_cast<std::size_t>(list.count()));
+            list.forEachLine([&ours](std::string_view line) { ours.push_back(line); });
+            const std::vector<std::string_view> theirs = splitDataText(copy.text);
+            MergeChanges changes;
+            std::vector<std::string_view> lines;
+            if (stored && (startedFromStoredSave || copy.digest == stored->written)) {
+                lines = mergeLines(countLines(stored->startedFrom), ours, theirs, &changes);
+            } else {
+                lines = unionLines(ours, theirs, &changes);
+                notice.baseKnown = false;
+            }
+            notice.added = changes.added;
+            notice.removed = changes.removed;
+            std::string text = joined([&lines](const auto& visit) {
+                for (const std::string_view line : lines)
+                    visit(line);
+            });
+            moveBaselineOutOfList(list);
+            std::vector<std::string_view> merged = splitDataText(text);
+            list.adoptText(std::move(text), std::move(merged));
+        }
+        mTakenIn.push_back({copy.name, copy.identity});
+        mNotices.push_back(std::move(notice));
+    }
+}
+
+// After a save, the copies in the list leave the synced folder for the state folder (a sync tool
+// then takes them away on the other computer too): renamed where both lie on one file system,
+// else copied and synced before the copy beside the file goes. A copy that changed since it was
+// read stays, to be merged again.
+void DataFile::keepCopiesAside(const Target& target)
+{
+    if (mTakenIn.empty())
+        return;
+    const std::string folder = folderOf(target.path.empty() ? mFileName : target.path);
+    const std::string keep = BaseStore::folder();
+    if (keep.empty())
+        return;
+    const UniqueFd keepFd(::open(keep.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    for (const CopyIdentity& taken : mTakenIn) {
+        const std::string from = folder + "/" + taken.name;
+        struct stat status {};
+        if (::lstat(from.c_str(), &status) != 0 || !sameVersion(taken.identity, status))
+            continue;
+        std::string kept = underFreeName(keep + "/" + taken.name, [&](const std::string& name) {
+            if (moveNoReplace(from, name))
+                return true;
+            if (errno != EXDEV)
+                return false;
+            UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            UniqueFd out(
+                ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!out)
+                return false;
+            std::string bytes;
+            const bool copied = in &&
+                                readWhole(in.get(), status.st_size, bytes) == ReadResult::Whole &&
+                                ::write(out.get(), bytes.data(), bytes.size()) ==
+                                    static_cast<ssize_t>(bytes.size()) &&
+                                ::fsync(out.get()) == 0;
+            if (!copied || ::unlink(from.c_str()) != 0) {
+                ::unlink(name.c_str());
+                errno = EIO;
+                return false;
+            }
+            return true;
+        });
+        if (kept.empty())
+            continue;
+        for (TakenIn& notice : mNotices)
+            if (notice.name == taken.name && notice.keptAs.empty())
+                notice.keptAs = kept;
+    }
+    if (keepFd)
+        ::fsync(keepFd.get());
+    syncFolder(folder);
+    mTakenIn.clear();
+}
+
+// What this save wrote and the version it replaced, for the next run's merges.
+void DataFile::rememberBase(const Target& target, const EntryList& list,
+                            const std::optional<std::vector<std::uint64_t>>& startedFrom)
+{
+    const BaseStore store(realPathOf(target.path.empty() ? mFileName : target.path));
+    if (!startedFrom) {
+        // Where it started from is not known: a base from an earlier save would mislead.
+        store.forget();
+        mStoredBase.reset();
+        return;
+    }
+    StoredBase base;
+    list.forEachLine([&base](std::string_view line) { base.written.add(lineHash(line)); });
+    base.startedFrom = *startedFrom;
+    store.write(base);
+    mStoredBase = std::make_shared<const StoredBase>(std::move(base));
+    mStoredBaseRead = true;
 }
 
 } // namespace lendlist

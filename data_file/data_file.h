@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +87,19 @@ public:
     // What the user should know of the last load: text it left out, a rescue copy newer than
     // the file. Each is told once: the list empties as it is taken.
     std::vector<std::string> takeWarnings() { return std::exchange(mWarnings, {}); }
+    // A version that a sync tool left beside the file (a conflict copy) and that a load or a
+    // save took into the list. Once a save has succeeded, the copy is moved out of the folder
+    // into the user's state folder, never deleted.
+    struct TakenIn {
+        std::string name;   // the copy's name beside the file
+        std::string keptAs; // where it is now kept (empty: still beside the file)
+        std::size_t added = 0;
+        std::size_t removed = 0;
+        bool baseKnown = true; // false: the version both started from is not known, and every
+                               // line of both was kept
+    };
+    // What came in since the last call, to be told to the user once.
+    std::vector<TakenIn> takeNotices();
 
     // The backup names used by the last saves, once files were kept.
     const std::string& keptUnreadFile() const { return mKeptUnreadFile; }
@@ -102,7 +117,21 @@ private:
     Target resolve() const;
     void refuseForeign(const Target& target) const;
     enum class Merge { Merged, Unchanged, Impossible };
-    Merge mergeTheirs(const Target& target, EntryList& list, std::string& theirs);
+    // What the other writer's file is merged against: what we loaded or last wrote, the
+    // version our stored last save started from, or nothing (every line of both is kept).
+    enum class MergeBase { Baseline, Stored, None };
+    Merge mergeTheirs(const Target& target, EntryList& list, std::string& theirs,
+                      MergeBase against = MergeBase::Baseline);
+    struct Copy;
+    std::vector<Copy> readCopies(const Target& target, const EntryList& list) const;
+    void takeInCopies(const Target& target, EntryList& list, std::vector<Copy>& copies);
+    bool baselineIsStoredSave(const EntryList& list, const struct StoredBase& stored) const;
+    void keepCopiesAside(const Target& target);
+    void rememberBase(const Target& target, const EntryList& list,
+                      const std::optional<std::vector<std::uint64_t>>& startedFrom);
+    bool baselineKnown(const EntryList& list) const;
+    const struct StoredBase* storedBase(const Target& target);
+    void moveBaselineOutOfList(const EntryList& list);
     void keepAside(const Target& target, const char* kind, std::string& keptName) const;
     std::optional<UnreadTail> unreadTailOf(const Target& target, UniqueFd& fd) const;
     bool replaceFile(const Target& target, const EntryList& list, const UnreadTail* tail,
@@ -127,6 +156,15 @@ private:
     std::string mKeptUnreadFile;
     std::string mKeptChangedFile;
     std::vector<std::string> mWarnings;
+    // Conflict copies merged into the list and still beside the file: which file each was.
+    struct CopyIdentity {
+        std::string name;
+        Identity identity;
+    };
+    std::vector<CopyIdentity> mTakenIn;
+    std::vector<TakenIn> mNotices;
+    std::shared_ptr<const struct StoredBase> mStoredBase; // read once, when first needed
+    bool mStoredBaseRead = false;
 };
 
 } // namespace lendlist

@@ -32,8 +32,16 @@ SideCounts countSides(const std::vector<std::string_view>& ours,
 
 // The lines as many times as each is kept: theirs first, in their order, then ours.
 std::vector<std::string_view> gather(SideCounts& sides, const std::vector<std::string_view>& ours,
-                                     const std::vector<std::string_view>& theirs)
+                                     const std::vector<std::string_view>& theirs,
+                                     MergeChanges* changes)
 {
+    if (changes != nullptr)
+        for (const auto& [line, counts] : sides) {
+            if (counts.kept > counts.ours)
+                changes->added += counts.kept - counts.ours;
+            else
+                changes->removed += counts.ours - counts.kept;
+        }
     std::vector<std::string_view> merged;
     merged.reserve(std::max(ours.size(), theirs.size()));
     for (const auto* side : {&theirs, &ours})
@@ -78,7 +86,8 @@ LineCounts countLines(const std::vector<std::string_view>& lines)
 
 std::vector<std::string_view> mergeLines(const LineCounts& base,
                                          const std::vector<std::string_view>& ours,
-                                         const std::vector<std::string_view>& theirs)
+                                         const std::vector<std::string_view>& theirs,
+                                         MergeChanges* changes)
 {
     SideCounts sides = countSides(ours, theirs);
     for (auto& [line, counts] : sides) {
@@ -86,7 +95,7 @@ std::vector<std::string_view> mergeLines(const LineCounts& base,
         counts.kept =
             keptCount(found == base.end() ? 0 : found->second, counts.ours, counts.theirs);
     }
-    return gather(sides, ours, theirs);
+    return gather(sides, ours, theirs, changes);
 }
 
 std::vector<std::string_view> mergeLines(const std::vector<std::string_view>& base,
@@ -97,12 +106,13 @@ std::vector<std::string_view> mergeLines(const std::vector<std::string_view>& ba
 }
 
 std::vector<std::string_view> unionLines(const std::vector<std::string_view>& ours,
-                                         const std::vector<std::string_view>& theirs)
+                                         const std::vector<std::string_view>& theirs,
+                                         MergeChanges* changes)
 {
     SideCounts sides = countSides(ours, theirs);
     for (auto& [line, counts] : sides)
         counts.kept = std::max(counts.ours, counts.theirs);
-    return gather(sides, ours, theirs);
+    return gather(sides, ours, theirs, changes);
 }
 
 } // namespace lendlist

@@ -22,9 +22,15 @@ LineCounts countLines(const std::vector<std::string_view>& lines);
 // sides stays in both versions. The merge is the same either way round, so two computers that
 // merge each other's versions end with the same list. Theirs keep their order, ours come after
 // them; the result views the lines it was given.
+// What a merge changed of ours: lines that came in, lines that went.
+struct MergeChanges {
+    std::size_t added = 0;
+    std::size_t removed = 0;
+};
 std::vector<std::string_view> mergeLines(const LineCounts& base,
                                          const std::vector<std::string_view>& ours,
-                                         const std::vector<std::string_view>& theirs);
+                                         const std::vector<std::string_view>& theirs,
+                                         MergeChanges* changes = nullptr);
 std::vector<std::string_view> mergeLines(const std::vector<std::string_view>& base,
                                          const std::vector<std::string_view>& ours,
                                          const std::vector<std::string_view>& theirs);
@@ -33,6 +39,7 @@ std::vector<std::string_view> mergeLines(const std::vector<std::string_view>& ba
 // as often as the side that has it more often. Nothing is lost; what one side deleted may come
 // back.
 std::vector<std::string_view> unionLines(const std::vector<std::string_view>& ours,
-                                         const std::vector<std::string_view>& theirs);
+                                         const std::vector<std::string_view>& theirs,
+                                         MergeChanges* changes = nullptr);
 
 } // namespace lendlist

@@ -5,6 +5,7 @@
 #include "application.h"
 #include "built_in_font.h"
 #include "history_actions.h"
+#include "notice_box.h"
 
 #include "widgets/entry_text.h"
 #include "widgets/skin_colours.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <utility>
 
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
@@ -39,6 +41,7 @@ MainWindow::MainWindow(QWidget* parent)
         loadError = std::current_exception();
     }
     mHistory = std::make_unique<lendlist::EntryHistory>(*mEntries);
+    mPendingNotice = otherVersionsNotice(mDataFile->takeNotices());
 
     // Set before the controls exist, so that the list and the fields inherit it and lay out
     // their text once, in the font they keep.
@@ -161,6 +164,17 @@ bool MainWindow::saveAtSessionEnd(bool goingOn)
     try {
         mDataFile->save(*mEntries,
                         goingOn ? lendlist::DataFile::Then::GoOn : lendlist::DataFile::Then::End);
+        if (const QString notice = otherVersionsNotice(mDataFile->takeNotices());
+            !notice.isEmpty()) {
+            // The session goes on after a checkpoint: the box comes once the session manager
+            // has its answer. At the session's end nobody would see it.
+            if (goingOn)
+                QMetaObject::invokeMethod(
+                    this, [this, notice] { showNotice(this, notice); }, Qt::QueuedConnection);
+            else
+                std::cerr << Application::title().toStdString() << ": "
+                          << notice.toLocal8Bit().toStdString() << '\n';
+        }
         return true;
     } catch (const std::exception& error) {
         const QString cause = Application::causeOf(error);
@@ -184,6 +198,11 @@ void MainWindow::showEvent(QShowEvent* event)
         mPlaced = true;
         // Without a window manager nobody else hands a new window the keyboard.
         activateWindow();
+        // What the load took in from other computers is told once the window is there.
+        if (!mPendingNotice.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this] { showNotice(this, std::exchange(mPendingNotice, QString())); },
+                Qt::QueuedConnection);
     }
     QWidget::showEvent(event);
 }
@@ -204,6 +223,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         }
         return;
     }
+    // Told before the program ends: which other versions the save took in.
+    if (const QString notice = otherVersionsNotice(mDataFile->takeNotices()); !notice.isEmpty())
+        showNotice(this, notice);
     event->accept();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }

@@ -82,4 +82,5 @@ private:
     bool mPlaced = false;
     bool mDraggingByHand = false;
     QPoint mGrabPoint;
+    QString mPendingNotice; // what the load took in, told once the window shows
 };

@@ -354,7 +354,8 @@ TEST_P(FolderWithoutWritePermission, RewritesAWritableFileInPlaceAfterARescueCop
         EXPECT_EQ(readBytes(data / "Data.bvk"), GetParam().afterSave);
     }
     if (fs::is_directory(state / "lendlist")) {
-        EXPECT_EQ(namesIn(state / "lendlist"), Names{});
+        for (const std::string& name : namesIn(state / "lendlist"))
+            EXPECT_FALSE(name.starts_with("Data.bvk.rescue-")) << name;
     }
 }
 

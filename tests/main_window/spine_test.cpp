@@ -103,6 +103,7 @@ private slots:
     void unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty();
     void textAfterANulIsToldAtCreation();
     void failedSaveKeepsTheWindowOpenUntilACloseSucceeds();
+    void anotherComputersVersionIsToldOnceAndLeavesTheFolderAtTheClose();
     void builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage();
     void builtInFontNeverReadsAFileOfTheWorkingFolder();
     // First of those that catch signals: the handlers stay installed once they are.
@@ -396,7 +397,10 @@ void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn()
         QCOMPARE(program.window.entries().lineAt(1), std::string("zither"));
     } else {
         QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
-        QVERIFY(!std::filesystem::exists(rescues));
+        // The folder keeps what the save wrote, for a later merge; no rescue copy.
+        if (std::filesystem::exists(rescues))
+            for (const auto& entry : std::filesystem::directory_iterator(rescues))
+                QVERIFY(!entry.path().filename().string().starts_with("Data.bvk.rescue-"));
     }
 }
 
@@ -487,6 +491,41 @@ void SpineTest::boxAndFieldMenuAreSetInTheProportionalFont()
     auto* menu = static_cast<QMenu*>(QApplication::activePopupWidget());
     QCOMPARE(QFontInfo(menu->font()).family(), QStringLiteral("Lendlist Sans"));
     menu->close();
+}
+
+// A conflict copy that a sync tool left beside the file: merged at the start, told once in a box
+// of its own (not the error box) with what it brought, and moved to the state folder by the
+// close, which tells nothing more.
+void SpineTest::anotherComputersVersionIsToldOnceAndLeavesTheFolderAtTheClose()
+{
+    WorkingFolder folder;
+    const StateHome state(folder);
+    const std::string lamp = lendlist::buildEntryLine("lamp", "Ann") + "\r\n";
+    const std::string kite = lendlist::buildEntryLine("kite", "Bo") + "\r\n";
+    const char copy[] = "Data.sync-conflict-20261218-013000-ABCDEFG.bvk";
+    writeBytes("Data.bvk", lamp);
+    writeBytes(copy, lamp + kite);
+    BoxConfirmer confirmer;
+    MainWindow window;
+    QCOMPARE(window.entries().count(), 2);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(confirmer.boxes.size(), 1);
+    const ShownBox& box = confirmer.boxes.front();
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.title, Application::title());
+    QVERIFY2(
+        box.text.contains(QString::fromLatin1(copy) + QStringLiteral(": 1 entry added, 0 removed")),
+        qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("every entry of both was kept")),
+             qPrintable(box.text));
+
+    QTimer::singleShot(0, &window, &QWidget::close);
+    QCOMPARE(runEventLoop(), 0);
+    QCOMPARE(confirmer.boxes.size(), 1);
+    QCOMPARE(readBytes("Data.bvk"), kite + lamp);
+    QVERIFY(!std::filesystem::exists(copy));
+    QCOMPARE(readBytes(folder.path() / "state/lendlist" / copy), lamp + kite);
 }
 
 int main(int argc, char** argv)
