@@ -18,11 +18,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -342,6 +344,9 @@ bool takeOwnerAndMode(int fd, const std::string& replacedPath,
     return carryModeAndAttributes(replacedPath, fd, (replaced->st_mode & 0777) | addedMode);
 }
 
+// How long a way out waits for another lendlist's save.
+constexpr std::chrono::milliseconds kBriefWait{3000};
+
 // How often the file may change between our look at it and our rename before the save gives up.
 constexpr int kLooks = 10;
 
@@ -487,9 +492,23 @@ void DataFile::load(EntryList& list)
 //   5. check that the file is still what step 2 saw, else back to 2;
 //   6. rename the temporary over it, sync the folder; the lock goes with the function.
 // Where the folder takes no temporary, step 4 to 6 rewrite the file in place instead.
-void DataFile::save(EntryList& list, Then then)
+void DataFile::save(EntryList& list, Then then, Waiting waiting)
 {
-    const FolderLock lock(folderOf(mFileName));
+    // The lock is taken where the file really is, so that two names for one file (links from
+    // two folders) share it; should the file's place change meanwhile, it moves there.
+    std::unique_ptr<FolderLock> lock;
+    const auto lockWhere = [&](const Target& at) {
+        const std::string folder = folderOf(at.path.empty() ? mFileName : at.path);
+        if (lock && lock->folder() == folder)
+            return false;
+        lock.reset();
+        lock = std::make_unique<FolderLock>(
+            folder, waiting == Waiting::Briefly ? std::optional(kBriefWait)
+                                                : std::optional<std::chrono::milliseconds>());
+        if (lock->busy())
+            throw cannotCreate(mFileName, "another lendlist is saving the list");
+        return true;
+    };
     bool merged = false;
     std::optional<UnreadTail> tail;
     UniqueFd tailFd;
@@ -497,6 +516,8 @@ void DataFile::save(EntryList& list, Then then)
     Target target;
     for (int look = 1;; ++look) {
         target = resolve();
+        while (lockWhere(target))
+            target = resolve();
         refuseForeign(target);
         removeStrayTemporaries(target.path.empty() ? mFileName : target.path);
         if (look == 1)

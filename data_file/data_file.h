@@ -64,7 +64,13 @@ public:
     // write error"; the file on disk then stays as it was (or, rewritten in place, a rescue copy
     // holds the list). A file that already holds the list, byte for byte, is not written at
     // all: it keeps its time stamps, and a sync tool sees no new version of it.
-    void save(EntryList& list, Then then = Then::End);
+    //
+    // It waits for another lendlist's save of the same file (a lock in the folder where the
+    // file really is, see FolderLock), as long as it takes, or on a way out of the program
+    // briefly: there it then fails with "Cannot create file ...", and the way out keeps a rescue
+    // copy.
+    enum class Waiting { AsLongAsItTakes, Briefly };
+    void save(EntryList& list, Then then = Then::End, Waiting waiting = Waiting::AsLongAsItTakes);
 
     // False after a load that could not read the whole file (the list then holds what could be
     // read), until a save kept the file under a backup name.

@@ -7,12 +7,13 @@
 
 namespace lendlist {
 
-FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds patience)
-    : mFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+FolderLock::FolderLock(const std::string& folder, std::optional<std::chrono::milliseconds> patience)
+    : mFolder(folder)
+    , mFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
     if (!mFd)
         return; // the save itself finds out what is wrong with the folder
-    const auto giveUp = std::chrono::steady_clock::now() + patience;
+    const auto start = std::chrono::steady_clock::now();
     for (;;) {
         if (::flock(mFd.get(), LOCK_EX | LOCK_NB) == 0) {
             mHeld = true;
@@ -20,8 +21,10 @@ FolderLock::FolderLock(const std::string& folder, std::chrono::milliseconds pati
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
             return; // no locks here
-        if (std::chrono::steady_clock::now() >= giveUp)
+        if (patience && std::chrono::steady_clock::now() - start >= *patience) {
+            mBusy = true;
             return;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -162,8 +162,10 @@ void MainWindow::cutOutLimeByTransparency()
 bool MainWindow::saveAtSessionEnd(bool goingOn)
 {
     try {
+        // A way out must end: it waits for another lendlist's save only briefly.
         mDataFile->save(*mEntries,
-                        goingOn ? lendlist::DataFile::Then::GoOn : lendlist::DataFile::Then::End);
+                        goingOn ? lendlist::DataFile::Then::GoOn : lendlist::DataFile::Then::End,
+                        lendlist::DataFile::Waiting::Briefly);
         if (const QString notice = otherVersionsNotice(mDataFile->takeNotices());
             !notice.isEmpty()) {
             // The session goes on after a checkpoint: the box comes once the session manager

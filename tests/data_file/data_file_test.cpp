@@ -729,20 +729,6 @@ TEST_F(DataFileTest, AnotherWritersFileThatCannotBeReadWholeIsKept)
     EXPECT_EQ(readBytes("Data.bvk"), "ours\r\nshared\r\n");
 }
 
-// Every lendlist saving in the folder waits for the one that saves; one that holds the lock for
-// too long (a stopped process) is given up on.
-TEST_F(DataFileTest, ALockHeldTooLongDelaysTheSaveOnly)
-{
-    const int held = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    list.addLine("a");
-    const auto start = std::chrono::steady_clock::now();
-    file.save(list);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_EQ(readBytes("Data.bvk"), "a\r\n");
-    ::close(held);
-}
-
 // ---------------------------------------------------------------------------------------------
 // What the load could not read
 
