@@ -8,6 +8,7 @@
 #include "data_file/line_hash.h"
 #include "data_file/line_merge.h"
 #include "data_file/list_text.h"
+#include "data_file/path_walk.h"
 #include "data_file/rescue_copy.h"
 #include "data_file/save_temporary.h"
 #include "data_file/unread_tail.h"
@@ -107,35 +108,6 @@ mode_t newFileMode()
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
-}
-
-// The file a symbolic link leads to, through every link on the way, even when that file does not
-// exist (yet); empty when its folder cannot be found.
-std::string whereLinkLeads(const std::string& link)
-{
-    if (char* real = ::realpath(link.c_str(), nullptr)) {
-        std::string path = real;
-        std::free(real);
-        return path;
-    }
-    std::string text(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= text.size())
-        return {};
-    text.resize(static_cast<std::size_t>(length));
-    if (text[0] != '/')
-        text = folderOf(link) + "/" + text;
-    struct stat status {};
-    if (::lstat(text.c_str(), &status) == 0)
-        return {}; // something is there, yet it cannot be resolved: a loop, or a link to a link to
-                   // nowhere
-    const auto slash = text.rfind('/');
-    char* folder = ::realpath(text.substr(0, slash == 0 ? 1 : slash).c_str(), nullptr);
-    if (folder == nullptr)
-        return {};
-    std::string path = folder;
-    std::free(folder);
-    return (path == "/" ? "" : path) + text.substr(slash);
 }
 
 // Where the lines the list kept of its adopted text end, line end included: all before it was
@@ -259,7 +231,13 @@ struct DataFile::Target {
     bool link = false;    // the name is a symbolic link
     std::string linkText; // what the link says
     uid_t linkOwner = 0;
-    std::string path; // the file to replace: the name, or where its link leads (empty: nowhere)
+    bool refused = false; // a link on the way that is not followed (see mayFollowLink)
+    bool throughLinks = false;
+    // The file to replace, reached through its folder held open (empty: nowhere).
+    std::string path;
+    std::shared_ptr<UniqueFd> folder;
+    dev_t folderDevice = 0;
+    ino_t folderInode = 0;
     std::optional<struct stat> status; // of that file, when there is one
 };
 
@@ -285,30 +263,6 @@ bool sameVersion(const DataFile::Identity& known, const struct stat& status)
 {
     return sameFile(known, status) && known.size == status.st_size &&
            sameTime(known.modified, status.st_mtim) && sameTime(known.changed, status.st_ctim);
-}
-
-// A link that someone else made in a folder they may write to can lead anywhere, to a file of
-// the user's that was never this list: it is followed only when the user made it (root: root,
-// or the folder's owner), as the kernel's protected links rule does in sticky folders, here in
-// every folder.
-bool mayFollow(const std::string& link, uid_t linkOwner)
-{
-    const uid_t user = ::geteuid();
-    if (linkOwner == user)
-        return true;
-    if (user != 0)
-        return false;
-    struct stat folder {};
-    return linkOwner == 0 ||
-           (::stat(folderOf(link).c_str(), &folder) == 0 && folder.st_uid == linkOwner);
-}
-
-std::string linkTextOf(const std::string& link)
-{
-    std::string text(PATH_MAX, '\0');
-    const ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
-    text.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    return text;
 }
 
 // Whether the file at `path` is still the one `before` saw (or still absent).
@@ -365,22 +319,25 @@ bool DataFile::exists() const
     return ::stat(mFileName.c_str(), &status) != 0 || !S_ISDIR(status.st_mode);
 }
 
+// Links are followed hop by hop, each checked (see walkPath); what the path leads to is then
+// used only through the folder it lies in, held open.
 DataFile::Target DataFile::resolve() const
 {
     Target target;
+    const PathEnd end = walkPath(mFileName);
+    target.link = end.firstIsLink;
+    target.linkText = end.firstLinkText;
+    target.linkOwner = end.firstLinkOwner;
+    target.refused = end.refused;
+    target.throughLinks = end.throughLinks;
+    if (!end.folder)
+        return target;
+    target.path = end.path;
+    target.folder = end.folder;
+    target.folderDevice = end.folderStatus.st_dev;
+    target.folderInode = end.folderStatus.st_ino;
     struct stat status {};
-    target.path = mFileName;
-    if (::lstat(mFileName.c_str(), &status) != 0)
-        return target;
-    if (!S_ISLNK(status.st_mode)) {
-        target.status = status;
-        return target;
-    }
-    target.link = true;
-    target.linkOwner = status.st_uid;
-    target.linkText = linkTextOf(mFileName);
-    target.path = whereLinkLeads(mFileName);
-    if (!target.path.empty() && ::stat(target.path.c_str(), &status) == 0)
+    if (::fstatat(end.folder->get(), end.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         target.status = status;
     return target;
 }
@@ -394,8 +351,11 @@ void DataFile::load(EntryList& list)
     mKnownThroughLink = false;
     mBaseline = Baseline::Unknown;
     // A link someone else planted is neither read nor, later, written through.
-    if (target.link && !mayFollow(mFileName, target.linkOwner))
+    if (target.refused)
         throw cannotOpen(mFileName);
+    if (target.folder)
+        mKnownFolder = std::pair(target.folderDevice, target.folderInode);
+    mKnownThroughLinks = target.throughLinks;
     removeStrayTemporaries(target.path.empty() ? mFileName : target.path);
     mKnownThroughLink = target.link;
     mKnownPath = target.link ? target.linkText : std::string();
@@ -410,7 +370,7 @@ void DataFile::load(EntryList& list)
     // A FIFO would block the open and a device may act on being opened: neither is opened.
     if (target.status && !S_ISREG(target.status->st_mode))
         throw cannotOpen(mFileName);
-    UniqueFd fd(::open(target.link ? target.path.c_str() : mFileName.c_str(),
+    UniqueFd fd(::open(target.path.empty() ? mFileName.c_str() : target.path.c_str(),
                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) {
         const std::string cause = lastSystemError();
@@ -497,14 +457,17 @@ void DataFile::save(EntryList& list, Then then, Waiting waiting)
     // The lock is taken where the file really is, so that two names for one file (links from
     // two folders) share it; should the file's place change meanwhile, it moves there.
     std::unique_ptr<FolderLock> lock;
+    std::pair<dev_t, ino_t> lockedFolder{};
     const auto lockWhere = [&](const Target& at) {
-        const std::string folder = folderOf(at.path.empty() ? mFileName : at.path);
-        if (lock && lock->folder() == folder)
+        const std::pair folderId(at.folderDevice, at.folderInode);
+        if (lock && (!at.folder || lockedFolder == folderId))
             return false;
         lock.reset();
-        lock = std::make_unique<FolderLock>(
-            folder, waiting == Waiting::Briefly ? std::optional(kBriefWait)
+        lock = std::make_unique<FolderLock>(at.folder ? folderOf(at.path) : folderOf(mFileName),
+                                            waiting == Waiting::Briefly
+                                                ? std::optional(kBriefWait)
                                                 : std::optional<std::chrono::milliseconds>());
+        lockedFolder = folderId;
         if (lock->busy())
             throw cannotCreate(mFileName, "another lendlist is saving the list");
         return true;
@@ -610,20 +573,26 @@ void DataFile::save(EntryList& list, Then then, Waiting waiting)
         mBaseline = Baseline::Unknown;
 }
 
-// Only the link the load went through, saying the same, and made by the user (see mayFollow),
-// to a file of the same owner (the user's own, or for root the loaded file's owner's): never a
-// link planted since.
+// Only the link the load went through, saying the same, with every link on the way one to
+// follow (see mayFollowLink), to a file of the same owner (the user's own, or for root the loaded
+// file's owner's), in the very folder the load found it in: never a link planted since, nor a
+// path that came to lead elsewhere (where a file not there yet would be made).
 void DataFile::refuseForeign(const Target& target) const
 {
+    if (target.refused)
+        throw cannotCreate(mFileName);
     if (target.link) {
         const uid_t user = ::geteuid();
         const bool sameLink = mKnownThroughLink && target.linkText == mKnownPath;
         const bool owned =
             !target.status || (user == 0 ? !mKnown || target.status->st_uid == mKnown->owner
                                          : target.status->st_uid == user);
-        if (!sameLink || !owned || !mayFollow(mFileName, target.linkOwner))
+        if (!sameLink || !owned)
             throw cannotCreate(mFileName);
     }
+    if ((target.throughLinks || mKnownThroughLinks) && mKnownFolder && target.folder &&
+        *mKnownFolder != std::pair(target.folderDevice, target.folderInode))
+        throw cannotCreate(mFileName);
     if (target.status && !S_ISREG(target.status->st_mode))
         throw cannotCreate(mFileName);
 }
@@ -856,6 +825,9 @@ void DataFile::rewriteInPlace(const Target& target, const EntryList& list)
 void DataFile::remember(const struct stat& status, const Target& target)
 {
     mKnown = identityOf(status);
+    if (target.folder)
+        mKnownFolder = std::pair(target.folderDevice, target.folderInode);
+    mKnownThroughLinks = target.throughLinks;
     mKnownThroughLink = target.link;
     mKnownPath = target.link ? target.linkText : std::string();
 }

@@ -156,6 +156,9 @@ private:
     std::optional<Identity> mKnown; // the file loaded or last saved (or our own failed write)
     bool mKnownThroughLink = false; // the name was a symbolic link then
     std::string mKnownPath;         // where the link led (empty: nowhere)
+    // The folder the file was loaded from (or last saved to): a save writes nowhere else.
+    std::optional<std::pair<dev_t, ino_t>> mKnownFolder;
+    bool mKnownThroughLinks = false; // it was reached through links then
     Baseline mBaseline = Baseline::Own;
     std::string mBaselineText;
     std::string_view mListText; // the list's adopted text when it was the baseline

@@ -594,6 +594,29 @@ TEST_F(Unprivileged, ALinkPlantedByAnotherUserIsNeitherLoadedNorWritten)
     EXPECT_EQ(readBytes(victim), "b\na\n");
 }
 
+// The user's own link leads into a shared folder, where another user's link leads on to a file
+// of the user's: that second hop is not followed, neither to read nor to write.
+TEST_F(Unprivileged, AnotherUsersLinkIsNotFollowedAtALaterHop)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "NOT RUN: planting a link as another user needs root";
+    const fs::path shared = folder.path() / "shared";
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    fs::create_directory(folder.path() / "victim");
+    const fs::path victim = folder.path() / "victim" / "notes.txt";
+    writeBytes(victim, "b\na\n");
+    handToProbeUser(victim);
+    fs::create_symlink(victim, shared / "list");
+    ASSERT_EQ(::lchown((shared / "list").c_str(), 4243, 4243), 0);
+    fs::create_symlink(shared / "list", data / "Data.bvk");
+    ASSERT_EQ(::lchown((data / "Data.bvk").c_str(), kProbeUser, kProbeGroup), 0);
+
+    EXPECT_EQ(probe({"load", "add=new", "save"}),
+              "Cannot open file Data.bvk\nCannot create file Data.bvk\n");
+    EXPECT_EQ(readBytes(victim), "b\na\n");
+}
+
 // Each failed close of a file that could not be read keeps no further copy of it: kept once, it
 // is the program's own to replace.
 TEST_F(Unprivileged, FailedClosesOfAnUnreadableFileKeepItOnce)
