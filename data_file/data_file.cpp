@@ -429,13 +429,16 @@ void DataFile::load(EntryList& list)
 }
 
 // The save, as one transaction:
+//   0. a file that already holds the list, byte for byte, is left alone (below, step 3);
 //   1. lock the folder against other lendlists saving there (or go on without a lock);
-//   2. look at the file that is there now;
+//   2. look at the file that is there now, and at the conflict copies beside it;
 //   3. if it is not what we loaded or last wrote, read it and merge it into the list (or, where
-//      it cannot be read whole, keep it under a backup name);
+//      it cannot be read whole, keep it under a backup name); merge the copies in as well;
 //   4. write the list to a temporary beside it and sync it;
-//   5. check that the file is still what step 2 saw, else back to 2;
-//   6. rename the temporary over it, sync the folder; the lock goes with the function.
+//   5. trade the temporary for what is at the name in one step, and look at what came out: the
+//      file step 2 saw, or else another writer's, which goes back to the name, and on to 2;
+//   6. sync the folder, keep the base for later merges and the copies in the state folder; the
+//      lock goes with the function.
 // Where the folder takes no temporary, step 4 to 6 rewrite the file in place instead.
 void DataFile::save(EntryList& list, Then then)
 {
@@ -690,11 +693,22 @@ bool DataFile::replaceFile(const Target& target, const EntryList& list)
     // The rename must not put a file in place whose bytes never reached the disk.
     if (!writeListText(temporary.get(), list) || ::fsync(temporary.get()) != 0)
         throw streamWriteError(lastSystemError());
-    if (!stillThere(target.path, target.status))
+    switch (temporary.swapIn(target.path, target.status)) {
+    case SaveTemporary::Swap::Done:
+        break;
+    case SaveTemporary::Swap::Changed:
         return false;
-    struct stat written {};
-    if (!temporary.replace(target.path))
+    case SaveTemporary::Swap::Unsupported:
+        // A file system without the trade (some network ones): a last look, then a rename.
+        if (!stillThere(target.path, target.status))
+            return false;
+        if (!temporary.replace(target.path))
+            throw cannotCreate(mFileName, lastSystemError());
+        break;
+    case SaveTemporary::Swap::Failed:
         throw cannotCreate(mFileName, lastSystemError());
+    }
+    struct stat written {};
     syncFolder(folderOf(target.path));
     // The rename itself moves the file's change time.
     if (::fstat(temporary.get(), &written) == 0)
