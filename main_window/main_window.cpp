@@ -160,8 +160,14 @@ void MainWindow::cutOutLimeByTransparency()
 bool MainWindow::saveAtSessionEnd(bool goingOn)
 {
     try {
+        const FocusEntry focus = focusEntry();
+        const std::uint64_t generation = mEntries->generation();
         mDataFile->save(*mEntries,
                         goingOn ? lendlist::DataFile::Then::GoOn : lendlist::DataFile::Then::End);
+        // A merge gave the list new lines: the focus goes back to the entry it was on, so that
+        // the editor, open on it, still replaces that one.
+        if (mEntries->generation() != generation)
+            refocus(focus);
         if (const QString notice = otherVersionsNotice(mDataFile->takeNotices());
             !notice.isEmpty()) {
             // The session goes on after a checkpoint: the box comes once the session manager
@@ -180,6 +186,39 @@ bool MainWindow::saveAtSessionEnd(bool goingOn)
                   << Application::errorBoxText(error).toStdString()
                   << (cause.isEmpty() ? std::string() : " (" + cause.toStdString() + ")") << '\n';
         return false;
+    }
+}
+
+MainWindow::FocusEntry MainWindow::focusEntry() const
+{
+    FocusEntry entry;
+    const int focus = mEntries->focusIndex();
+    if (focus < 0)
+        return entry;
+    entry.line = mEntries->lineAt(focus);
+    // Lines of the same bytes stand together: which of them it was.
+    for (int before = focus - 1; before >= 0 && mEntries->lineViewAt(before) == entry.line;
+         --before)
+        ++entry.sameBefore;
+    return entry;
+}
+
+void MainWindow::refocus(const FocusEntry& entry)
+{
+    if (!entry.line)
+        return;
+    for (int position = 0; position < mEntries->count(); ++position) {
+        if (mEntries->lineViewAt(position) != *entry.line)
+            continue;
+        int same = 0;
+        while (same < entry.sameBefore && position + 1 < mEntries->count() &&
+               mEntries->lineViewAt(position + 1) == *entry.line) {
+            ++position;
+            ++same;
+        }
+        mEntries->moveFocus(position);
+        ui->entryList->bringIntoView(position);
+        return;
     }
 }
 

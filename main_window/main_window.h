@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace Ui {
 class MainWindow;
@@ -71,6 +72,14 @@ private:
     void showEditorPanel();
     void hideEditorPanel();
     void stepHistory(std::optional<int> (lendlist::EntryHistory::*step)());
+    // The focus entry by its line (and which of equal lines), so that it can be found again
+    // after a merge gave the list new lines.
+    struct FocusEntry {
+        std::optional<std::string> line;
+        int sameBefore = 0;
+    };
+    FocusEntry focusEntry() const;
+    void refocus(const FocusEntry& entry);
 
     std::unique_ptr<Ui::MainWindow> ui;
     std::unique_ptr<lendlist::EntryList> mEntries;
