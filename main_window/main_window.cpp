@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ MainWindow::MainWindow(QWidget* parent)
         loadError = std::current_exception();
     }
     mHistory = std::make_unique<lendlist::EntryHistory>(*mEntries);
-    mPendingNotice = otherVersionsNotice(mDataFile->takeNotices());
+    mPendingNotice = dataFileNotice(*mDataFile);
 
     // Set before the controls exist, so that the list and the fields inherit it and lay out
     // their text once, in the font they keep.
@@ -168,8 +169,7 @@ bool MainWindow::saveAtSessionEnd(bool goingOn)
         // the editor, open on it, still replaces that one.
         if (mEntries->generation() != generation)
             refocus(focus);
-        if (const QString notice = otherVersionsNotice(mDataFile->takeNotices());
-            !notice.isEmpty()) {
+        if (const QString notice = dataFileNotice(*mDataFile); !notice.isEmpty()) {
             // The session goes on after a checkpoint: the box comes once the session manager
             // has its answer. At the session's end nobody would see it.
             if (goingOn)
@@ -248,6 +248,18 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     try {
         mDataFile->save(*mEntries);
+        mStillBeingWritten = 0;
+    } catch (const lendlist::StillBeingWritten& error) {
+        // Another program is writing the file: the close waits for it, a moment at a time, with
+        // the window in use meanwhile; only a writer that never stops ends in the error box.
+        event->ignore();
+        if (++mStillBeingWritten < kStillBeingWrittenTries) {
+            QTimer::singleShot(200, this, &QWidget::close);
+            return;
+        }
+        mStillBeingWritten = 0;
+        Application::reportError(error);
+        return;
     } catch (const std::exception& error) {
         event->ignore();
         if (Application::roomForErrorBox()) {
@@ -261,7 +273,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     // Told before the program ends: which other versions the save took in.
-    if (const QString notice = otherVersionsNotice(mDataFile->takeNotices()); !notice.isEmpty())
+    if (const QString notice = dataFileNotice(*mDataFile); !notice.isEmpty())
         showNotice(this, notice);
     event->accept();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -92,4 +92,7 @@ private:
     bool mDraggingByHand = false;
     QPoint mGrabPoint;
     QString mPendingNotice; // what the load took in, told once the window shows
+    // Closes put off because another program was still writing the file, some 0.6 s each.
+    int mStillBeingWritten = 0;
+    static constexpr int kStillBeingWrittenTries = 100;
 };

@@ -537,7 +537,9 @@ INSTANTIATE_TEST_SUITE_P(
                                             many += "other line\r\n";
                                         return many;
                                     }()},
-                      OutsideChange{"emptied", [] { writeBytes("Data.bvk", ""); }, "c\r\n"},
+                      // Damage, not deletion: nothing goes (and the list is rescued).
+                      OutsideChange{"emptied", [] { writeBytes("Data.bvk", ""); },
+                                    "a\r\nb\r\nc\r\n"},
                       OutsideChange{"replaced_by_another_file",
                                     [] {
                                         writeBytes("other", "z\n");
