@@ -29,6 +29,7 @@
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -195,6 +196,28 @@ std::string joinDataText(const std::vector<std::string>& lines)
 }
 
 namespace {
+
+// A text whose last line has no line end: cut short, or still being written.
+bool endsInsideALine(std::string_view text)
+{
+    const std::string_view lines = text.substr(0, text.find('\0'));
+    return !lines.empty() && lines.back() != '\n' && lines.back() != '\r';
+}
+
+// The text up to its last line end: a line cut short is no entry.
+std::string_view wholeLines(std::string_view text)
+{
+    if (!endsInsideALine(text))
+        return text;
+    const auto end = text.substr(0, text.find('\0')).find_last_of("\r\n");
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+// A merge that would take most of what the user sees away is never done without a word.
+bool removesMost(const MergeChanges& changes, std::size_t shown)
+{
+    return changes.removed >= 3 && changes.removed * 2 > shown;
+}
 
 std::vector<std::uint64_t> lineHashesOf(std::string_view text)
 {
@@ -444,13 +467,16 @@ void DataFile::load(EntryList& list)
 }
 
 // The save, as one transaction:
+//   0. a file that already holds the list, byte for byte, is left alone (below, step 3);
 //   1. lock the folder against other lendlists saving there (or go on without a lock);
-//   2. look at the file that is there now;
+//   2. look at the file that is there now, and at the conflict copies beside it;
 //   3. if it is not what we loaded or last wrote, read it and merge it into the list (or, where
-//      it cannot be read whole, keep it under a backup name);
+//      it cannot be read whole, keep it under a backup name); merge the copies in as well;
 //   4. write the list to a temporary beside it and sync it;
-//   5. check that the file is still what step 2 saw, else back to 2;
-//   6. rename the temporary over it, sync the folder; the lock goes with the function.
+//   5. trade the temporary for what is at the name in one step, and look at what came out: the
+//      file step 2 saw, or else another writer's, which goes back to the name, and on to 2;
+//   6. sync the folder, keep the base for later merges and the copies in the state folder; the
+//      lock goes with the function.
 // Where the folder takes no temporary, step 4 to 6 rewrite the file in place instead.
 void DataFile::save(EntryList& list, Then then, Waiting waiting)
 {
@@ -477,6 +503,7 @@ void DataFile::save(EntryList& list, Then then, Waiting waiting)
     UniqueFd tailFd;
     std::vector<Copy> copies;
     Target target;
+    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
     for (int look = 1;; ++look) {
         target = resolve();
         while (lockWhere(target))
@@ -504,6 +531,15 @@ void DataFile::save(EntryList& list, Then then, Waiting waiting)
             if (!tail)
                 mFileAtRisk = false;
         } else if (target.status && !(mKnown && sameVersion(*mKnown, *target.status))) {
+            // Another program's version is read once it is quiet: two looks a moment apart
+            // agree.
+            if (!waitUntilQuiet(target, giveUp))
+                throw StillBeingWritten("Cannot create file " + mFileName,
+                                        "another program is still writing it");
+            target = resolve();
+            refuseForeign(target);
+            if (!target.status)
+                continue;
             // Where a sync tool set what we started from aside as a conflict copy, the file now
             // at the name grew from what that version started from, not from it.
             MergeBase against = MergeBase::Baseline;
@@ -514,7 +550,11 @@ void DataFile::save(EntryList& list, Then then, Waiting waiting)
                                                                         : MergeBase::None;
             }
             std::string theirs;
-            const Merge merge = mergeTheirs(target, list, theirs, against);
+            const Merge merge = mergeTheirs(target, list, theirs, against, giveUp);
+            if (merge == Merge::NotYet) {
+                --look; // waiting for a writer is not a lost race
+                continue;
+            }
             if (merge == Merge::Merged) {
                 merged = true;
             } else if (merge == Merge::Impossible) {
@@ -639,7 +679,8 @@ void DataFile::baselineFromList(const EntryList& list)
 // was, where it cannot be read whole or the lines we started from are not known; Unchanged where
 // only its times changed (it holds what we started from).
 DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std::string& theirs,
-                                      MergeBase against)
+                                      MergeBase against,
+                                      std::chrono::steady_clock::time_point giveUp)
 {
     if (mBaseline == Baseline::Unknown)
         return Merge::Impossible;
@@ -664,14 +705,32 @@ DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std
         std::vector<std::string_view> ours;
         ours.reserve(static_cast<std::size_t>(list.count()));
         list.forEachLine([&ours](std::string_view line) { ours.push_back(line); });
-        const std::vector<std::string_view> theirLines = splitDataText(theirs);
+        // A text that ends inside a line may still be growing: looked at again in a moment.
+        const bool cut = endsInsideALine(theirs);
+        if (cut && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return Merge::NotYet;
+        }
+        const std::vector<std::string_view> theirLines = splitDataText(wholeLines(theirs));
         const StoredBase* stored = against == MergeBase::Stored ? storedBase(target) : nullptr;
+        const std::vector<std::string_view> baseLines = against == MergeBase::Baseline
+                                                            ? splitDataText(baselineText(list))
+                                                            : std::vector<std::string_view>();
+        const bool hadLines = against == MergeBase::Baseline ? !baseLines.empty()
+                              : stored                       ? !stored->startedFrom.empty()
+                                                             : !ours.empty();
+        const bool damaged = cut || (theirLines.empty() && hadLines);
+        MergeChanges changes;
         const std::vector<std::string_view> lines =
-            against == MergeBase::Baseline
-                ? mergeLines(splitDataText(baselineText(list)), ours, theirLines)
+            damaged ? unionLines(ours, theirLines, &changes)
+            : against == MergeBase::Baseline
+                ? mergeLines(countLines(baseLines), ours, theirLines, &changes)
             : against == MergeBase::Stored && stored
-                ? mergeLines(countLines(stored->startedFrom), ours, theirLines)
-                : unionLines(ours, theirLines);
+                ? mergeLines(countLines(stored->startedFrom), ours, theirLines, &changes)
+                : unionLines(ours, theirLines, &changes);
+        if (damaged || removesMost(changes, ours.size()))
+            mDamage.push_back(
+                {mFileName, damaged, changes.removed, ours.size(), rescueShownList(list)});
         text = joined([&lines](const auto& visit) {
             for (const std::string_view line : lines)
                 visit(line);
@@ -761,11 +820,22 @@ bool DataFile::replaceFile(const Target& target, const EntryList& list, const Un
         (listEnd = ::lseek(temporary.get(), 0, SEEK_CUR)) < 0 ||
         (tail && !copyUnreadTail(tailFd, *tail, temporary.get())) || ::fsync(temporary.get()) != 0)
         throw streamWriteError(lastSystemError());
-    if (!stillThere(target.path, target.status))
+    switch (temporary.swapIn(target.path, target.status)) {
+    case SaveTemporary::Swap::Done:
+        break;
+    case SaveTemporary::Swap::Changed:
         return false;
-    struct stat written {};
-    if (!temporary.replace(target.path))
+    case SaveTemporary::Swap::Unsupported:
+        // A file system without the trade (some network ones): a last look, then a rename.
+        if (!stillThere(target.path, target.status))
+            return false;
+        if (!temporary.replace(target.path))
+            throw cannotCreate(mFileName, lastSystemError());
+        break;
+    case SaveTemporary::Swap::Failed:
         throw cannotCreate(mFileName, lastSystemError());
+    }
+    struct stat written {};
     const bool durable = syncFolder(folderOf(target.path));
     const std::string syncError = durable ? std::string() : lastSystemError();
     // The rename itself moves the file's change time.
@@ -906,10 +976,13 @@ void DataFile::takeInCopies(const Target& target, EntryList& list, std::vector<C
             std::vector<std::string_view> ours;
             ours.reserve(static_cast<std::size_t>(list.count()));
             list.forEachLine([&ours](std::string_view line) { ours.push_back(line); });
-            const std::vector<std::string_view> theirs = splitDataText(copy.text);
+            const std::vector<std::string_view> theirs = splitDataText(wholeLines(copy.text));
+            const bool damaged = endsInsideALine(copy.text) || (theirs.empty() && !ours.empty());
             MergeChanges changes;
             std::vector<std::string_view> lines;
-            if (stored && (startedFromStoredSave || copy.digest == stored->written)) {
+            if (damaged) {
+                lines = unionLines(ours, theirs, &changes);
+            } else if (stored && (startedFromStoredSave || copy.digest == stored->written)) {
                 lines = mergeLines(countLines(stored->startedFrom), ours, theirs, &changes);
             } else {
                 lines = unionLines(ours, theirs, &changes);
@@ -917,6 +990,9 @@ void DataFile::takeInCopies(const Target& target, EntryList& list, std::vector<C
             }
             notice.added = changes.added;
             notice.removed = changes.removed;
+            if (damaged || removesMost(changes, ours.size()))
+                mDamage.push_back(
+                    {copy.name, damaged, changes.removed, ours.size(), rescueShownList(list)});
             std::string text = joined([&lines](const auto& visit) {
                 for (const std::string_view line : lines)
                     visit(line);
@@ -1001,5 +1077,28 @@ void DataFile::rememberBase(const Target& target, const EntryList& list,
     mStoredBase = std::make_shared<const StoredBase>(std::move(base));
     mStoredBaseRead = true;
 }
+
+std::vector<DataFile::Damage> DataFile::takeDamage() { return std::exchange(mDamage, {}); }
+
+// Two looks a moment apart that agree, before the patience runs out.
+bool DataFile::waitUntilQuiet(const Target& target,
+                              std::chrono::steady_clock::time_point giveUp) const
+{
+    struct stat before = *target.status;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        struct stat now {};
+        if (::lstat(target.path.c_str(), &now) != 0)
+            return true; // gone: the next look sees that
+        if (sameVersion(identityOf(before), now))
+            return true;
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        before = now;
+    }
+}
+
+// The list as the user sees it, kept before a merge that is not what it seems.
+std::string DataFile::rescueShownList(const EntryList& list) const { return writeRescueCopy(list); }
 
 } // namespace lendlist

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "store/store_error.h"
+
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -18,6 +21,14 @@ class UniqueFd;
 struct UnreadTail;
 
 inline constexpr char kDataFileName[] = "Data.bvk";
+
+// What save() throws where another program is still writing the file: it kept changing while
+// the save waited for it. The file is as that program left it and the list as it was; a later
+// save tries again.
+class StillBeingWritten : public StoreError {
+public:
+    using StoreError::StoreError;
+};
 
 // Splits file bytes into lines: CR, LF, CR LF end a line (LF CR is two ends), a final line end
 // adds nothing, a missing one loses nothing, and a NUL ends the text. The lines are views into
@@ -107,6 +118,22 @@ public:
     // What came in since the last call, to be told to the user once.
     std::vector<TakenIn> takeNotices();
 
+    // A version that was not merged as it stood: one that looks damaged (empty where there were
+    // lines, or cut inside a line) is taken as damage, not as deletions, and only its whole
+    // lines come in; one that removes most of the list is merged. Either way the list as it was
+    // shown went to a rescue copy first.
+    struct Damage {
+        std::string name;     // the version's file
+        bool damaged = false; // else: it removed most of the list
+        std::size_t removed = 0;
+        std::size_t shown = 0;  // the entries of the list before
+        std::string rescueCopy; // where the list as shown is kept
+    };
+    std::vector<Damage> takeDamage();
+
+    // How long a save waits for another program that is still writing the file.
+    static constexpr std::chrono::milliseconds kPatience{400};
+
     // The backup names used by the last saves, once files were kept.
     const std::string& keptUnreadFile() const { return mKeptUnreadFile; }
     const std::string& keptChangedFile() const { return mKeptChangedFile; }
@@ -122,12 +149,14 @@ private:
 
     Target resolve() const;
     void refuseForeign(const Target& target) const;
-    enum class Merge { Merged, Unchanged, Impossible };
+    enum class Merge { Merged, Unchanged, Impossible, NotYet };
     // What the other writer's file is merged against: what we loaded or last wrote, the
     // version our stored last save started from, or nothing (every line of both is kept).
     enum class MergeBase { Baseline, Stored, None };
-    Merge mergeTheirs(const Target& target, EntryList& list, std::string& theirs,
-                      MergeBase against = MergeBase::Baseline);
+    Merge mergeTheirs(const Target& target, EntryList& list, std::string& theirs, MergeBase against,
+                      std::chrono::steady_clock::time_point giveUp);
+    bool waitUntilQuiet(const Target& target, std::chrono::steady_clock::time_point giveUp) const;
+    std::string rescueShownList(const EntryList& list) const;
     struct Copy;
     std::vector<Copy> readCopies(const Target& target, const EntryList& list) const;
     void takeInCopies(const Target& target, EntryList& list, std::vector<Copy>& copies);
@@ -172,6 +201,7 @@ private:
     };
     std::vector<CopyIdentity> mTakenIn;
     std::vector<TakenIn> mNotices;
+    std::vector<Damage> mDamage;
     std::shared_ptr<const struct StoredBase> mStoredBase; // read once, when first needed
     bool mStoredBaseRead = false;
 };

@@ -20,6 +20,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -41,7 +42,7 @@ MainWindow::MainWindow(QWidget* parent)
         loadError = std::current_exception();
     }
     mHistory = std::make_unique<lendlist::EntryHistory>(*mEntries);
-    mPendingNotice = otherVersionsNotice(mDataFile->takeNotices());
+    mPendingNotice = dataFileNotice(*mDataFile);
 
     // Set before the controls exist, so that the list and the fields inherit it and lay out
     // their text once, in the font they keep.
@@ -162,12 +163,17 @@ void MainWindow::cutOutLimeByTransparency()
 bool MainWindow::saveAtSessionEnd(bool goingOn)
 {
     try {
+        const FocusEntry focus = focusEntry();
+        const std::uint64_t generation = mEntries->generation();
         // A way out must end: it waits for another lendlist's save only briefly.
         mDataFile->save(*mEntries,
                         goingOn ? lendlist::DataFile::Then::GoOn : lendlist::DataFile::Then::End,
                         lendlist::DataFile::Waiting::Briefly);
-        if (const QString notice = otherVersionsNotice(mDataFile->takeNotices());
-            !notice.isEmpty()) {
+        // A merge gave the list new lines: the focus goes back to the entry it was on, so that
+        // the editor, open on it, still replaces that one.
+        if (mEntries->generation() != generation)
+            refocus(focus);
+        if (const QString notice = dataFileNotice(*mDataFile); !notice.isEmpty()) {
             // The session goes on after a checkpoint: the box comes once the session manager
             // has its answer. At the session's end nobody would see it.
             if (goingOn)
@@ -184,6 +190,39 @@ bool MainWindow::saveAtSessionEnd(bool goingOn)
                   << Application::errorBoxText(error).toStdString()
                   << (cause.isEmpty() ? std::string() : " (" + cause.toStdString() + ")") << '\n';
         return false;
+    }
+}
+
+MainWindow::FocusEntry MainWindow::focusEntry() const
+{
+    FocusEntry entry;
+    const int focus = mEntries->focusIndex();
+    if (focus < 0)
+        return entry;
+    entry.line = mEntries->lineAt(focus);
+    // Lines of the same bytes stand together: which of them it was.
+    for (int before = focus - 1; before >= 0 && mEntries->lineViewAt(before) == entry.line;
+         --before)
+        ++entry.sameBefore;
+    return entry;
+}
+
+void MainWindow::refocus(const FocusEntry& entry)
+{
+    if (!entry.line)
+        return;
+    for (int position = 0; position < mEntries->count(); ++position) {
+        if (mEntries->lineViewAt(position) != *entry.line)
+            continue;
+        int same = 0;
+        while (same < entry.sameBefore && position + 1 < mEntries->count() &&
+               mEntries->lineViewAt(position + 1) == *entry.line) {
+            ++position;
+            ++same;
+        }
+        mEntries->moveFocus(position);
+        ui->entryList->bringIntoView(position);
+        return;
     }
 }
 
@@ -213,6 +252,18 @@ void MainWindow::closeEvent(QCloseEvent* event)
 {
     try {
         mDataFile->save(*mEntries);
+        mStillBeingWritten = 0;
+    } catch (const lendlist::StillBeingWritten& error) {
+        // Another program is writing the file: the close waits for it, a moment at a time, with
+        // the window in use meanwhile; only a writer that never stops ends in the error box.
+        event->ignore();
+        if (++mStillBeingWritten < kStillBeingWrittenTries) {
+            QTimer::singleShot(200, this, &QWidget::close);
+            return;
+        }
+        mStillBeingWritten = 0;
+        Application::reportError(error);
+        return;
     } catch (const std::exception& error) {
         event->ignore();
         if (Application::roomForErrorBox()) {
@@ -226,7 +277,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     // Told before the program ends: which other versions the save took in.
-    if (const QString notice = otherVersionsNotice(mDataFile->takeNotices()); !notice.isEmpty())
+    if (const QString notice = dataFileNotice(*mDataFile); !notice.isEmpty())
         showNotice(this, notice);
     event->accept();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);

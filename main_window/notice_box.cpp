@@ -43,6 +43,27 @@ QString otherVersionsNotice(const std::vector<lendlist::DataFile::TakenIn>& take
     return text;
 }
 
+QString dataFileNotice(lendlist::DataFile& file)
+{
+    QString text = otherVersionsNotice(file.takeNotices());
+    for (const lendlist::DataFile::Damage& damage : file.takeDamage()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        const QString name = QString::fromLocal8Bit(damage.name);
+        text += damage.damaged
+                    ? QStringLiteral("%1 was found empty or cut inside a line, as damage does: "
+                                     "no entry was taken away for it.")
+                          .arg(name)
+                    : QStringLiteral("The version in %1 took %2 of the %3 entries away.")
+                          .arg(name)
+                          .arg(damage.removed)
+                          .arg(damage.shown);
+        text += QStringLiteral("\nThe list as it was shown is kept in %1.")
+                    .arg(QString::fromLocal8Bit(damage.rescueCopy));
+    }
+    return text;
+}
+
 namespace {
 
 class NoticeBox : public QMessageBox {

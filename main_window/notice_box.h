@@ -13,6 +13,10 @@ class QWidget;
 // came in.
 QString otherVersionsNotice(const std::vector<lendlist::DataFile::TakenIn>& takenIn);
 
+// What the data file's load or save has to tell (the versions it took in, and any version it
+// took for damage or that removed most of the list), taken from it: empty when nothing.
+QString dataFileNotice(lendlist::DataFile& file);
+
 // A box that tells, where the error box warns: the information icon, one OK button, the
 // application title as caption, modal and centred over `owner`. Where memory is too short for a
 // box, the text goes to standard error instead.

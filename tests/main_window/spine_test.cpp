@@ -26,13 +26,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +108,8 @@ private slots:
     void textAfterANulIsToldAtCreation();
     void failedSaveKeepsTheWindowOpenUntilACloseSucceeds();
     void anotherComputersVersionIsToldOnceAndLeavesTheFolderAtTheClose();
+    void closeWaitsForAVersionStillBeingWrittenWithTheWindowInUse();
+    void emptiedFileIsTakenAsDamageAndTold();
     void builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage();
     void builtInFontNeverReadsAFileOfTheWorkingFolder();
     // First of those that catch signals: the handlers stay installed once they are.
@@ -229,7 +235,7 @@ void SpineTest::unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty()
 
     QCOMPARE(confirmer.boxes.size(), 1);
     QCOMPARE(confirmer.boxes.front().text, QStringLiteral("Cannot open file Data.bvk."));
-    QCOMPARE(confirmer.boxes.front().cause, QStringLiteral("No such file or directory"));
+    QCOMPARE(confirmer.boxes.front().cause, QStringLiteral("Too many levels of symbolic links"));
     QCOMPARE(confirmer.boxes.front().title, Application::title());
     QCOMPARE(window.entries().count(), 0);
     // The steps before the load stay done.
@@ -526,6 +532,61 @@ void SpineTest::anotherComputersVersionIsToldOnceAndLeavesTheFolderAtTheClose()
     QCOMPARE(readBytes("Data.bvk"), kite + lamp);
     QVERIFY(!std::filesystem::exists(copy));
     QCOMPARE(readBytes(folder.path() / "state/lendlist" / copy), lamp + kite);
+}
+
+// Another program writes the file in place while the user closes: the close waits for it in
+// steps, the event loop running between them, and then merges the whole of it. No error box.
+void SpineTest::closeWaitsForAVersionStillBeingWrittenWithTheWindowInUse()
+{
+    WorkingFolder folder;
+    const StateHome state(folder);
+    writeBytes("Data.bvk", "a\r\n");
+    BoxConfirmer confirmer;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::atomic<bool> done{false};
+    std::thread writer([&done] {
+        std::ofstream out("Data.bvk", std::ios::binary | std::ios::app);
+        for (int n = 0; n < 120; ++n) {
+            out << "line " << n << "\r\n" << std::flush;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(50);
+    QTimer::singleShot(0, &window, &QWidget::close);
+    const int code = runEventLoop();
+    writer.join();
+    QCOMPARE(code, 0);
+    QVERIFY(done);
+    QVERIFY2(ticks > 5, "the event loop ran while the close waited");
+    QCOMPARE(confirmer.boxes.size(), 0);
+    QCOMPARE(window.entries().count(), 121);
+}
+
+// An emptied file: the close keeps every entry, and tells where the list as shown is kept.
+void SpineTest::emptiedFileIsTakenAsDamageAndTold()
+{
+    WorkingFolder folder;
+    const StateHome state(folder);
+    writeBytes("Data.bvk", "a\r\nb\r\n");
+    BoxConfirmer confirmer;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    writeBytes("Data.bvk", "");
+    QTimer::singleShot(0, &window, &QWidget::close);
+    QCOMPARE(runEventLoop(), 0);
+    QCOMPARE(readBytes("Data.bvk"), std::string("a\r\nb\r\n"));
+    QCOMPARE(confirmer.boxes.size(), 1);
+    QCOMPARE(confirmer.boxes.front().icon, QMessageBox::Information);
+    QVERIFY2(confirmer.boxes.front().text.contains(QStringLiteral("Data.bvk was found empty")),
+             qPrintable(confirmer.boxes.front().text));
 }
 
 int main(int argc, char** argv)
