@@ -468,7 +468,8 @@ void DataFile::load(EntryList& list)
 
 // The save, as one transaction:
 //   0. a file that already holds the list, byte for byte, is left alone (below, step 3);
-//   1. lock the folder against other lendlists saving there (or go on without a lock);
+//   1. lock the folder where the file really is against other lendlists saving there (or go on
+//      without a lock where the file system has none);
 //   2. look at the file that is there now, and at the conflict copies beside it;
 //   3. if it is not what we loaded or last wrote, read it and merge it into the list (or, where
 //      it cannot be read whole, keep it under a backup name); merge the copies in as well;

@@ -40,14 +40,16 @@ std::string joinDataText(const std::vector<std::string>& lines);
 
 // The list's file in the working directory, resolved anew at each access.
 //
-// A save is one transaction (see save()): under a lock on the folder it looks at the file, merges
-// in what another writer put there since the load, writes a temporary beside it, syncs it and
-// renames it over the file once the file is still what it looked at. The new file keeps the old
-// one's mode, and its owner and group as far as the user may give them.
+// A save is one transaction (see save()): under a lock on the folder where the file really is,
+// it looks at the file, merges in what another writer put there since the load, writes a
+// temporary beside it, syncs it and renames it over the file once the file is still what it
+// looked at. The new file keeps the old one's mode, ACL and extended attributes, and its owner
+// and group as far as the user may give them.
 //
-// A save replaces only what the load read (or the last save wrote): a regular file, reached
-// the same way. A link that now leads elsewhere, to another owner's file, or to anything but a
-// regular file, is refused. A file that cannot be merged is kept under a backup name first,
+// Links are followed hop by hop, each one checked (path_walk.h). A save replaces only what the
+// load read (or the last save wrote): a regular file, reached the same way, in the same folder.
+// A link that now leads elsewhere, to another owner's file, or to anything but a regular file,
+// is refused. A file that cannot be merged is kept under a backup name first,
 // never over an earlier backup: "Data.bvk.unread" for the file the load could not read whole,
 // "Data.bvk.changed" for another writer's file that could not be read whole ("-2", "-3", ...
 // after the name when it is taken).
