@@ -797,6 +797,28 @@ INSTANTIATE_TEST_SUITE_P(
                                   "ok\nStream write error\n", "a\r\nb\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Group read-only, one other user read and write, in the kernel's form: the mode's group bits
+// show the mask, read and write.
+TEST(AclNotCarried, NarrowsTheGroupToWhatTheAclGaveIt)
+{
+    lendlist::testing::WorkingFolder folder;
+    writeBytes("Data.bvk", "a\r\n");
+    const std::uint32_t acl[] = {2,          0x00060001, 0xFFFFFFFF, 0x00060002,
+                                 4243,       0x00040004, 0xFFFFFFFF, 0x00060010,
+                                 0xFFFFFFFF, 0x00040020, 0xFFFFFFFF};
+    if (::setxattr("Data.bvk", "system.posix_acl_access", acl, sizeof acl, 0) != 0)
+        GTEST_SKIP() << "NOT RUN: the test folder's file system keeps no ACLs";
+    const Outcome outcome =
+        run({"env", std::string("LD_PRELOAD=") + FAULTS_INJECTED, "LENDLIST_FAULT=acl-refused",
+             "ASAN_OPTIONS=verify_asan_link_order=0", STORE_PROBE, "load", "add=b", "save"},
+            folder.path());
+    EXPECT_EQ(outcome.output, "ok\nok\n");
+    struct stat status {};
+    ASSERT_EQ(::stat("Data.bvk", &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0644u) << "access widened";
+    EXPECT_EQ(readBytes("Data.bvk"), "a\r\nb\r\n");
+}
+
 // ---------------------------------------------------------------------------------------------
 // A save that never finished
 

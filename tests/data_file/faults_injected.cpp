@@ -2,6 +2,7 @@
 // failing disk would, chosen by LENDLIST_FAULT:
 //   fstat-temporary  fstat of a save's temporary file ("...saving-...")
 //   fsync-folder     fsync of a folder
+//   acl-refused      setting a file's access ACL (EOPNOTSUPP, as where ACLs are off)
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -54,4 +56,14 @@ extern "C" int fsync(int fd)
         return -1;
     }
     return real(fd);
+}
+
+extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags)
+{
+    static const auto real = next<int (*)(int, const char*, const void*, size_t, int)>("fsetxattr");
+    if (faultIs("acl-refused") && std::strcmp(name, "system.posix_acl_access") == 0) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return real(fd, name, value, size, flags);
 }
