@@ -219,21 +219,38 @@ bool removesMost(const MergeChanges& changes, std::size_t shown)
     return changes.removed >= 3 && changes.removed * 2 > shown;
 }
 
+// Each line of the text as splitDataText reads it, without a vector of them.
+template <typename Visit> void forEachDataLine(std::string_view text, const Visit& visit)
+{
+    std::size_t at = 0;
+    while (at < text.size() && text[at] != '\0') {
+        std::size_t end = at;
+        for (; end < text.size(); ++end) {
+            const auto byte = static_cast<unsigned char>(text[end]);
+            if (byte <= '\r' && (byte == '\r' || byte == '\n' || byte == '\0'))
+                break;
+        }
+        visit(text.substr(at, end - at));
+        at = end;
+        if (at < text.size() && text[at] == '\r')
+            ++at;
+        if (at < text.size() && text[at] == '\n')
+            ++at;
+    }
+}
+
 std::vector<std::uint64_t> lineHashesOf(std::string_view text)
 {
     std::vector<std::uint64_t> hashes;
-    const std::vector<std::string_view> lines = splitDataText(text);
-    hashes.reserve(lines.size());
-    for (const std::string_view line : lines)
-        hashes.push_back(lineHash(line));
+    hashes.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    forEachDataLine(text, [&hashes](std::string_view line) { hashes.push_back(lineHash(line)); });
     return hashes;
 }
 
 VersionDigest digestOfText(std::string_view text)
 {
     VersionDigest digest;
-    for (const std::string_view line : splitDataText(text))
-        digest.add(lineHash(line));
+    forEachDataLine(text, [&digest](std::string_view line) { digest.add(lineHash(line)); });
     return digest;
 }
 
