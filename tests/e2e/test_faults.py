@@ -133,6 +133,18 @@ class Faults:
 
     # --- the cases -------------------------------------------------------------------------
 
+    def test_text_after_a_nul_at_start_is_told_and_kept_beside_the_list(self):
+        # The list leaves the text after the NUL out; a box says so before the window shows,
+        # and the close keeps the whole file beside the saved list.
+        original = OLD + b"\0" + entry("Zither", "Zoe")
+        program = self.launch(data=original)
+        program.confirm_error_box(program.error_box())
+        window = program.main_window()
+        self.close_saves(program, window, OLD, "Data.bvk with text after a NUL at start",
+                         failed_first=False)
+        with open(program.path(DATA_FILE + ".unread"), "rb") as kept:
+            self.assertEqual(kept.read(), original)
+
     def test_read_only_file(self):
         self.save_fails_until_mended(
             "read-only Data.bvk",
