@@ -12,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -906,5 +908,54 @@ INSTANTIATE_TEST_SUITE_P(
                 [] { writeBytes("Data.bvk", "a\r\n" + std::string(16 << 20, '\n') + "z"); },
                 [] { return "a\r\n" + std::string(16 << 20, '\n') + "z"; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The bytes free for the taking: memory the kernel counts as available, and room on the disk
+// of `folder`.
+std::uint64_t availableMemory()
+{
+    std::ifstream info("/proc/meminfo");
+    std::string field;
+    std::uint64_t kilobytes = 0;
+    while (info >> field)
+        if (field == "MemAvailable:" && info >> kilobytes)
+            break;
+    return kilobytes * 1024;
+}
+
+// A line of 4 GiB and more cannot be held by the list: the load says so, and the save writes it
+// back whole after the list's lines, as it was, never cut. A long test: it writes and reads
+// some 8 GiB, and runs only where memory and disk allow.
+TEST(LongestLine, ALineOf4GiBOrMoreStaysInTheFileWhole)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "NOT RUN under AddressSanitizer: a 4 GiB read takes too long there";
+#endif
+    lendlist::testing::WorkingFolder folder;
+    constexpr std::uint64_t kLine = (std::uint64_t{1} << 32) + 1;
+    constexpr std::uint64_t kNeeded = std::uint64_t{12} << 30;
+    if (availableMemory() < kNeeded || fs::space(folder.path()).available < kNeeded)
+        GTEST_SKIP() << "NOT RUN: a 4 GiB line needs 12 GiB of memory and of disk to spare";
+    {
+        std::ofstream out("Data.bvk", std::ios::binary);
+        out << "b\r\n";
+        const std::string piece(std::size_t{1} << 20, 'x');
+        for (std::uint64_t done = 0; done < kLine; done += piece.size())
+            out.write(piece.data(), static_cast<std::streamsize>(
+                                        std::min<std::uint64_t>(piece.size(), kLine - done)));
+        out << "\r\nlast\r\n";
+    }
+    const Outcome outcome = run({STORE_PROBE, "load", "add=a", "save"}, folder.path());
+    EXPECT_EQ(outcome.output, "Unable to insert a line\nok\n") << describeStatus(outcome.status);
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+    EXPECT_EQ(fs::file_size("Data.bvk"), 6 + kLine + 8);
+    std::ifstream saved("Data.bvk", std::ios::binary);
+    std::string head(7, '\0');
+    saved.read(head.data(), 7);
+    EXPECT_EQ(head, "a\r\nb\r\nx");
+    saved.seekg(static_cast<std::streamoff>(6 + kLine - 1));
+    std::string tail(9, '\0');
+    saved.read(tail.data(), 9);
+    EXPECT_EQ(tail, "x\r\nlast\r\n");
+}
 
 } // namespace
