@@ -29,6 +29,7 @@
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -779,12 +780,12 @@ void DataFile::keepAside(const Target& target, const char* kind, std::string& ke
 {
     const bool leadsNowhere = target.link && !target.status;
     // A hard link never replaces an existing name and leaves the original in place; through a
-    // symbolic link it is a link to the file the link leads to, whose bytes are what matters.
-    // A link that leads nowhere is moved aside itself.
+    // symbolic link it is a link to the file the link leads to (reached as the walk checked
+    // it), whose bytes are what matters. A link that leads nowhere is moved aside itself.
     std::string kept = underFreeName(mFileName + "." + kind, [&](const std::string& name) {
-        return leadsNowhere ? moveNoReplace(mFileName, name)
-                            : ::linkat(AT_FDCWD, mFileName.c_str(), AT_FDCWD, name.c_str(),
-                                       AT_SYMLINK_FOLLOW) == 0;
+        return leadsNowhere
+                   ? moveNoReplace(mFileName, name)
+                   : ::linkat(AT_FDCWD, target.path.c_str(), AT_FDCWD, name.c_str(), 0) == 0;
     });
     // Where links are refused (another user's file under protected hard links, a link's target
     // on another file system), the user's own file moves to the backup name beside itself
@@ -893,9 +894,16 @@ void DataFile::rewriteInPlace(const Target& target, const EntryList& list)
     // leaves the file as it was instead of cut inside a line.
     const auto size = static_cast<off_t>(list.lineBytes(0, static_cast<std::size_t>(list.count())) +
                                          2 * static_cast<std::uint64_t>(list.count()));
-    if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
-        (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
-        throw streamWriteError(lastSystemError()); // the rescue copy stays: it holds the list
+    if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
+        if (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)
+            throw streamWriteError(lastSystemError()); // the rescue copy stays: it holds the list
+        // A file system that makes no promise: at least the growth must fit in what is free.
+        struct statvfs room {};
+        if (size > status.st_size && ::fstatvfs(fd.get(), &room) == 0 &&
+            static_cast<std::uint64_t>(size - status.st_size) >
+                static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize)
+            throw streamWriteError(systemErrorText(ENOSPC));
+    }
     const bool written = writeListText(fd.get(), list) &&
                          ::ftruncate(fd.get(), ::lseek(fd.get(), 0, SEEK_CUR)) == 0 &&
                          ::fsync(fd.get()) == 0;

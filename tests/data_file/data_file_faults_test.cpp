@@ -699,12 +699,16 @@ head -c 36864 /dev/zero > filler
 chown "$3" data/Data.bvk filler
 chmod 555 data
 cd data
-setpriv --reuid="$3" --regid="$3" --clear-groups "$2" load many=1000 save
+setpriv --reuid="$3" --regid="$3" --clear-groups env LD_PRELOAD="$5" LENDLIST_FAULT="$6" \
+    ASAN_OPTIONS=verify_asan_link_order=0 "$2" load many=1000 save
 cp Data.bvk "$4/Data.bvk"
 setpriv --reuid="$3" --regid="$3" --clear-groups "$2" load
 )";
 
-TEST_F(Unprivileged, AFullDiskLeavesAFileRewrittenInPlaceWholeAndTheNextStartTellsOfTheRescue)
+class FullDiskInPlace : public Unprivileged, public ::testing::WithParamInterface<const char*> {};
+
+// Where the file system takes fallocate, and where it does not (the free room is looked at).
+TEST_P(FullDiskInPlace, LeavesTheFileWholeAndTheNextStartTellsOfTheRescueCopy)
 {
     if (!runningAsRoot())
         GTEST_SKIP() << "NOT RUN: a full disk under a folder the user cannot write needs root";
@@ -714,10 +718,11 @@ TEST_F(Unprivileged, AFullDiskLeavesAFileRewrittenInPlaceWholeAndTheNextStartTel
     fs::remove(state / "probe");
     fs::create_directory(folder.path() / "disk");
     fs::create_directory(folder.path() / "after");
-    const Outcome outcome = run({"unshare", "-m", "sh", "-c", kFullDiskBeforeInPlaceScript, "sh",
-                                 (folder.path() / "disk").string(), probePath.string(),
-                                 std::to_string(kProbeUser), (folder.path() / "after").string()},
-                                folder.path());
+    const Outcome outcome =
+        run({"unshare", "-m", "sh", "-c", kFullDiskBeforeInPlaceScript, "sh",
+             (folder.path() / "disk").string(), probePath.string(), std::to_string(kProbeUser),
+             (folder.path() / "after").string(), FAULTS_INJECTED, GetParam()},
+            folder.path());
     if (!outcome.output.starts_with("mounted\n"))
         GTEST_SKIP() << "NOT RUN: no private mount namespace with a tmpfs: " << outcome.output;
     EXPECT_EQ(readBytes(folder.path() / "after" / "Data.bvk"), "old line\r\n");
@@ -729,6 +734,12 @@ TEST_F(Unprivileged, AFullDiskLeavesAFileRewrittenInPlaceWholeAndTheNextStartTel
     EXPECT_EQ(fs::file_size(state / "lendlist" / *namesIn(state / "lendlist").begin()),
               1000 * 53 + 10u);
 }
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, FullDiskInPlace, ::testing::Values("", "no-fallocate"),
+                         [](const auto& info) {
+                             return std::string(*info.param ? "without_fallocate"
+                                                            : "with_fallocate");
+                         });
 
 // Where the file system takes no locks (NFS without its lock manager), saving goes on without.
 TEST_F(Unprivileged, WithoutLocksTheSaveWorksAndLeavesNoTemporaries)

@@ -3,6 +3,7 @@
 //   fstat-temporary  fstat of a save's temporary file ("...saving-...")
 //   fsync-folder     fsync of a folder
 //   acl-refused      setting a file's access ACL (EOPNOTSUPP, as where ACLs are off)
+//   no-fallocate     fallocate (EOPNOTSUPP, as on file systems that cannot promise room)
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -66,4 +67,28 @@ extern "C" int fsetxattr(int fd, const char* name, const void* value, size_t siz
         return -1;
     }
     return real(fd, name, value, size, flags);
+}
+
+namespace {
+
+int fallocateOr(const char* name, int fd, int mode, off_t offset, off_t length)
+{
+    if (faultIs("no-fallocate")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    static const auto real = next<int (*)(int, int, off_t, off_t)>(name);
+    return real(fd, mode, offset, length);
+}
+
+} // namespace
+
+extern "C" int fallocate(int fd, int mode, off_t offset, off_t length)
+{
+    return fallocateOr("fallocate", fd, mode, offset, length);
+}
+
+extern "C" int fallocate64(int fd, int mode, off_t offset, off_t length)
+{
+    return fallocateOr("fallocate64", fd, mode, offset, length);
 }
