@@ -7,52 +7,22 @@
 namespace lendlist {
 namespace {
 
-struct LineHasher {
-    std::size_t operator()(std::string_view line) const { return lineHash(line); }
+// A line of one side by its hash, and where it stands there.
+struct Item {
+    std::uint64_t hash;
+    std::uint32_t index;
 };
 
-struct Sides {
-    std::uint32_t ours = 0;
-    std::uint32_t theirs = 0;
-    std::uint32_t kept = 0; // how often it is to be in the result
-};
-using SideCounts = std::unordered_map<std::string_view, Sides, LineHasher>;
-
-SideCounts countSides(const std::vector<std::string_view>& ours,
-                      const std::vector<std::string_view>& theirs)
+// Sorted by hash, so that the three sides can be walked side by side: no table of lines, no
+// allocation per line.
+std::vector<Item> itemsOf(const std::vector<std::string_view>& lines)
 {
-    SideCounts sides;
-    sides.reserve(std::max(ours.size(), theirs.size()) + ours.size() / 8);
-    for (const std::string_view line : theirs)
-        ++sides[line].theirs;
-    for (const std::string_view line : ours)
-        ++sides[line].ours;
-    return sides;
-}
-
-// The lines as many times as each is kept: theirs first, in their order, then ours.
-std::vector<std::string_view> gather(SideCounts& sides, const std::vector<std::string_view>& ours,
-                                     const std::vector<std::string_view>& theirs,
-                                     MergeChanges* changes)
-{
-    if (changes != nullptr)
-        for (const auto& [line, counts] : sides) {
-            if (counts.kept > counts.ours)
-                changes->added += counts.kept - counts.ours;
-            else
-                changes->removed += counts.ours - counts.kept;
-        }
-    std::vector<std::string_view> merged;
-    merged.reserve(std::max(ours.size(), theirs.size()));
-    for (const auto* side : {&theirs, &ours})
-        for (const std::string_view line : *side) {
-            Sides& counts = sides.find(line)->second;
-            if (counts.kept > 0) {
-                --counts.kept;
-                merged.push_back(line);
-            }
-        }
-    return merged;
+    std::vector<Item> items(lines.size());
+    for (std::size_t index = 0; index < lines.size(); ++index)
+        items[index] = {lineHash(lines[index]), static_cast<std::uint32_t>(index)};
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.hash < b.hash; });
+    return items;
 }
 
 std::uint32_t keptCount(std::uint32_t base, std::uint32_t ours, std::uint32_t theirs)
@@ -64,24 +34,79 @@ std::uint32_t keptCount(std::uint32_t base, std::uint32_t ours, std::uint32_t th
     return ours + theirs - base; // one side changed it, or one added and the other deleted
 }
 
+// Walks both sides (and the base, when there is one) line by line; `kept` says how often each
+// line stays. The lines kept: theirs first, in their order, then ours.
+template <typename Kept>
+std::vector<std::string_view>
+merged(const LineCounts* base, const std::vector<std::string_view>& ours,
+       const std::vector<std::string_view>& theirs, MergeChanges* changes, const Kept& kept)
+{
+    const std::vector<Item> our = itemsOf(ours);
+    const std::vector<Item> their = itemsOf(theirs);
+    std::vector<char> keepOurs(ours.size(), 0);
+    std::vector<char> keepTheirs(theirs.size(), 0);
+    std::size_t o = 0;
+    std::size_t t = 0;
+    std::size_t b = 0;
+    MergeChanges counted;
+    while (o < our.size() || t < their.size()) {
+        const std::uint64_t hash = o == our.size()     ? their[t].hash
+                                   : t == their.size() ? our[o].hash
+                                                       : std::min(our[o].hash, their[t].hash);
+        const std::size_t oFrom = o;
+        const std::size_t tFrom = t;
+        while (o < our.size() && our[o].hash == hash)
+            ++o;
+        while (t < their.size() && their[t].hash == hash)
+            ++t;
+        std::uint32_t inBase = 0;
+        if (base != nullptr) {
+            while (b < base->size() && (*base)[b] < hash)
+                ++b;
+            for (; b < base->size() && (*base)[b] == hash; ++b)
+                ++inBase;
+        }
+        const auto inOurs = static_cast<std::uint32_t>(o - oFrom);
+        const auto inTheirs = static_cast<std::uint32_t>(t - tFrom);
+        std::uint32_t keep = kept(inBase, inOurs, inTheirs);
+        if (keep > inOurs)
+            counted.added += keep - inOurs;
+        else
+            counted.removed += inOurs - keep;
+        for (std::size_t at = tFrom; at < t && keep > 0; ++at, --keep)
+            keepTheirs[their[at].index] = 1;
+        for (std::size_t at = oFrom; at < o && keep > 0; ++at, --keep)
+            keepOurs[our[at].index] = 1;
+    }
+    if (changes != nullptr)
+        *changes = counted;
+
+    std::vector<std::string_view> lines;
+    lines.reserve(std::max(ours.size(), theirs.size()) + counted.added);
+    for (std::size_t index = 0; index < theirs.size(); ++index)
+        if (keepTheirs[index])
+            lines.push_back(theirs[index]);
+    for (std::size_t index = 0; index < ours.size(); ++index)
+        if (keepOurs[index])
+            lines.push_back(ours[index]);
+    return lines;
+}
+
 } // namespace
 
-LineCounts countLines(const std::vector<std::uint64_t>& hashes)
+LineCounts countLines(std::vector<std::uint64_t> hashes)
 {
-    LineCounts counts;
-    counts.reserve(hashes.size());
-    for (const std::uint64_t hash : hashes)
-        ++counts[hash];
-    return counts;
+    std::sort(hashes.begin(), hashes.end());
+    return hashes;
 }
 
 LineCounts countLines(const std::vector<std::string_view>& lines)
 {
-    LineCounts counts;
-    counts.reserve(lines.size());
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(lines.size());
     for (const std::string_view line : lines)
-        ++counts[lineHash(line)];
-    return counts;
+        hashes.push_back(lineHash(line));
+    return countLines(std::move(hashes));
 }
 
 std::vector<std::string_view> mergeLines(const LineCounts& base,
@@ -89,13 +114,7 @@ std::vector<std::string_view> mergeLines(const LineCounts& base,
                                          const std::vector<std::string_view>& theirs,
                                          MergeChanges* changes)
 {
-    SideCounts sides = countSides(ours, theirs);
-    for (auto& [line, counts] : sides) {
-        const auto found = base.find(lineHash(line));
-        counts.kept =
-            keptCount(found == base.end() ? 0 : found->second, counts.ours, counts.theirs);
-    }
-    return gather(sides, ours, theirs, changes);
+    return merged(&base, ours, theirs, changes, keptCount);
 }
 
 std::vector<std::string_view> mergeLines(const std::vector<std::string_view>& base,
@@ -109,10 +128,10 @@ std::vector<std::string_view> unionLines(const std::vector<std::string_view>& ou
                                          const std::vector<std::string_view>& theirs,
                                          MergeChanges* changes)
 {
-    SideCounts sides = countSides(ours, theirs);
-    for (auto& [line, counts] : sides)
-        counts.kept = std::max(counts.ours, counts.theirs);
-    return gather(sides, ours, theirs, changes);
+    return merged(nullptr, ours, theirs, changes,
+                  [](std::uint32_t, std::uint32_t inOurs, std::uint32_t inTheirs) {
+                      return std::max(inOurs, inTheirs);
+                  });
 }
 
 } // namespace lendlist

@@ -2,15 +2,15 @@
 
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace lendlist {
 
-// How often each line stands in a version, by the line's hash (line_hash.h): all a merge needs
-// of the version both sides started from, and a fraction of its size.
-using LineCounts = std::unordered_map<std::uint64_t, std::uint32_t>;
-LineCounts countLines(const std::vector<std::uint64_t>& hashes);
+// The lines of a version as their hashes (line_hash.h), sorted, each as often as the line
+// stands there: all a merge needs of the version both sides started from, and a fraction of its
+// size. Lines are told apart by their 64-bit hashes throughout the merge.
+using LineCounts = std::vector<std::uint64_t>;
+LineCounts countLines(std::vector<std::uint64_t> hashes);
 LineCounts countLines(const std::vector<std::string_view>& lines);
 
 // Merges two versions of a file of lines that grew apart from one they both started from, taking
