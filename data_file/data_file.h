@@ -37,10 +37,12 @@ std::string joinDataText(const std::vector<std::string>& lines);
 
 // The list's file in the working directory, resolved anew at each access.
 //
-// A save is one transaction (see save()): under a lock on the folder it looks at the file, merges
-// in what another writer put there since the load, writes a temporary beside it, syncs it and
-// renames it over the file once the file is still what it looked at. The new file keeps the old
-// one's mode, and its owner and group as far as the user may give them.
+// A save is one transaction (see save()): under a lock on the folder it looks at the file and
+// at the conflict copies a sync tool left beside it, merges in what another writer put there
+// since the load, writes a temporary beside it, syncs it and trades it for what is at the name,
+// looking at what came out (another writer's version goes back and is merged first). A file
+// that already holds the list is not written at all. The new file keeps the old one's mode,
+// and its owner and group as far as the user may give them.
 //
 // A save replaces only what the load read (or the last save wrote): a regular file, reached
 // the same way. A link that now leads elsewhere, to another owner's file, or to anything but a
