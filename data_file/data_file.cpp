@@ -688,13 +688,15 @@ DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std
                                                              : !ours.empty();
         const bool damaged = cut || (theirLines.empty() && hadLines);
         MergeChanges changes;
+        // Ours first: the list's own order, which its sort then keeps nearly as it is.
+        constexpr MergeOrder kOrder = MergeOrder::OursFirst;
         const std::vector<std::string_view> lines =
-            damaged ? unionLines(ours, theirLines, &changes)
+            damaged ? unionLines(ours, theirLines, &changes, kOrder)
             : against == MergeBase::Baseline
-                ? mergeLines(countLines(baseLines), ours, theirLines, &changes)
+                ? mergeLines(countLines(baseLines), ours, theirLines, &changes, kOrder)
             : against == MergeBase::Stored && stored
-                ? mergeLines(countLines(stored->startedFrom), ours, theirLines, &changes)
-                : unionLines(ours, theirLines, &changes);
+                ? mergeLines(countLines(stored->startedFrom), ours, theirLines, &changes, kOrder)
+                : unionLines(ours, theirLines, &changes, kOrder);
         if (damaged || removesMost(changes, ours.size()))
             mDamage.push_back(
                 {mFileName, damaged, changes.removed, ours.size(), rescueShownList(list)});
@@ -911,11 +913,12 @@ void DataFile::takeInCopies(const Target& target, EntryList& list, std::vector<C
             MergeChanges changes;
             std::vector<std::string_view> lines;
             if (damaged) {
-                lines = unionLines(ours, theirs, &changes);
+                lines = unionLines(ours, theirs, &changes, MergeOrder::OursFirst);
             } else if (stored && (startedFromStoredSave || copy.digest == stored->written)) {
-                lines = mergeLines(countLines(stored->startedFrom), ours, theirs, &changes);
+                lines = mergeLines(countLines(stored->startedFrom), ours, theirs, &changes,
+                                   MergeOrder::OursFirst);
             } else {
-                lines = unionLines(ours, theirs, &changes);
+                lines = unionLines(ours, theirs, &changes, MergeOrder::OursFirst);
                 notice.baseKnown = false;
             }
             notice.added = changes.added;
