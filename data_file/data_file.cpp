@@ -547,19 +547,44 @@ void DataFile::save(EntryList& list, Then then)
         // conflict.
         if (target.status && holdsList(*target.status, list))
             break;
-        // The version this save replaces, for a later merge with a version that grew from it.
+        // The version this save replaces, for a later merge with a version that grew from it:
+        // its lines are hashed on a thread of their own while the list is written and synced
+        // (the text is not touched meanwhile).
         std::optional<std::vector<std::uint64_t>> startedFrom;
-        if (!target.status)
+        std::thread hashing;
+        if (!target.status) {
             startedFrom.emplace();
-        else if (baselineKnown(list))
-            startedFrom = lineHashesOf(baselineText(list));
+        } else if (baselineKnown(list)) {
+            const std::string_view replaced = baselineText(list);
+            try {
+                hashing = std::thread([&startedFrom, replaced] {
+                    try {
+                        startedFrom = lineHashesOf(replaced);
+                    } catch (const std::bad_alloc&) {
+                    }
+                });
+            } catch (const std::system_error&) {
+                startedFrom = lineHashesOf(replaced);
+            }
+        }
+        const auto joinHashing = [&hashing] {
+            if (hashing.joinable())
+                hashing.join();
+        };
+        // Joined on every way out of this look, a thrown error's included.
+        struct JoinAtTheEnd {
+            const decltype(joinHashing)& join;
+            ~JoinAtTheEnd() { join(); }
+        } joinAtTheEnd{joinHashing};
         if (target.status && isReadOnly(*target.status))
             throw cannotCreate(mFileName, systemErrorText(EACCES));
         if (target.status && ::geteuid() != 0 &&
             ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)
             throw cannotCreate(mFileName, lastSystemError());
-        if (replaceFile(target, list)) {
-            rememberBase(target, list, startedFrom);
+        const bool replaced = replaceFile(target, list);
+        joinHashing();
+        if (replaced) {
+            rememberBase(target, startedFrom);
             break;
         }
         if (look == kLooks)
@@ -626,12 +651,16 @@ bool DataFile::holdsList(const struct stat& status, const EntryList& list) const
     const std::string_view text = baselineText(list);
     std::size_t at = 0;
     bool same = true;
-    list.forEachLine([&](std::string_view line) {
-        same = same && text.size() - at >= line.size() + 2 &&
-               text.compare(at, line.size(), line) == 0 && text[at + line.size()] == '\r' &&
-               text[at + line.size() + 1] == '\n';
-        at += line.size() + 2;
-    });
+    // A piece at a time, so that a list that differs early costs no pass over all of it.
+    constexpr std::size_t kPiece = 4096;
+    const auto count = static_cast<std::size_t>(list.count());
+    for (std::size_t from = 0; same && from < count; from += kPiece)
+        list.forEachLine(from, from + kPiece, [&](std::string_view line) {
+            same = same && text.size() - at >= line.size() + 2 &&
+                   text.compare(at, line.size(), line) == 0 && text[at + line.size()] == '\r' &&
+                   text[at + line.size() + 1] == '\n';
+            at += line.size() + 2;
+        });
     return same && at == text.size();
 }
 
@@ -766,7 +795,8 @@ bool DataFile::replaceFile(const Target& target, const EntryList& list)
         throw cannotCreate(mFileName, lastSystemError());
 
     // The rename must not put a file in place whose bytes never reached the disk.
-    if (!writeListText(temporary.get(), list) || ::fsync(temporary.get()) != 0)
+    mWritten = VersionDigest{};
+    if (!writeListText(temporary.get(), list, &mWritten) || ::fsync(temporary.get()) != 0)
         throw streamWriteError(lastSystemError());
     switch (temporary.swapIn(target.path, target.status)) {
     case SaveTemporary::Swap::Done:
@@ -813,7 +843,8 @@ void DataFile::rewriteInPlace(const Target& target, const EntryList& list)
         rescue = writeRescueCopy(list);
     } catch (const StoreError&) {
     }
-    const bool written = writeListText(fd.get(), list) &&
+    mWritten = VersionDigest{};
+    const bool written = writeListText(fd.get(), list, &mWritten) &&
                          ::ftruncate(fd.get(), ::lseek(fd.get(), 0, SEEK_CUR)) == 0 &&
                          ::fsync(fd.get()) == 0;
     const std::string cause = written ? std::string() : lastSystemError();
@@ -993,7 +1024,7 @@ void DataFile::keepCopiesAside(const Target& target)
 }
 
 // What this save wrote and the version it replaced, for the next run's merges.
-void DataFile::rememberBase(const Target& target, const EntryList& list,
+void DataFile::rememberBase(const Target& target,
                             const std::optional<std::vector<std::uint64_t>>& startedFrom)
 {
     const BaseStore store(realPathOf(target.path.empty() ? mFileName : target.path));
@@ -1004,7 +1035,7 @@ void DataFile::rememberBase(const Target& target, const EntryList& list,
         return;
     }
     StoredBase base;
-    list.forEachLine([&base](std::string_view line) { base.written.add(lineHash(line)); });
+    base.written = mWritten;
     base.startedFrom = *startedFrom;
     store.write(base);
     mStoredBase = std::make_shared<const StoredBase>(std::move(base));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_file/line_hash.h"
 #include "store/store_error.h"
 
 #include <chrono>
@@ -152,7 +153,7 @@ private:
     void takeInCopies(const Target& target, EntryList& list, std::vector<Copy>& copies);
     bool baselineIsStoredSave(const EntryList& list, const struct StoredBase& stored) const;
     void keepCopiesAside(const Target& target);
-    void rememberBase(const Target& target, const EntryList& list,
+    void rememberBase(const Target& target,
                       const std::optional<std::vector<std::uint64_t>>& startedFrom);
     bool baselineKnown(const EntryList& list) const;
     const struct StoredBase* storedBase(const Target& target);
@@ -184,6 +185,7 @@ private:
     std::vector<CopyIdentity> mTakenIn;
     std::vector<TakenIn> mNotices;
     std::vector<Damage> mDamage;
+    VersionDigest mWritten;                               // the lines the last write wrote
     std::shared_ptr<const struct StoredBase> mStoredBase; // read once, when first needed
     bool mStoredBaseRead = false;
 };
