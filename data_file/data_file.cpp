@@ -593,19 +593,44 @@ void DataFile::save(EntryList& list, Then then, Waiting waiting)
         // conflict.
         if (target.status && holdsList(*target.status, list))
             break;
-        // The version this save replaces, for a later merge with a version that grew from it.
+        // The version this save replaces, for a later merge with a version that grew from it:
+        // its lines are hashed on a thread of their own while the list is written and synced
+        // (the text is not touched meanwhile).
         std::optional<std::vector<std::uint64_t>> startedFrom;
-        if (!target.status)
+        std::thread hashing;
+        if (!target.status) {
             startedFrom.emplace();
-        else if (baselineKnown(list))
-            startedFrom = lineHashesOf(baselineText(list));
+        } else if (baselineKnown(list)) {
+            const std::string_view replaced = baselineText(list);
+            try {
+                hashing = std::thread([&startedFrom, replaced] {
+                    try {
+                        startedFrom = lineHashesOf(replaced);
+                    } catch (const std::bad_alloc&) {
+                    }
+                });
+            } catch (const std::system_error&) {
+                startedFrom = lineHashesOf(replaced);
+            }
+        }
+        const auto joinHashing = [&hashing] {
+            if (hashing.joinable())
+                hashing.join();
+        };
+        // Joined on every way out of this look, a thrown error's included.
+        struct JoinAtTheEnd {
+            const decltype(joinHashing)& join;
+            ~JoinAtTheEnd() { join(); }
+        } joinAtTheEnd{joinHashing};
         if (target.status && isReadOnly(*target.status))
             throw cannotCreate(mFileName, systemErrorText(EACCES));
         if (target.status && ::geteuid() != 0 &&
             ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)
             throw cannotCreate(mFileName, lastSystemError());
-        if (replaceFile(target, list, tail ? &*tail : nullptr, tailFd.get())) {
-            rememberBase(target, list, startedFrom);
+        const bool replaced = replaceFile(target, list, tail ? &*tail : nullptr, tailFd.get());
+        joinHashing();
+        if (replaced) {
+            rememberBase(target, startedFrom);
             break;
         }
         if (look == kLooks)
@@ -678,12 +703,16 @@ bool DataFile::holdsList(const struct stat& status, const EntryList& list) const
     const std::string_view text = baselineText(list);
     std::size_t at = 0;
     bool same = true;
-    list.forEachLine([&](std::string_view line) {
-        same = same && text.size() - at >= line.size() + 2 &&
-               text.compare(at, line.size(), line) == 0 && text[at + line.size()] == '\r' &&
-               text[at + line.size() + 1] == '\n';
-        at += line.size() + 2;
-    });
+    // A piece at a time, so that a list that differs early costs no pass over all of it.
+    constexpr std::size_t kPiece = 4096;
+    const auto count = static_cast<std::size_t>(list.count());
+    for (std::size_t from = 0; same && from < count; from += kPiece)
+        list.forEachLine(from, from + kPiece, [&](std::string_view line) {
+            same = same && text.size() - at >= line.size() + 2 &&
+                   text.compare(at, line.size(), line) == 0 && text[at + line.size()] == '\r' &&
+                   text[at + line.size() + 1] == '\n';
+            at += line.size() + 2;
+        });
     return same && at == text.size();
 }
 
@@ -740,13 +769,15 @@ DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std
                                                              : !ours.empty();
         const bool damaged = cut || (theirLines.empty() && hadLines);
         MergeChanges changes;
+        // Ours first: the list's own order, which its sort then keeps nearly as it is.
+        constexpr MergeOrder kOrder = MergeOrder::OursFirst;
         const std::vector<std::string_view> lines =
-            damaged ? unionLines(ours, theirLines, &changes)
+            damaged ? unionLines(ours, theirLines, &changes, kOrder)
             : against == MergeBase::Baseline
-                ? mergeLines(countLines(baseLines), ours, theirLines, &changes)
+                ? mergeLines(countLines(baseLines), ours, theirLines, &changes, kOrder)
             : against == MergeBase::Stored && stored
-                ? mergeLines(countLines(stored->startedFrom), ours, theirLines, &changes)
-                : unionLines(ours, theirLines, &changes);
+                ? mergeLines(countLines(stored->startedFrom), ours, theirLines, &changes, kOrder)
+                : unionLines(ours, theirLines, &changes, kOrder);
         if (damaged || removesMost(changes, ours.size()))
             mDamage.push_back(
                 {mFileName, damaged, changes.removed, ours.size(), rescueShownList(list)});
@@ -835,7 +866,8 @@ bool DataFile::replaceFile(const Target& target, const EntryList& list, const Un
 
     // The rename must not put a file in place whose bytes never reached the disk.
     off_t listEnd = 0;
-    if (!writeListText(temporary.get(), list) ||
+    mWritten = VersionDigest{};
+    if (!writeListText(temporary.get(), list, &mWritten) ||
         (listEnd = ::lseek(temporary.get(), 0, SEEK_CUR)) < 0 ||
         (tail && !copyUnreadTail(tailFd, *tail, temporary.get())) || ::fsync(temporary.get()) != 0)
         throw streamWriteError(lastSystemError());
@@ -904,7 +936,8 @@ void DataFile::rewriteInPlace(const Target& target, const EntryList& list)
                 static_cast<std::uint64_t>(room.f_bavail) * room.f_frsize)
             throw streamWriteError(systemErrorText(ENOSPC));
     }
-    const bool written = writeListText(fd.get(), list) &&
+    mWritten = VersionDigest{};
+    const bool written = writeListText(fd.get(), list, &mWritten) &&
                          ::ftruncate(fd.get(), ::lseek(fd.get(), 0, SEEK_CUR)) == 0 &&
                          ::fsync(fd.get()) == 0;
     const std::string cause = written ? std::string() : lastSystemError();
@@ -1007,11 +1040,12 @@ void DataFile::takeInCopies(const Target& target, EntryList& list, std::vector<C
             MergeChanges changes;
             std::vector<std::string_view> lines;
             if (damaged) {
-                lines = unionLines(ours, theirs, &changes);
+                lines = unionLines(ours, theirs, &changes, MergeOrder::OursFirst);
             } else if (stored && (startedFromStoredSave || copy.digest == stored->written)) {
-                lines = mergeLines(countLines(stored->startedFrom), ours, theirs, &changes);
+                lines = mergeLines(countLines(stored->startedFrom), ours, theirs, &changes,
+                                   MergeOrder::OursFirst);
             } else {
-                lines = unionLines(ours, theirs, &changes);
+                lines = unionLines(ours, theirs, &changes, MergeOrder::OursFirst);
                 notice.baseKnown = false;
             }
             notice.added = changes.added;
@@ -1086,7 +1120,7 @@ void DataFile::keepCopiesAside(const Target& target)
 }
 
 // What this save wrote and the version it replaced, for the next run's merges.
-void DataFile::rememberBase(const Target& target, const EntryList& list,
+void DataFile::rememberBase(const Target& target,
                             const std::optional<std::vector<std::uint64_t>>& startedFrom)
 {
     const BaseStore store(realPathOf(target.path.empty() ? mFileName : target.path));
@@ -1097,7 +1131,7 @@ void DataFile::rememberBase(const Target& target, const EntryList& list,
         return;
     }
     StoredBase base;
-    list.forEachLine([&base](std::string_view line) { base.written.add(lineHash(line)); });
+    base.written = mWritten;
     base.startedFrom = *startedFrom;
     store.write(base);
     mStoredBase = std::make_shared<const StoredBase>(std::move(base));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data_file/line_hash.h"
 #include "store/store_error.h"
 
 #include <chrono>
@@ -41,10 +42,12 @@ std::string joinDataText(const std::vector<std::string>& lines);
 // The list's file in the working directory, resolved anew at each access.
 //
 // A save is one transaction (see save()): under a lock on the folder where the file really is,
-// it looks at the file, merges in what another writer put there since the load, writes a
-// temporary beside it, syncs it and renames it over the file once the file is still what it
-// looked at. The new file keeps the old one's mode, ACL and extended attributes, and its owner
-// and group as far as the user may give them.
+// it looks at the file and at the conflict copies a sync tool left beside it, merges in what
+// another writer put there since the load, writes a temporary beside it, syncs it and trades it
+// for what is at the name, looking at what came out (another writer's version goes back and is
+// merged first). A file that already holds the list is not written at all. The new file keeps
+// the old one's mode, ACL and extended attributes, and its owner and group as far as the user
+// may give them.
 //
 // Links are followed hop by hop, each one checked (path_walk.h). A save replaces only what the
 // load read (or the last save wrote): a regular file, reached the same way, in the same folder.
@@ -164,7 +167,7 @@ private:
     void takeInCopies(const Target& target, EntryList& list, std::vector<Copy>& copies);
     bool baselineIsStoredSave(const EntryList& list, const struct StoredBase& stored) const;
     void keepCopiesAside(const Target& target);
-    void rememberBase(const Target& target, const EntryList& list,
+    void rememberBase(const Target& target,
                       const std::optional<std::vector<std::uint64_t>>& startedFrom);
     bool baselineKnown(const EntryList& list) const;
     const struct StoredBase* storedBase(const Target& target);
@@ -204,6 +207,7 @@ private:
     std::vector<CopyIdentity> mTakenIn;
     std::vector<TakenIn> mNotices;
     std::vector<Damage> mDamage;
+    VersionDigest mWritten;                               // the lines the last write wrote
     std::shared_ptr<const struct StoredBase> mStoredBase; // read once, when first needed
     bool mStoredBaseRead = false;
 };

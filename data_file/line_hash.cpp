@@ -19,22 +19,23 @@ std::uint64_t mix(std::uint64_t value)
 
 } // namespace
 
-// Eight bytes at a time, each word folded in by a multiply and a rotation; the length goes in
-// first, so that lines that differ only by trailing NULs never meet.
+// Eight bytes at a time, each word folded in by one multiply and a rotation, and the whole mixed
+// once at the end; the length goes in first, so that lines that differ only by trailing NULs
+// never meet. Not made to stand up to chosen lines: only to tell a list's lines apart.
 std::uint64_t lineHash(std::string_view line)
 {
-    std::uint64_t hash = mix(line.size() ^ kMultiplier);
+    std::uint64_t hash = (line.size() ^ kMultiplier) * kMultiplier;
     std::size_t at = 0;
     for (; at + 8 <= line.size(); at += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, line.data() + at, 8);
-        hash = (hash ^ mix(word)) * kMultiplier;
-        hash = (hash << 29) | (hash >> 35);
+        hash = (hash ^ word) * kMultiplier;
+        hash = (hash << 31) | (hash >> 33);
     }
     std::uint64_t rest = 0;
     for (std::size_t shift = 0; at < line.size(); ++at, shift += 8)
         rest |= std::uint64_t{static_cast<unsigned char>(line[at])} << shift;
-    return mix(hash ^ mix(rest + kMultiplier));
+    return mix(hash ^ (rest * 0xc2b2ae3d27d4eb4full));
 }
 
 void VersionDigest::add(std::uint64_t hash)

@@ -37,10 +37,12 @@ std::uint32_t keptCount(std::uint32_t base, std::uint32_t ours, std::uint32_t th
 // Walks both sides (and the base, when there is one) line by line; `kept` says how often each
 // line stays. The lines kept: theirs first, in their order, then ours.
 template <typename Kept>
-std::vector<std::string_view>
-merged(const LineCounts* base, const std::vector<std::string_view>& ours,
-       const std::vector<std::string_view>& theirs, MergeChanges* changes, const Kept& kept)
+std::vector<std::string_view> merged(const LineCounts* base,
+                                     const std::vector<std::string_view>& ours,
+                                     const std::vector<std::string_view>& theirs,
+                                     MergeChanges* changes, MergeOrder order, const Kept& kept)
 {
+    const bool oursFirst = order == MergeOrder::OursFirst;
     const std::vector<Item> our = itemsOf(ours);
     const std::vector<Item> their = itemsOf(theirs);
     std::vector<char> keepOurs(ours.size(), 0);
@@ -73,22 +75,37 @@ merged(const LineCounts* base, const std::vector<std::string_view>& ours,
             counted.added += keep - inOurs;
         else
             counted.removed += inOurs - keep;
-        for (std::size_t at = tFrom; at < t && keep > 0; ++at, --keep)
-            keepTheirs[their[at].index] = 1;
-        for (std::size_t at = oFrom; at < o && keep > 0; ++at, --keep)
-            keepOurs[our[at].index] = 1;
+        const auto keepFrom = [&keep](const std::vector<Item>& side, std::size_t from,
+                                      std::size_t to, std::vector<char>& kept) {
+            for (std::size_t at = from; at < to && keep > 0; ++at, --keep)
+                kept[side[at].index] = 1;
+        };
+        if (oursFirst) {
+            keepFrom(our, oFrom, o, keepOurs);
+            keepFrom(their, tFrom, t, keepTheirs);
+        } else {
+            keepFrom(their, tFrom, t, keepTheirs);
+            keepFrom(our, oFrom, o, keepOurs);
+        }
     }
     if (changes != nullptr)
         *changes = counted;
 
     std::vector<std::string_view> lines;
     lines.reserve(std::max(ours.size(), theirs.size()) + counted.added);
-    for (std::size_t index = 0; index < theirs.size(); ++index)
-        if (keepTheirs[index])
-            lines.push_back(theirs[index]);
-    for (std::size_t index = 0; index < ours.size(); ++index)
-        if (keepOurs[index])
-            lines.push_back(ours[index]);
+    const auto gather = [&lines](const std::vector<std::string_view>& side,
+                                 const std::vector<char>& kept) {
+        for (std::size_t index = 0; index < side.size(); ++index)
+            if (kept[index])
+                lines.push_back(side[index]);
+    };
+    if (oursFirst) {
+        gather(ours, keepOurs);
+        gather(theirs, keepTheirs);
+    } else {
+        gather(theirs, keepTheirs);
+        gather(ours, keepOurs);
+    }
     return lines;
 }
 
@@ -112,9 +129,9 @@ LineCounts countLines(const std::vector<std::string_view>& lines)
 std::vector<std::string_view> mergeLines(const LineCounts& base,
                                          const std::vector<std::string_view>& ours,
                                          const std::vector<std::string_view>& theirs,
-                                         MergeChanges* changes)
+                                         MergeChanges* changes, MergeOrder order)
 {
-    return merged(&base, ours, theirs, changes, keptCount);
+    return merged(&base, ours, theirs, changes, order, keptCount);
 }
 
 std::vector<std::string_view> mergeLines(const std::vector<std::string_view>& base,
@@ -126,9 +143,9 @@ std::vector<std::string_view> mergeLines(const std::vector<std::string_view>& ba
 
 std::vector<std::string_view> unionLines(const std::vector<std::string_view>& ours,
                                          const std::vector<std::string_view>& theirs,
-                                         MergeChanges* changes)
+                                         MergeChanges* changes, MergeOrder order)
 {
-    return merged(nullptr, ours, theirs, changes,
+    return merged(nullptr, ours, theirs, changes, order,
                   [](std::uint32_t, std::uint32_t inOurs, std::uint32_t inTheirs) {
                       return std::max(inOurs, inTheirs);
                   });

@@ -27,10 +27,14 @@ struct MergeChanges {
     std::size_t added = 0;
     std::size_t removed = 0;
 };
+// The order of the result: theirs first (as said above), or ours first, in their order, and
+// then the lines that came from theirs: a list in order stays nearly in order.
+enum class MergeOrder { TheirsFirst, OursFirst };
 std::vector<std::string_view> mergeLines(const LineCounts& base,
                                          const std::vector<std::string_view>& ours,
                                          const std::vector<std::string_view>& theirs,
-                                         MergeChanges* changes = nullptr);
+                                         MergeChanges* changes = nullptr,
+                                         MergeOrder order = MergeOrder::TheirsFirst);
 std::vector<std::string_view> mergeLines(const std::vector<std::string_view>& base,
                                          const std::vector<std::string_view>& ours,
                                          const std::vector<std::string_view>& theirs);
@@ -40,6 +44,7 @@ std::vector<std::string_view> mergeLines(const std::vector<std::string_view>& ba
 // back.
 std::vector<std::string_view> unionLines(const std::vector<std::string_view>& ours,
                                          const std::vector<std::string_view>& theirs,
-                                         MergeChanges* changes = nullptr);
+                                         MergeChanges* changes = nullptr,
+                                         MergeOrder order = MergeOrder::TheirsFirst);
 
 } // namespace lendlist

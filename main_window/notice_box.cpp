@@ -37,7 +37,10 @@ QString otherVersionsNotice(const std::vector<lendlist::DataFile::TakenIn>& take
     }
     if (keptIn.isEmpty())
         keptIn = QString::fromLocal8Bit(lendlist::BaseStore::folder());
-    text += (stillBeside ? QStringLiteral("\nThe copies move to %1 when the list is saved.")
+    const bool one = takenIn.size() == 1;
+    text += (stillBeside ? (one ? QStringLiteral("\nThe copy moves to %1 when the list is saved.")
+                                : QStringLiteral("\nThe copies move to %1 when the list is saved."))
+             : one       ? QStringLiteral("\nThe copy is kept in %1.")
                          : QStringLiteral("\nThe copies are kept in %1."))
                 .arg(keptIn);
     return text;

@@ -179,11 +179,24 @@ class Run:
 
         return wait_for(painted, "the first painted frame", timeout=120, interval=POLL) - self.started
 
-    def close(self):
+    def close(self, told=False):
         """Asks the window to close; returns the seconds until the process has ended and its
-        peak resident memory in bytes."""
+        peak resident memory in bytes. told: the save ends in a box that tells what it merged;
+        the seconds then run until the box shows, and the box is confirmed after."""
         asked = time.monotonic()
         self.x.connection.request_close(self.window)
+        if told:
+            def box():
+                for window in self.poll.client_windows(self.process.pid):
+                    try:
+                        if (window != self.window and self.poll.is_viewable(window)
+                                and tuple(self.poll.geometry(window)[2:]) != MAIN_WINDOW_SIZE):
+                            return time.monotonic()
+                    except FastPoll.Error:
+                        pass
+                return None
+            shown = wait_for(box, "the box of what the save merged", timeout=120, interval=POLL)
+            self.x.key("Return")
 
         def ended():
             pid, status, usage = os.wait4(self.process.pid, os.WNOHANG)
@@ -194,7 +207,7 @@ class Run:
         if self.process.returncode != 0:
             raise RuntimeError(f"the program ended with code {self.process.returncode}")
         self.cpu = usage.ru_utime + usage.ru_stime
-        return ended - asked, usage.ru_maxrss * 1024
+        return (shown if told else ended) - asked, usage.ru_maxrss * 1024
 
     def saved_file(self):
         return os.path.join(self.folder, "Data.bvk")
@@ -222,7 +235,7 @@ def start_and_close(x, poll, program, data_file=None, conflict_copy=None):
         if conflict_copy:
             shutil.copyfile(conflict_copy, os.path.join(
                 run.folder, "Data.sync-conflict-20261218-013000-BENCHID.bvk"))
-        close, memory = run.close()
+        close, memory = run.close(told=conflict_copy is not None)
         return start, close, memory
     finally:
         run.remove()
