@@ -14,6 +14,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -252,8 +253,21 @@ public:
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     void setText(QAccessible::Text, const QString&) override {}
 
+    // Its description tells whether it is selected, and for the focus entry what the list's last
+    // change did besides (EntryListView::changeNote()): Orca says "not selected" only for an
+    // item of a container with a selection interface, which Qt's bridge does not offer.
     QString text(QAccessible::Text kind) const override
     {
+        if (kind == QAccessible::Description && isValid()) {
+            const lendlist::EntryList& list = *mView->entryList();
+            QString description = list.isSelected(mPosition)
+                                      ? QCoreApplication::translate("EntryListView", "selected")
+                                      : QCoreApplication::translate("EntryListView",
+                                                                    "not selected");
+            if (list.focusIndex() == mPosition && !mView->changeNote().isEmpty())
+                description += QLatin1String(", ") + mView->changeNote();
+            return description;
+        }
         if (kind != QAccessible::Name || !isValid())
             return {};
         const lendlist::EntryFields fields =

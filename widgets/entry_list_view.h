@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QString>
 
 #include <chrono>
 #include <cstdint>
@@ -66,6 +67,10 @@ public:
     // technology listens: called when the first item for an entry is made, so that each item
     // keeps standing for its entry whoever asked for it.
     void followEntries();
+    // What the last change of the list did besides what its focus entry shows, as assistive
+    // technology hears it with the focus entry: "2 entries deleted", "1 other deselected";
+    // empty after a change that did no more (a move, a toggle of the focus entry itself).
+    QString changeNote() const { return mChangeNote; }
 
 signals:
     void doubleClicked();
@@ -114,4 +119,7 @@ private:
     std::uint64_t mAnnouncedGeneration = 0;
     bool mAnnouncing = false;
     bool mFollowing = false;
+    QString mChangeNote;
+    std::optional<std::size_t> mAnnouncedFocusLine; // the focus entry's line when last told
+    void noteChange(const ListChanges& changes, const std::vector<int>& flipped);
 };
