@@ -34,9 +34,11 @@ AboutWindow::AboutWindow(QWidget* owner)
     keepSkinPicturesSharp(this);
     // Assistive technology reads what the background picture shows: the title and the notice,
     // each line as static text (once: the window's description tells its keys); the two address
-    // buttons are links to their addresses.
-    const QString title = QString::fromUtf8(lendlist::brand::kTitle) + u' ' +
-                          QString::fromUtf8(lendlist::brand::kVersion);
+    // buttons are links to their addresses. The title says "version" where the picture shows
+    // only the number: Orca reads no label of fewer than three words as a window opens.
+    const QString title = tr("%1 version %2")
+                              .arg(QString::fromUtf8(lendlist::brand::kTitle),
+                                   QString::fromUtf8(lendlist::brand::kVersion));
     const QString notice = QString::fromUtf8(lendlist::brand::kNotice);
     setAccessibleName(QStringLiteral("About ") + QString::fromUtf8(lendlist::brand::kTitle));
     setWindowTitle(accessibleName()); // what window switchers and taskbars show for it

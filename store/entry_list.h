@@ -88,7 +88,7 @@ public:
     // one change notice. When the add fails, nothing has changed. Returns the new line's position.
     int replaceLine(int position, std::string_view line,
                     Focus focus = Focus::StaysPut); // throws insertError
-    void deleteLine(int position);                        // out of range: does nothing
+    void deleteLine(int position);                  // out of range: does nothing
     void deleteSelectedLines();
     // The same, handing the lines over as they were, selected, at their positions before.
     LineSet takeSelectedLines();

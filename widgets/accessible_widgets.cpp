@@ -260,10 +260,10 @@ public:
     {
         if (kind == QAccessible::Description && isValid()) {
             const lendlist::EntryList& list = *mView->entryList();
-            QString description = list.isSelected(mPosition)
-                                      ? QCoreApplication::translate("EntryListView", "selected")
-                                      : QCoreApplication::translate("EntryListView",
-                                                                    "not selected");
+            QString description =
+                list.isSelected(mPosition)
+                    ? QCoreApplication::translate("EntryListView", "selected")
+                    : QCoreApplication::translate("EntryListView", "not selected");
             if (list.focusIndex() == mPosition && !mView->changeNote().isEmpty())
                 description += QLatin1String(", ") + mView->changeNote();
             return description;
@@ -564,6 +564,14 @@ void moveEntryItems(EntryListView* view, const ListChanges& changes)
 
 namespace {
 
+QString fieldDescription(const EntryField* field)
+{
+    QString description =
+        QCoreApplication::translate("EntryField", "At most %1 characters").arg(field->maxLength());
+    const QString keys = field->parentWidget() ? buttonKeys(field->parentWidget()) : QString();
+    return keys.isEmpty() ? description : description + QLatin1String(". ") + keys;
+}
+
 // An entry field: editable text whose text assistive technology reads and changes, as Qt's own
 // line edit tells it, but whose changes all go through QLineEdit::setText(), and so through the
 // field's filter (entry_field.h), and which behind a modal window is not sensitive.
@@ -578,9 +586,15 @@ public:
 
     QRect rect() const override { return screenRect(widget()); }
 
+    // Its description tells how much it takes and the keys of the buttons beside it (confirm,
+    // go back), which a screen reader would not hear otherwise as the editor opens on it.
     QString text(QAccessible::Text kind) const override
     {
-        return kind == QAccessible::Value ? field()->text() : QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Value)
+            return field()->text();
+        if (kind == QAccessible::Description && field()->accessibleDescription().isEmpty())
+            return fieldDescription(field());
+        return QAccessibleWidget::text(kind);
     }
     void setText(QAccessible::Text kind, const QString& text) override
     {
@@ -821,10 +835,16 @@ public:
 
     QRect rect() const override { return screenRect(widget()); }
 
+    // While the window itself holds the keyboard focus (after the editor closes from a field),
+    // its description begins with the list's focus entry, which is what the keys and the edit
+    // command act on from there.
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty())
-            return buttonKeys(widget());
+        if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+            const QString entry = focusEntry();
+            const QString keys = buttonKeys(widget());
+            return entry.isEmpty() ? keys : entry + QLatin1String(". ") + keys;
+        }
         return QAccessibleWidget::text(kind);
     }
 
@@ -898,6 +918,22 @@ public:
     }
 
 private:
+    QString focusEntry() const
+    {
+        const QWidget* focus = widget()->focusWidget();
+        if (focus && focus != widget())
+            return {};
+        auto* view = widget()->findChild<EntryListView*>();
+        if (!view || !view->isVisible() || isCovered(view) || !view->entryList() ||
+            view->entryList()->focusIndex() < 0)
+            return {};
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        QAccessibleInterface* entry = list ? list->child(view->entryList()->focusIndex()) : nullptr;
+        return entry ? entry->text(QAccessible::Name) + QLatin1String(", ") +
+                           entry->text(QAccessible::Description)
+                     : QString();
+    }
+
     QAction* windowAction(const QString& name) const
     {
         const QList<QAction*> actions = widget()->actions();

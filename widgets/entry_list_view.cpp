@@ -13,12 +13,12 @@
 
 #include <QAccessible>
 #include <QCoreApplication>
-#include <QStringList>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStringList>
 
 #include <algorithm>
 #include <functional>

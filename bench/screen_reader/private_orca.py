@@ -175,7 +175,7 @@ def spoken(speech):
     """Orca's speech lines as the words said: "SPEECH OUTPUT: 'Easel, Eve.'" -> "Easel, Eve."."""
     words = []
     for line in speech:
-        found = re.search(r"'(.*)'\{", line) or re.search(r"'(.*)'", line)
+        found = re.search(r"SPEECH OUTPUT: '(.*?)'\s*[\[{]", line) or re.search(r"'(.*)'", line)
         if found:
             words.append(found.group(1))
     return " | ".join(words)

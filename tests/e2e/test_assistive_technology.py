@@ -293,7 +293,7 @@ class ScreenReader(ScreenReaderClient):
                                  ("text", "Object", []), ("text", "Name", [])])]))
         self.press("About")
         self.assertEqual(self.tree(self.about_dialog()), ("dialog", "About Lendlist", [
-            ("label", "Lendlist 1.0", []),
+            ("label", "Lendlist version 1.0", []),
             ("label", "\u00a9 2026 the Lendlist authors", []),
             ("push button", "OK", []),
             ("link", "tolvar.example.org", []),
@@ -306,7 +306,7 @@ class ScreenReader(ScreenReaderClient):
         self.assertEqual(about.name, "About Lendlist")
         labels = pyatspi.findAllDescendants(about, lambda a: a.getRole() == pyatspi.ROLE_LABEL)
         self.assertEqual([label.queryText().getText(0, -1) for label in labels],
-                         ["Lendlist 1.0", "\u00a9 2026 the Lendlist authors"])
+                         ["Lendlist version 1.0", "\u00a9 2026 the Lendlist authors"])
         # Each lies on its line of the picture: the title above the notice, both inside the
         # window and above the first link.
         window = about.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
