@@ -4,6 +4,7 @@ real key presses."""
 
 import os
 import subprocess
+import time
 import unittest
 
 from gi.repository import GLib
@@ -554,6 +555,142 @@ class ScreenReader(ScreenReaderClient):
         outside = {(source.getRoleName(), source.name) for source in sources
                    if not in_tree(source)}
         self.assertEqual(outside, set())
+
+
+class WhatIsHeard(ScreenReaderClient):
+    """What a screen reader speaks besides an entry's name: its selected state and what the last
+    change did (the entry's description), the focus entry while the window itself holds the
+    keyboard, the fields' limits and keys, and the names of the error box's parts."""
+
+    FIVE = entry("Axe", "Anna") + entry("Book", "Anna") + entry("Camera", "Anna") + \
+        entry("Drill", "Anna") + entry("Easel", "Eve")
+
+    def focus_item(self, table):
+        for row in range(table.nRows):
+            item = table.getAccessibleAt(row, 0)
+            if item.getState().contains(pyatspi.STATE_FOCUSED):
+                return item
+        return None
+
+    def heard_focus_description(self, table, expected, what):
+        """Waits until the focus entry is `expected` (its name) with that description."""
+        def heard():
+            item = self.dispatched(lambda: self.focus_item(table))
+            return item and (item.name, item.description) == expected
+        try:
+            wait_for(heard, what)
+        except AssertionError:
+            item = self.focus_item(table)
+            self.fail(f"{what}: {item and (item.name, item.description)}")
+
+    def listen_descriptions(self):
+        told = []
+
+        def listener(event):
+            try:
+                told.append((event.source.name, event.any_data))
+            except Exception as error:  # noqa: BLE001 -- a listener's errors are swallowed
+                told.append(("error", repr(error)))
+        pyatspi.Registry.registerEventListener(
+            listener, "object:property-change:accessible-description")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener,
+                        "object:property-change:accessible-description")
+        return told
+
+    def test_type_to_search_tells_the_found_entry_selected_and_the_others_dropped(self):
+        self.start_program(data=self.FIVE)
+        table = self.entries().queryTable()
+        for row in (1, 2):  # Book and Camera, Camera the focus entry
+            self.assertTrue(table.addRowSelection(row))
+        self.assertEqual([table.getAccessibleAt(row, 0).description for row in range(3)],
+                         ["not selected", "selected", "selected"])
+        self.x.key("e")  # Easel becomes the focus entry, the only one selected
+        self.heard_focus_description(table, ("Easel, Eve", "selected, 2 others deselected"),
+                                     "type-to-search")
+        self.x.key("Up")  # a move tells no more than the entry
+        self.heard_focus_description(table, ("Drill, Anna", "not selected"), "a move")
+        # Found where the focus already is: the note comes as a change of its description.
+        self.x.key("space")  # Drill, the focus entry, selected beside Easel
+        wait_for(lambda: table.nSelectedRows == 2, "Drill to be selected")
+        told = self.listen_descriptions()
+        time.sleep(0.6)  # past the search's pause: the space began a search of its own
+        self.x.type("d")
+        wait_for(lambda: self.dispatched(lambda: told), "the note about Drill")
+        self.assertEqual(told, [("Drill, Anna", "selected, 1 other deselected")])
+
+    def test_a_delete_and_its_undo_tell_how_many_entries(self):
+        self.start_program(data=self.FIVE)
+        table = self.entries().queryTable()
+        for row in (4, 3, 0):  # Easel, Drill, then Axe, the focus entry
+            self.assertTrue(table.addRowSelection(row))
+        self.press("Delete")
+        self.heard_focus_description(table, ("Book, Anna", "not selected, 3 entries deleted"),
+                                     "the delete")
+        self.x.key("ctrl+z")  # the three come back, selected, and Axe has the focus again
+        self.heard_focus_description(table, ("Axe, Anna", "selected, 3 entries added"),
+                                     "the undo")
+
+    def test_after_ok_the_entry_added_or_replaced_is_the_focus_entry_and_is_heard(self):
+        program = self.start_program(data=entry("Axe", "Anna") + entry("Drill", "Anna"))
+        main = self.app[0]
+        table = self.entries().queryTable()
+        focused = []
+
+        def listener(event):
+            if event.detail1:
+                focused.append(event.source.name)
+        pyatspi.Registry.registerEventListener(listener, "object:state-changed:focused")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener,
+                        "object:state-changed:focused")
+        # An edit begun from the list: the list takes the keyboard back, on the changed entry.
+        self.press("Edit")  # Axe
+        wait_for(self.editor_open, "the editor")
+        self.field("Object").queryEditableText().setTextContents("Zither")
+        self.press("OK")
+        wait_for(lambda: self.dispatched(lambda: "Zither, Anna" in focused),
+                 "the changed entry to be focused")
+        self.assertEqual(self.edit_and_back(), "Zither")
+        # An add: the field had the keyboard, and the window keeps it; its description begins
+        # with the new entry, which is the focus entry now.
+        self.press("New")
+        wait_for(self.editor_open, "the editor")
+        self.field("Object").queryEditableText().setTextContents("Bench")
+        self.field("Name").queryEditableText().setTextContents("Bo")
+        self.press("OK")
+        wait_for(lambda: not self.editor_open(), "the editor to close")
+        self.assertIsNone(self.focus_item(table))
+        self.assertEqual(main.description, "Bench, Bo, not selected, 1 entry added. About Alt+I, "
+                         "Exit Alt+X, New Alt+N, Delete Alt+D, Edit Alt+E")
+        self.assertEqual(self.edit_and_back(), "Bench")
+        self.press("Exit")
+        self.assertEqual(program.wait_exit(), 0)
+
+    def test_fields_tell_their_limits_and_keys_and_a_refused_character(self):
+        self.start_program()
+        self.press("New")
+        wait_for(self.editor_open, "the editor")
+        self.assertEqual([self.field(name).description for name in ("Object", "Name")],
+                         ["At most 35 characters. OK Alt+O, Back Alt+B",
+                          "At most 15 characters. OK Alt+O, Back Alt+B"])
+        told = self.listen_descriptions()
+        self.x.key("Return")  # on to the name field
+        self.x.type("abcdefghijklmno")
+        self.assertEqual(told, [])
+        self.x.type("p")
+        wait_for(lambda: self.dispatched(lambda: told), "the refused character to be told")
+        self.assertEqual(told, [("Name", "Full: at most 15 characters")])
+        self.assertEqual(self.field("Name").queryText().getText(0, -1), "abcdefghijklmno")
+
+    def test_the_error_box_names_its_icon_and_its_buttons(self):
+        self.start_program(data=b"")
+        self.press("Edit")  # on an empty list: the index error
+        box = wait_for(lambda: pyatspi.findDescendant(
+            self.app, lambda a: a.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
+            and self.showing(a) and a.name == "Lendlist"), "the error box")
+        named = {(a.getRoleName(), a.name) for a in pyatspi.findAllDescendants(box, lambda a: True)}
+        self.assertIn(("image", "Error"), named)
+        self.assertIn(("push button", "OK"), named)
+        self.assertTrue(any(name == "Buttons" for _, name in named), named)
 
 
 class ScreenReaderAtScale2(ScreenReaderClient):
