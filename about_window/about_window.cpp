@@ -9,7 +9,6 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QShowEvent>
 #include <QUrl>
 
 #include <algorithm>
@@ -119,11 +118,15 @@ void AboutWindow::placeBesideOwner()
                 : ownerPlace.topLeft() + skin::layout::kAboutOffset);
 }
 
-void AboutWindow::showEvent(QShowEvent* event)
+// Placed before the window system's window is made (at the first showing) or mapped again, so
+// that it is made and mapped where it shows: a window manager that frames a window as it maps it
+// reports the frame's first place, the screen's corner, and no word of the move that follows,
+// and Qt (and so assistive technology) would keep that place for the window and its controls.
+void AboutWindow::setVisible(bool visible)
 {
-    if (!event->spontaneous()) // shown by the program, not mapped again by the window system
+    if (visible && !isVisible())
         placeBesideOwner();
-    QDialog::showEvent(event);
+    QDialog::setVisible(visible);
 }
 
 void AboutWindow::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }

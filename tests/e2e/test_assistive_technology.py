@@ -10,7 +10,7 @@ import unittest
 from gi.repository import GLib
 
 from harness import EndToEndTest, wait_for
-from layout import (ABOUT_WINDOW_SIZE, BLACK, EMBLEM, EXIT_BUTTON, MAIN_WINDOW_SIZE, NEW_BUTTON,
+from layout import (ABOUT_OK_BUTTON, ABOUT_WINDOW_SIZE, BLACK, EMBLEM, EXIT_BUTTON, MAIN_WINDOW_SIZE, NEW_BUTTON,
                     OBJECT_FIELD, centre, row, scaled)
 from test_editor import entry
 
@@ -163,9 +163,9 @@ class ScreenReader(ScreenReaderClient):
         self.press("OK")
         wait_for(lambda: not self.editor_open(), "the editor to close")
 
-        self.press("Edit")  # the focus entry: the first, Camera
+        self.press("Edit")  # the focus entry: the one just added
         wait_for(self.editor_open, "the editor")
-        self.assertEqual(self.field("Object").queryText().getText(0, -1), "Camera")
+        self.assertEqual(self.field("Object").queryText().getText(0, -1), "Nail Gun")
         self.field("Name").queryEditableText().setTextContents("Cleo")
         self.press("OK")
         wait_for(lambda: not self.editor_open(), "the editor to close")
@@ -173,7 +173,7 @@ class ScreenReader(ScreenReaderClient):
         self.press("Exit")
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.data_file(),
-                         entry("Camera", "Cleo") + entry("Nail Gun", "Bo"))
+                         entry("Camera", "Anna") + entry("Nail Gun", "Cleo"))
 
     def test_controls_under_the_editor_neither_show_nor_act(self):
         program = self.start_program()
@@ -335,7 +335,7 @@ class ScreenReader(ScreenReaderClient):
         self.x.type("Eve")
         self.x.key("alt+o")
         wait_for(lambda: not self.editor_open(), "the editor to close")
-        # Edit the focus entry (Camera), then leave without a change.
+        # Edit the focus entry (Drill, just added), then leave without a change.
         self.x.key("alt+e")
         wait_for(self.editor_open, "the editor")
         self.x.key("alt+b")
@@ -346,7 +346,8 @@ class ScreenReader(ScreenReaderClient):
                          "the about window")[0]
         self.x.key("alt+o")
         wait_for(lambda: not about.is_viewable(), "the about window to close")
-        # Select the focus entry (Camera) with Space, delete it, and leave.
+        # Up to Camera, select it with Space, delete it, and leave.
+        self.x.key("Up")
         self.x.key("space")
         self.x.key("alt+d")
         self.x.key("alt+x")
@@ -691,6 +692,26 @@ class WhatIsHeard(ScreenReaderClient):
         self.assertIn(("image", "Error"), named)
         self.assertIn(("push button", "OK"), named)
         self.assertTrue(any(name == "Buttons" for _, name in named), named)
+
+
+class ScreenReaderUnderOpenbox(ScreenReaderClient):
+    """Under a window manager, which frames each window as it maps it."""
+
+    window_manager = True
+
+    def test_the_about_window_is_where_it_shows_from_its_first_opening(self):
+        program = self.start_program()
+        for _ in range(2):
+            self.press("About")
+            about = self.about_dialog()
+            shown = wait_for(lambda: [w for w in program.windows()
+                                      if w.size() == ABOUT_WINDOW_SIZE], "the about window")[0]
+            extents = about.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            ok = self.button("OK", about).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            self.assertEqual((extents.x, extents.y), shown.position())
+            self.assertEqual((ok.x, ok.y), shown.at(*ABOUT_OK_BUTTON[:2]))
+            self.press("OK", about)
+            wait_for(lambda: not shown.is_viewable(), "the about window to close")
 
 
 class ScreenReaderAtScale2(ScreenReaderClient):
