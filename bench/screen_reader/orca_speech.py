@@ -6,7 +6,8 @@ key and the speech that followed it, from Orca's own debug output.
 
 The first argument is the list's objects, comma-separated (each lent to Anna); the others are
 keys as xdotool names them, each followed by two seconds of quiet. A key "type:TEXT" types the
-text instead. Needs what private_orca.py needs."""
+text instead. With --later first, the program starts as on a desktop where no assistive
+technology listens yet, and Orca switches it on. Needs what private_orca.py needs."""
 
 import os
 import sys
@@ -24,15 +25,20 @@ def press(x, key):
 
 
 def main():
-    names = [name for name in sys.argv[1].split(",") if name]
-    keys = sys.argv[2:]
+    arguments = sys.argv[1:]
+    later = arguments[:1] == ["--later"]
+    if later:
+        arguments = arguments[1:]
+    names = [name for name in arguments[0].split(",") if name]
+    keys = arguments[1:]
 
     def act(x):
         for key in keys:
             press(x, key)
             time.sleep(2)
 
-    log = with_orca(b"".join(entry_line(name) for name in names), act, "orca-speech-")
+    log = with_orca(b"".join(entry_line(name) for name in names), act, "orca-speech-",
+                    environment={} if later else None)
     for key, speech in speech_after_keys(log):
         print(f"{key}: {spoken(speech) or '(silence)'}")
     print(f"(Orca's debug output: {log})")

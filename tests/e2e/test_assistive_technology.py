@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from gi.repository import GLib
+from gi.repository import Gio, GLib
 
 from harness import EndToEndTest, wait_for
 from layout import (ABOUT_OK_BUTTON, ABOUT_WINDOW_SIZE, BLACK, EMBLEM, EXIT_BUTTON, MAIN_WINDOW_SIZE, NEW_BUTTON,
@@ -45,16 +45,20 @@ class ScreenReaderClient(EndToEndTest):
 
     scale = 1
 
-    def start_program(self, data=ENTRIES):
-        program = self.start(data=data, environment={
-            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-            "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
-            "QT_SCALE_FACTOR": str(self.scale)})
+    def start_program(self, data=ENTRIES, always_on=True):
+        """The program, read by assistive technology from its start (else only once the
+        session's accessibility status says so)."""
+        environment = {"DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
+                       "QT_SCALE_FACTOR": str(self.scale)}
+        if always_on:
+            environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        program = self.start(data=data, environment=environment)
         self.window = program.wait_for_window(
             lambda window: window.size() == scaled(MAIN_WINDOW_SIZE, self.scale)
             and window.pixel(*scaled(EMBLEM, self.scale)) != BLACK, "the main window")
-        self.app = wait_for(lambda: self._application(program.process.pid),
-                            "the program on the accessibility bus")
+        if always_on:
+            self.app = wait_for(lambda: self._application(program.process.pid),
+                                "the program on the accessibility bus")
         return program
 
     def _application(self, pid):
@@ -692,6 +696,37 @@ class WhatIsHeard(ScreenReaderClient):
         self.assertIn(("image", "Error"), named)
         self.assertIn(("push button", "OK"), named)
         self.assertTrue(any(name == "Buttons" for _, name in named), named)
+
+
+def set_accessibility_status(name, value):
+    """Sets org.a11y.Status's property (IsEnabled, ScreenReaderEnabled) on the session bus, as a
+    screen reader or the desktop's settings do when it is switched on or off."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                  GLib.Variant("(ssv)", ("org.a11y.Status", name, GLib.Variant("b", value))),
+                  None, Gio.DBusCallFlags.NONE, -1, None)
+
+
+class ScreenReaderSwitchedOnLater(ScreenReaderClient):
+    """A program started while no assistive technology listened."""
+
+    STATUS = ("IsEnabled", "ScreenReaderEnabled")
+
+    def switch_off(self):
+        for name in self.STATUS:
+            set_accessibility_status(name, False)
+
+    def test_the_program_joins_once_the_status_turns_on_and_is_read(self):
+        self.addCleanup(self.switch_off)
+        for name in self.STATUS:
+            with self.subTest(name):
+                self.switch_off()
+                program = self.start_program(always_on=False)
+                set_accessibility_status(name, True)
+                self.app = wait_for(lambda: self._application(program.process.pid),
+                                    "the program on the accessibility bus")
+                self.assertEqual(self.entries().queryTable().nRows, 1)
+                program.stop()
 
 
 class ScreenReaderUnderOpenbox(ScreenReaderClient):
