@@ -5,7 +5,9 @@
 #include "entry_text.h"
 #include "hover_button.h"
 #include "list_changes.h"
+#include "message_box_accessible.h"
 #include "reachable.h"
+#include "screen_pixels.h"
 #include "skin_picture.h"
 
 #include "store/entry_line.h"
@@ -51,36 +53,6 @@ QString atSpiKeyBinding(const QKeySequence& keys)
     if (key.keyboardModifiers() & Qt::ShiftModifier)
         binding += QLatin1String("<Shift>");
     return binding + QKeySequence(key.key()).toString(QKeySequence::PortableText).toLower();
-}
-
-// Assistive technology takes places in the screen's own pixels (as the window system has them),
-// while Qt's widgets count pixels that a scale factor may enlarge: a place on screen, and a
-// point given by assistive technology, are turned from one into the other around the screen's
-// top-left corner, which both share.
-QRect toScreenPixels(const QWidget* widget, const QRect& logical)
-{
-    const QScreen* screen = widget ? widget->screen() : nullptr;
-    if (!screen || screen->devicePixelRatio() == 1.0 || logical.isNull())
-        return logical;
-    const qreal ratio = screen->devicePixelRatio();
-    const QPoint origin = screen->geometry().topLeft();
-    const QPointF topLeft = QPointF(origin) + QPointF(logical.topLeft() - origin) * ratio;
-    return QRect(topLeft.toPoint(), (QSizeF(logical.size()) * ratio).toSize());
-}
-
-QPoint fromScreenPixels(const QWidget* widget, const QPoint& screenPoint)
-{
-    const QScreen* screen = widget ? widget->screen() : nullptr;
-    if (!screen || screen->devicePixelRatio() == 1.0)
-        return screenPoint;
-    const QPoint origin = screen->geometry().topLeft();
-    return origin + (QPointF(screenPoint - origin) / screen->devicePixelRatio()).toPoint();
-}
-
-// A widget's place on screen, in screen pixels.
-QRect screenRect(const QWidget* widget)
-{
-    return toScreenPixels(widget, QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
 }
 
 // The keys of the buttons in a window or panel that a pointer could click now, as a screen
@@ -963,6 +935,8 @@ QAccessibleInterface* accessibleWidget(const QString& className, QObject* object
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    if (QAccessibleInterface* part = messageBoxAccessible(className, object))
+        return part;
     // Asked first with the most derived class name: a window of the program's own class.
     auto* widget = static_cast<QWidget*>(object);
     if (isSkinWindow(widget) && className == QLatin1String(object->metaObject()->className()))

@@ -756,6 +756,28 @@ class ScreenReaderAtScale2(ScreenReaderClient):
     screen_size = (1600, 1000)
     scale = 2
 
+    def test_the_error_box_and_its_parts_are_where_they_show(self):
+        program = self.start_program(data=b"")
+        self.press("Edit")  # on an empty list: the index error
+        shown = program.wait_for_window(lambda w: w.size() != scaled(MAIN_WINDOW_SIZE, 2),
+                                        "the error box")
+        box = wait_for(lambda: pyatspi.findDescendant(
+            self.app, lambda a: a.getRole() == pyatspi.ROLE_ALERT and self.showing(a)),
+            "the error box")
+        extents = box.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertEqual((extents.x, extents.y, extents.width, extents.height),
+                         (*shown.position(), *shown.size()))
+        ok = self.button("OK", box).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertTrue(extents.x < ok.x and ok.x + ok.width <= extents.x + extents.width
+                        and extents.y < ok.y and ok.y + ok.height <= extents.y + extents.height,
+                        (ok.x, ok.y, ok.width, ok.height))
+        found = box.queryComponent().getAccessibleAtPoint(ok.x + ok.width // 2,
+                                                          ok.y + ok.height // 2,
+                                                          pyatspi.DESKTOP_COORDS)
+        self.assertEqual((found.getRole(), found.name), (pyatspi.ROLE_PUSH_BUTTON, "OK"))
+        self.press("OK", box)
+        wait_for(lambda: not shown.is_viewable(), "the error box to close")
+
     def test_places_and_points_are_in_screen_pixels(self):
         self.start_program(data=entry("Axe", "Anna") + entry("Book", "Anna"))
         window = self.window
