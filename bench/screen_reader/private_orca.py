@@ -108,6 +108,16 @@ def with_orca(data, act, prefix, environment=None, before_orca=None, window_mana
     if environment is not None:
         program_environment = environment
     with XServer(1024, 768, window_manager=window_manager) as x, SessionBus(x) as bus:
+        # As in a desktop session, the accessibility bus runs before the program starts (set,
+        # the status starts it), and says whether assistive technology is on: off unless the
+        # program is told to be read from the start. (A private session's bus says on.)
+        for name in ("IsEnabled", "ScreenReaderEnabled"):
+            subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                            "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                            "string:org.a11y.Status", "string:" + name,
+                            "variant:boolean:" + ("false" if environment is not None else "true")],
+                           env=x.environment(DBUS_SESSION_BUS_ADDRESS=bus.address),
+                           stdout=subprocess.DEVNULL, check=True)
         program = Program(x, data=data, environment={**program_environment,
                                                      "DBUS_SESSION_BUS_ADDRESS": bus.address})
         program.start()
