@@ -153,6 +153,14 @@ def speech_after_keys(log):
     return [(key, speech) for key, speech in heard if "Shift" not in key]
 
 
+def spoken_at(line, pressed):
+    """The time (seconds since the epoch) of a speech line of Orca's debug output, whose time
+    stamp has the time of day only: on the day of `pressed`, a key's time just before it."""
+    clock = datetime.datetime.strptime(line[:15], "%H:%M:%S.%f").time()
+    day = datetime.datetime.fromtimestamp(pressed, datetime.timezone.utc)
+    return datetime.datetime.combine(day.date(), clock, datetime.timezone.utc).timestamp()
+
+
 def speech_delays(log):
     """(key, delay in seconds, first speech) for each key press Orca saw: from the press (its
     time in Orca's key event) to the first speech after it (Orca's time stamp of it)."""
@@ -172,11 +180,8 @@ def speech_delays(log):
                 pressed = float(stripped[len("time="):])
                 state = "timed"
             elif state == "timed" and "SPEECH OUTPUT" in line:
-                clock = datetime.datetime.strptime(line[:15], "%H:%M:%S.%f").time()
-                day = datetime.datetime.fromtimestamp(pressed, datetime.timezone.utc)
-                spoken = datetime.datetime.combine(day.date(), clock, datetime.timezone.utc)
                 if "Shift" not in key:
-                    delays.append((key, spoken.timestamp() - pressed, line[18:].strip()))
+                    delays.append((key, spoken_at(line, pressed) - pressed, line[18:].strip()))
                 state = None
     return delays
 
