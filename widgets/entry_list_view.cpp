@@ -222,21 +222,29 @@ void EntryListView::noteChange(const ListChanges& changes, const std::vector<int
     const int removed = static_cast<int>(changes.removed.size());
     const int added = static_cast<int>(changes.added.size());
     if (removed > 0 && added == 0)
-        notes.append(counted(removed, "1 entry deleted", "%1 entries deleted"));
+        notes.append(counted(removed, QT_TRANSLATE_NOOP("EntryListView", "1 entry deleted"),
+                             QT_TRANSLATE_NOOP("EntryListView", "%1 entries deleted")));
     else if (added > 0 && removed == 0)
-        notes.append(counted(added, "1 entry added", "%1 entries added"));
+        notes.append(counted(added, QT_TRANSLATE_NOOP("EntryListView", "1 entry added"),
+                             QT_TRANSLATE_NOOP("EntryListView", "%1 entries added")));
     else if (removed > 0 && (removed != 1 || added != 1))
-        notes.append(counted(removed, "1 entry deleted", "%1 entries deleted") +
-                     QLatin1String(", ") + counted(added, "1 entry added", "%1 entries added"));
+        notes.append(counted(removed, QT_TRANSLATE_NOOP("EntryListView", "1 entry deleted"),
+                             QT_TRANSLATE_NOOP("EntryListView", "%1 entries deleted")) +
+                     QLatin1String(", ") +
+                     counted(added, QT_TRANSLATE_NOOP("EntryListView", "1 entry added"),
+                             QT_TRANSLATE_NOOP("EntryListView", "%1 entries added")));
     int othersSelected = 0;
     int othersDeselected = 0;
     for (const int at : flipped)
         if (at != mList->focusIndex())
             ++(mList->isSelected(at) ? othersSelected : othersDeselected);
     if (othersSelected > 0)
-        notes.append(counted(othersSelected, "1 other selected", "%1 others selected"));
+        notes.append(counted(othersSelected, QT_TRANSLATE_NOOP("EntryListView", "1 other selected"),
+                             QT_TRANSLATE_NOOP("EntryListView", "%1 others selected")));
     if (othersDeselected > 0)
-        notes.append(counted(othersDeselected, "1 other deselected", "%1 others deselected"));
+        notes.append(counted(othersDeselected,
+                             QT_TRANSLATE_NOOP("EntryListView", "1 other deselected"),
+                             QT_TRANSLATE_NOOP("EntryListView", "%1 others deselected")));
     mChangeNote = notes.join(QLatin1String(", "));
 }
 
