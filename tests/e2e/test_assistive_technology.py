@@ -3,26 +3,34 @@ private D-Bus session, talking to the real program out of process; and the butto
 real key presses."""
 
 import os
+import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
 from gi.repository import Gio, GLib
 
 from harness import EndToEndTest, wait_for
-from layout import (ABOUT_OK_BUTTON, ABOUT_WINDOW_SIZE, BLACK, EMBLEM, EXIT_BUTTON, MAIN_WINDOW_SIZE, NEW_BUTTON,
-                    OBJECT_FIELD, centre, row, scaled)
+from layout import (ABOUT_OK_BUTTON, ABOUT_WINDOW_SIZE, BLACK, EMBLEM, EXIT_BUTTON,
+                    MAIN_WINDOW_SIZE, NEW_BUTTON, OBJECT_FIELD, centre, row, scaled)
 from test_editor import entry
 
 # One private session bus for the module: pyatspi connects to it once, when it is imported, so
 # its address must be set before. The accessibility bus and its registry start on demand.
 _bus = None
+_runtime_folder = None
 pyatspi = None
 
 
 def setUpModule():
-    global _bus, pyatspi
+    global _bus, _runtime_folder, pyatspi
+    # The accessibility bus's socket goes into the runtime folder of the services the session
+    # starts, named for the display alone: a folder of its own keeps it apart from every other
+    # session's on the machine.
+    _runtime_folder = tempfile.mkdtemp(prefix="lendlist-e2e-bus-")
     _bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                            env={**os.environ, "XDG_RUNTIME_DIR": _runtime_folder},
                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = _bus.stdout.readline().decode().strip()
     import pyatspi as client
@@ -35,6 +43,7 @@ def tearDownModule():
         _bus.terminate()
         _bus.wait()
         _bus.stdout.close()
+        shutil.rmtree(_runtime_folder, ignore_errors=True)
 
 
 ENTRIES = entry("Camera", "Anna")
@@ -571,8 +580,8 @@ class WhatIsHeard(ScreenReaderClient):
         entry("Drill", "Anna") + entry("Easel", "Eve")
 
     def focus_item(self, table):
-        for row in range(table.nRows):
-            item = table.getAccessibleAt(row, 0)
+        for position in range(table.nRows):
+            item = table.getAccessibleAt(position, 0)
             if item.getState().contains(pyatspi.STATE_FOCUSED):
                 return item
         return None
@@ -605,9 +614,9 @@ class WhatIsHeard(ScreenReaderClient):
     def test_type_to_search_tells_the_found_entry_selected_and_the_others_dropped(self):
         self.start_program(data=self.FIVE)
         table = self.entries().queryTable()
-        for row in (1, 2):  # Book and Camera, Camera the focus entry
-            self.assertTrue(table.addRowSelection(row))
-        self.assertEqual([table.getAccessibleAt(row, 0).description for row in range(3)],
+        for position in (1, 2):  # Book and Camera, Camera the focus entry
+            self.assertTrue(table.addRowSelection(position))
+        self.assertEqual([table.getAccessibleAt(p, 0).description for p in range(3)],
                          ["not selected", "selected", "selected"])
         self.x.key("e")  # Easel becomes the focus entry, the only one selected
         self.heard_focus_description(table, ("Easel, Eve", "selected, 2 others deselected"),
@@ -626,8 +635,8 @@ class WhatIsHeard(ScreenReaderClient):
     def test_a_delete_and_its_undo_tell_how_many_entries(self):
         self.start_program(data=self.FIVE)
         table = self.entries().queryTable()
-        for row in (4, 3, 0):  # Easel, Drill, then Axe, the focus entry
-            self.assertTrue(table.addRowSelection(row))
+        for position in (4, 3, 0):  # Easel, Drill, then Axe, the focus entry
+            self.assertTrue(table.addRowSelection(position))
         self.press("Delete")
         self.heard_focus_description(table, ("Book, Anna", "not selected, 3 entries deleted"),
                                      "the delete")
