@@ -114,10 +114,18 @@ void EntryListView::announceChange()
     announceFocusEntry();
 }
 
+// Once for each focus entry while the list keeps the keyboard: a change and the scroll it brings
+// about would tell it twice, and a screen reader weighs every event before it speaks.
 void EntryListView::announceFocusEntry()
 {
     if (!QAccessible::isActive() || !mList || !hasFocus() || mList->focusIndex() < 0)
         return;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* item = list ? list->child(mList->focusIndex()) : nullptr;
+    const QAccessible::Id told = item ? QAccessible::uniqueId(item) : 0;
+    if (told != 0 && told == mToldFocusItem)
+        return;
+    mToldFocusItem = told;
     QAccessibleEvent focus(this, QAccessible::Focus);
     focus.setChild(mList->focusIndex());
     QAccessible::updateAccessibility(&focus);
@@ -475,6 +483,7 @@ void EntryListView::focusInEvent(QFocusEvent* event)
 void EntryListView::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    mToldFocusItem = 0;
     viewport()->update();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QString>
 
 #include <chrono>
@@ -120,6 +121,7 @@ private:
     bool mAnnouncing = false;
     bool mFollowing = false;
     QString mChangeNote;
+    QAccessible::Id mToldFocusItem = 0; // the focus entry's item last told while focused
     std::optional<std::size_t> mAnnouncedFocusLine; // the focus entry's line when last told
     void noteChange(const ListChanges& changes, const std::vector<int>& flipped);
 };
