@@ -6,6 +6,8 @@
 #include "standard_streams.h"
 #include "window_system_start.h"
 
+#include "widgets/assistive_technology_switch.h"
+
 #include <csignal>
 #include <optional>
 
@@ -29,6 +31,7 @@ int main(int argc, char** argv)
     WindowSystemStart windowSystemStart; // one line and exit code 1 where there is no display
     Application application(argc, argv);
     windowSystemStart.connected();
+    followAssistiveTechnologySwitch();
     useBuiltInFont();
 
     // Made before the main window, whose start-up error box runs an event loop of its own in
