@@ -1,6 +1,7 @@
 #include "entry_field.h"
 
 #include "entry_text.h"
+#include "error_boundary.h"
 #include "reachable.h"
 
 #include "store/code_page.h"
@@ -78,6 +79,11 @@ void EntryField::paste() { pasteText(QGuiApplication::clipboard()->text()); }
 
 void EntryField::keyPressEvent(QKeyEvent* event)
 {
+    withinErrorBoundary([this, event] { takeKeyPress(event); });
+}
+
+void EntryField::takeKeyPress(QKeyEvent* event)
+{
     const QString typed = event->text();
     QString passed;
     bool offered = false;
@@ -119,6 +125,11 @@ void EntryField::keyPressEvent(QKeyEvent* event)
 
 void EntryField::inputMethodEvent(QInputMethodEvent* event)
 {
+    withinErrorBoundary([this, event] { takeInputMethod(event); });
+}
+
+void EntryField::takeInputMethod(QInputMethodEvent* event)
+{
     const QString kept = enteredFieldText(event->commitString());
     if (kept == event->commitString()) {
         QLineEdit::inputMethodEvent(event);
@@ -133,6 +144,11 @@ void EntryField::inputMethodEvent(QInputMethodEvent* event)
 // The middle button pastes the window system's selection.
 void EntryField::mouseReleaseEvent(QMouseEvent* event)
 {
+    withinErrorBoundary([this, event] { takeMouseRelease(event); });
+}
+
+void EntryField::takeMouseRelease(QMouseEvent* event)
+{
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (event->button() != Qt::MiddleButton || !clipboard->supportsSelection() || isReadOnly()) {
         QLineEdit::mouseReleaseEvent(event);
@@ -145,6 +161,11 @@ void EntryField::mouseReleaseEvent(QMouseEvent* event)
 
 // QLineEdit drops the text where the pointer is; it gets the filtered text to drop.
 void EntryField::dropEvent(QDropEvent* event)
+{
+    withinErrorBoundary([this, event] { takeDrop(event); });
+}
+
+void EntryField::takeDrop(QDropEvent* event)
 {
     if (!event->mimeData()->hasText()) {
         QLineEdit::dropEvent(event);
@@ -162,6 +183,11 @@ void EntryField::dropEvent(QDropEvent* event)
 
 // The standard menu; its Paste comes to paste() above.
 void EntryField::contextMenuEvent(QContextMenuEvent* event)
+{
+    withinErrorBoundary([this, event] { takeContextMenu(event); });
+}
+
+void EntryField::takeContextMenu(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu();
     // Where right-to-left input is on, the menu also offers a submenu of Unicode direction marks

@@ -51,6 +51,12 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // The handlers' bodies, inside the error boundary (error_boundary.h).
+    void takeKeyPress(QKeyEvent* event);
+    void takeInputMethod(QInputMethodEvent* event);
+    void takeMouseRelease(QMouseEvent* event);
+    void takeDrop(QDropEvent* event);
+    void takeContextMenu(QContextMenuEvent* event);
     void filterOutsideText(const QString& text);
 
     int mOwnChanges = 0; // inside the program's own setText() or one of the field's events
