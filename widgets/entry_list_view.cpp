@@ -97,10 +97,11 @@ void EntryListView::entriesChanged()
     announceChange();
 }
 
+// Also from the scroll bar's and the wheel's own handlers.
 void EntryListView::scrollContentsBy(int, int)
 {
     viewport()->update();
-    announceChange();
+    withinErrorBoundary([this] { announceChange(); });
 }
 
 // Tells assistive technology that the rows show something else now, and where the focus is.

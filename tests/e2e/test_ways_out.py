@@ -224,6 +224,23 @@ class WaysOut(Launching, EndToEndTest):
                     self.assertEqual(program.data_file(), WITH_DRILL)
                 program.stop()
 
+    @unittest.skipUnless(shutil.which("gdb"), "needs gdb to call exit() inside the program")
+    def test_exit_called_from_inside_saves_with_the_merge_it_needs(self):
+        # As a library that ends the process calls it, on the GUI thread, outside every way out
+        # the program knows of. exit() has destroyed that thread's thread-local objects (the
+        # collation's buffers, which the merge with another program's entry sorts with) before
+        # the program's exit hook saves.
+        program = self.launch()
+        self.add_drill(self.x, program.main_window())
+        with open(program.path("Data.bvk"), "ab") as data:
+            data.write(entry("Kite", "Dan"))
+        # (gdb says the program ended inside the call it made, and fails: that is the point.)
+        subprocess.run(["gdb", "-p", str(program.process.pid), "-batch", "-ex",
+                        "call (void)exit(0)"], capture_output=True, timeout=TIMEOUT)
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), WITH_DRILL[:-len(entry("Saw", "Cy"))]
+                         + entry("Kite", "Dan") + entry("Saw", "Cy"))
+
     def test_with_standard_error_a_broken_pipe_the_list_is_kept(self):
         # Qt's warning that the X server has gone, and the reason a save failed, are written
         # there: the list must be kept first, and the program must live through the write.
