@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QWidget>
 
 #include <array>
@@ -386,7 +385,7 @@ void SessionEnd::saveOnTheWayOut()
 void SessionEnd::saveOnTheGuiThread(bool inExit)
 {
     if (std::this_thread::get_id() != gGuiThread) {
-        if (qApp == nullptr)
+        if (qApp == nullptr || gAttached.load() == nullptr)
             return;
         const auto done = std::make_shared<std::atomic<bool>>(false);
         QMetaObject::invokeMethod(

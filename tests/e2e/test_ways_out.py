@@ -298,6 +298,12 @@ class WaysOut(Launching, EndToEndTest):
                     program.stop()
 
 
+# The sanitizers' runtime checks a call by writing the memory it looks at into a pipe of its
+# own: at the open-file limit it gets none, and takes every object for a broken one.
+SANITIZED = os.environ.get("LENDLIST_E2E_SANITIZED") == "1"
+
+
+@unittest.skipIf(SANITIZED, "the sanitizers need descriptors of their own for their checks")
 class OpenFileLimit(Launching, EndToEndTest):
     """The open-file limit reached while the program runs (a leak elsewhere in the session, a
     limit lowered from outside), under a window manager."""
