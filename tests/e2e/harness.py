@@ -187,14 +187,19 @@ class XServer:
     def _window_manager_environment(self, name):
         if name != "xfwm4":
             return self.environment()
-        settings = tempfile.mkdtemp(prefix="lendlist-e2e-wm-")
+        settings = tempfile.mkdtemp(prefix="lendlist-e2e-wm-")  # mode 0700
         self._folders.append(settings)
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               env=self.environment(XDG_RUNTIME_DIR=settings, NO_AT_BRIDGE="1"))
         self._processes.append(bus)
         address = bus.stdout.readline().decode().strip()
         bus.stdout.close()
-        return self.environment(DBUS_SESSION_BUS_ADDRESS=address, XDG_CONFIG_HOME=settings)
+        # No accessibility bus of its own for the window manager: GTK would start one that
+        # outlives the server, on a socket in the runtime folder that the screen-reader cases
+        # use too.
+        return self.environment(DBUS_SESSION_BUS_ADDRESS=address, XDG_CONFIG_HOME=settings,
+                                XDG_RUNTIME_DIR=settings, NO_AT_BRIDGE="1")
 
     def _connect(self):
         try:
