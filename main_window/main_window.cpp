@@ -25,7 +25,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <iostream>
 
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
