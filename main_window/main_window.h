@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace Ui {
 class MainWindow;
@@ -39,8 +40,9 @@ public:
     static QPoint startPosition(const QRect& screen);
 
     // Saves for a session that ends without a close, or for its checkpoint when `goingOn` (the
-    // list then shows what was merged in); a failure goes to standard error.
-    bool saveAtSessionEnd(bool goingOn = false);
+    // list then shows what was merged in). Returns nothing once saved, else the line that tells
+    // why not, for standard error: written only after the list is kept elsewhere.
+    std::optional<std::string> saveAtSessionEnd(bool goingOn = false);
 
 public slots:
     void addEntry();
@@ -67,6 +69,7 @@ protected:
 private:
     void cutOutLime();
     void cutOutLimeByTransparency();
+    void saveAndClose(QCloseEvent* event);
     void connectCommands();
     void showEditorPanel();
     void hideEditorPanel();
@@ -80,6 +83,7 @@ private:
     EditorMode mEditorMode = AddMode;
     bool mListLendsFocus = false; // the list had the keyboard when the edit command took it
     bool mPlaced = false;
+    bool mCloseFailureTold = false; // the box of a failed close is waiting or open
     bool mDraggingByHand = false;
     QPoint mGrabPoint;
 };
