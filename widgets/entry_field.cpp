@@ -1,16 +1,21 @@
 #include "entry_field.h"
 
+#include "assistive_events.h"
 #include "entry_text.h"
+#include "error_boundary.h"
 #include "reachable.h"
 
 #include "store/code_page.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+
+#include <algorithm>
 
 EntryField::EntryField(QWidget* parent)
     : QLineEdit(parent)
@@ -78,6 +83,11 @@ void EntryField::paste() { pasteText(QGuiApplication::clipboard()->text()); }
 
 void EntryField::keyPressEvent(QKeyEvent* event)
 {
+    withinErrorBoundary([this, event] { takeKeyPress(event); });
+}
+
+void EntryField::takeKeyPress(QKeyEvent* event)
+{
     const QString typed = event->text();
     QString passed;
     bool offered = false;
@@ -105,19 +115,41 @@ void EntryField::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    const QString before = text();
+    const bool replacing = hasSelectedText();
     if (passed == typed) {
         QLineEdit::keyPressEvent(event);
-        return;
+    } else {
+        // The key still works as an editing key or shortcut; only its text changed.
+        QKeyEvent changed(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                          event->nativeVirtualKey(), event->nativeModifiers(), passed,
+                          event->isAutoRepeat(), static_cast<quint16>(event->count()));
+        QLineEdit::keyPressEvent(&changed);
+        event->setAccepted(changed.isAccepted());
     }
-    // The key still works as an editing key or shortcut; only its text changed.
-    QKeyEvent changed(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
-                      event->nativeVirtualKey(), event->nativeModifiers(), passed,
-                      event->isAutoRepeat(), static_cast<quint16>(event->count()));
-    QLineEdit::keyPressEvent(&changed);
-    event->setAccepted(changed.isAccepted());
+    const bool printable =
+        !passed.isEmpty() && std::all_of(passed.begin(), passed.end(),
+                                         [](QChar character) { return character.isPrint(); });
+    if (printable && !replacing && text() == before && before.size() >= maxLength())
+        tellRefused();
+}
+
+// A screen reader has echoed the key as it was pressed; it hears that the character did not
+// get in, as a change of the field's description, which it speaks for the field with the focus.
+void EntryField::tellRefused()
+{
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* field = QAccessible::queryAccessibleInterface(this))
+        sendDescriptionChanged(field, tr("Full: at most %1 characters").arg(maxLength()));
 }
 
 void EntryField::inputMethodEvent(QInputMethodEvent* event)
+{
+    withinErrorBoundary([this, event] { takeInputMethod(event); });
+}
+
+void EntryField::takeInputMethod(QInputMethodEvent* event)
 {
     const QString kept = enteredFieldText(event->commitString());
     if (kept == event->commitString()) {
@@ -133,6 +165,11 @@ void EntryField::inputMethodEvent(QInputMethodEvent* event)
 // The middle button pastes the window system's selection.
 void EntryField::mouseReleaseEvent(QMouseEvent* event)
 {
+    withinErrorBoundary([this, event] { takeMouseRelease(event); });
+}
+
+void EntryField::takeMouseRelease(QMouseEvent* event)
+{
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (event->button() != Qt::MiddleButton || !clipboard->supportsSelection() || isReadOnly()) {
         QLineEdit::mouseReleaseEvent(event);
@@ -145,6 +182,11 @@ void EntryField::mouseReleaseEvent(QMouseEvent* event)
 
 // QLineEdit drops the text where the pointer is; it gets the filtered text to drop.
 void EntryField::dropEvent(QDropEvent* event)
+{
+    withinErrorBoundary([this, event] { takeDrop(event); });
+}
+
+void EntryField::takeDrop(QDropEvent* event)
 {
     if (!event->mimeData()->hasText()) {
         QLineEdit::dropEvent(event);
@@ -162,6 +204,11 @@ void EntryField::dropEvent(QDropEvent* event)
 
 // The standard menu; its Paste comes to paste() above.
 void EntryField::contextMenuEvent(QContextMenuEvent* event)
+{
+    withinErrorBoundary([this, event] { takeContextMenu(event); });
+}
+
+void EntryField::takeContextMenu(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu();
     // Where right-to-left input is on, the menu also offers a submenu of Unicode direction marks

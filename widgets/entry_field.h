@@ -15,7 +15,8 @@
 // keep the text as it is (a loaded entry keeps its characters while it is edited).
 //
 // The field selects its whole text when it receives the focus in any way but a mouse click or
-// the return of its window's activation.
+// the return of its window's activation. A typed character that the maximum length refuses is
+// told to assistive technology ("Full: at most 35 characters").
 class EntryField : public QLineEdit {
     Q_OBJECT
 public:
@@ -51,7 +52,14 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // The handlers' bodies, inside the error boundary (error_boundary.h).
+    void takeKeyPress(QKeyEvent* event);
+    void takeInputMethod(QInputMethodEvent* event);
+    void takeMouseRelease(QMouseEvent* event);
+    void takeDrop(QDropEvent* event);
+    void takeContextMenu(QContextMenuEvent* event);
     void filterOutsideText(const QString& text);
+    void tellRefused();
 
     int mOwnChanges = 0; // inside the program's own setText() or one of the field's events
     QString mKeptText;   // the text as it was after the last change
