@@ -1,5 +1,8 @@
 #include "application.h"
 
+#include "descriptor_reserve.h"
+
+#include "widgets/error_boundary.h"
 #include "widgets/skin_picture.h"
 
 #include "store/store_error.h"
@@ -18,12 +21,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     // The main window's close decides when the program ends: a failed save keeps it running.
     setQuitOnLastWindowClosed(false);
+    // What a handler did not report itself is told here too.
+    setErrorReport([](const std::exception& error) { reportError(error); });
     // The skin is drawn one way round: Qt's -reverse, or a right-to-left translation, must not
     // mirror the windows laid on it.
     setLayoutDirection(Qt::LeftToRight);
@@ -144,33 +150,52 @@ bool Application::roomForErrorBox()
 
 void Application::reportError(const QString& message, const QString& cause)
 {
-    if (!roomForErrorBox()) {
+    try {
+        if (!roomForErrorBox()) {
+            tellOnStandardError(message, cause);
+            return;
+        }
+        QWidget* active = activeWindow();
+        ErrorBox box(title(), errorBoxText(message), ownerWindow());
+        box.setInformativeText(cause);
+        box.setWindowModality(Qt::ApplicationModal);
+        // A dialog's frame: its title and a close button, nothing to minimise or maximise.
+        box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint);
+        box.button(QMessageBox::Ok)->setIcon(QIcon()); // the word alone, as on the desktop's
+                                                       // dialogs
+        // Named for assistive technology, which would otherwise find a nameless picture and panel.
+        if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+            icon->setAccessibleName(QCoreApplication::translate("Application", "Error"));
+        if (auto* buttons = box.findChild<QDialogButtonBox*>())
+            buttons->setAccessibleName(QCoreApplication::translate("Application", "Buttons"));
+        const FreedDescriptors forTheBox;
+        box.exec();
+        if (active)
+            active->activateWindow(); // and with it the control that had the focus
+    } catch (const std::exception&) {
+        tellOnStandardError(message, cause);
+    }
+}
+
+void Application::tellOnStandardError(const QString& message, const QString& cause) noexcept
+{
+    try {
         std::fprintf(stderr, "%s: %s%s%s%s\n", qPrintable(title()),
                      qPrintable(errorBoxText(message)), cause.isEmpty() ? "" : " (",
                      qPrintable(cause), cause.isEmpty() ? "" : ")");
-        return;
+    } catch (const std::exception&) {
+        std::fputs("Out of memory\n", stderr); // no memory even for the message
     }
-    QWidget* active = activeWindow();
-    ErrorBox box(title(), errorBoxText(message), ownerWindow());
-    box.setInformativeText(cause);
-    box.setWindowModality(Qt::ApplicationModal);
-    // A dialog's frame: its title and a close button, nothing to minimise or maximise.
-    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::WindowCloseButtonHint);
-    box.button(QMessageBox::Ok)->setIcon(QIcon()); // the word alone, as on the desktop's dialogs
-    // Named for assistive technology, which would otherwise find a nameless picture and panel.
-    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
-        icon->setAccessibleName(QCoreApplication::translate("Application", "Error"));
-    if (auto* buttons = box.findChild<QDialogButtonBox*>())
-        buttons->setAccessibleName(QCoreApplication::translate("Application", "Buttons"));
-    box.exec();
-    if (active)
-        active->activateWindow(); // and with it the control that had the focus
 }
 
 void Application::reportError(const std::exception& error)
 {
-    reportError(QString::fromLatin1(error.what()), causeOf(error));
+    // Qt's word for it is no message for the user.
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
+        reportError(QStringLiteral("Out of memory"));
+    else
+        reportError(QString::fromLatin1(error.what()), causeOf(error));
 }
 
 QString Application::causeOf(const std::exception& error)

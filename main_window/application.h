@@ -25,7 +25,7 @@ public:
     // program's windows and centred over the one the error belongs to.
     // The cause, when there is one, is shown below the message.
     // Where memory is too short for a box (see roomForErrorBox), the message and its cause go
-    // to standard error instead.
+    // to standard error instead. An allocation that failed is told as "Out of memory".
     static void reportError(const QString& message, const QString& cause = {});
     static void reportError(const std::exception& error);
     // Whether there is memory to make an error box now. Qt's widgets do not fail gently when an
@@ -33,4 +33,7 @@ public:
     static bool roomForErrorBox();
     // The system's error text that an error of the data file carries; empty for others.
     static QString causeOf(const std::exception& error);
+
+private:
+    static void tellOnStandardError(const QString& message, const QString& cause) noexcept;
 };

@@ -1,6 +1,7 @@
 #include "application.h"
 #include "built_in_font.h"
 #include "command_line.h"
+#include "descriptor_reserve.h"
 #include "main_window.h"
 #include "session_end.h"
 #include "standard_streams.h"
@@ -22,6 +23,9 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     // Before anything else: a termination signal must never find the program without them.
     SessionEnd::catchTerminationSignals();
+    // Before the display connection and the data file: the reserve holds low numbers, below any
+    // open-file limit that leaves the program running.
+    DescriptorReserve::fill();
 
     // Whole device pixels per window pixel only: the skin is pixel art with a colour-key
     // outline, which stays crisp at 1x and 2x but blurs and frays at 1.25 or 1.5. Rounding to

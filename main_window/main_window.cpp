@@ -4,10 +4,12 @@
 #include "about_window/about_window.h"
 #include "application.h"
 #include "built_in_font.h"
+#include "descriptor_reserve.h"
 #include "history_actions.h"
 #include "notice_box.h"
 
 #include "widgets/entry_text.h"
+#include "widgets/error_boundary.h"
 #include "widgets/skin_colours.h"
 #include "widgets/skin_picture.h"
 #include "widgets/window_drag.h"
@@ -15,6 +17,7 @@
 #include "skin/layout.h"
 #include "store/entry_history.h"
 #include "store/entry_line.h"
+#include "store/store_error.h"
 
 #include <QBitmap>
 #include <QCloseEvent>
@@ -24,7 +27,6 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <iostream>
 #include <utility>
 
 MainWindow::MainWindow(QWidget* parent)
@@ -160,7 +162,7 @@ void MainWindow::cutOutLimeByTransparency()
     ui->background->setPixmap(picture);
 }
 
-bool MainWindow::saveAtSessionEnd(bool goingOn)
+std::optional<std::string> MainWindow::saveAtSessionEnd(bool goingOn)
 {
     try {
         const FocusEntry focus = focusEntry();
@@ -173,23 +175,22 @@ bool MainWindow::saveAtSessionEnd(bool goingOn)
         // the editor, open on it, still replaces that one.
         if (mEntries->generation() != generation)
             refocus(focus);
-        if (const QString notice = dataFileNotice(*mDataFile); !notice.isEmpty()) {
-            // The session goes on after a checkpoint: the box comes once the session manager
-            // has its answer. At the session's end nobody would see it.
-            if (goingOn)
-                QMetaObject::invokeMethod(
-                    this, [this, notice] { showNotice(this, notice); }, Qt::QueuedConnection);
-            else
-                std::cerr << Application::title().toStdString() << ": "
-                          << notice.toLocal8Bit().toStdString() << '\n';
-        }
-        return true;
+        // The session goes on after a checkpoint: the box of what came in comes once the
+        // session manager has its answer. At the session's end nobody would see it; the copies
+        // are kept in the state folder all the same.
+        if (const QString notice = dataFileNotice(*mDataFile); !notice.isEmpty() && goingOn)
+            QMetaObject::invokeMethod(
+                this, [this, notice] { showNotice(this, notice); }, Qt::QueuedConnection);
+        return std::nullopt;
     } catch (const std::exception& error) {
-        const QString cause = Application::causeOf(error);
-        std::cerr << Application::title().toStdString() << ": "
-                  << Application::errorBoxText(error).toStdString()
-                  << (cause.isEmpty() ? std::string() : " (" + cause.toStdString() + ")") << '\n';
-        return false;
+        try {
+            const QString cause = Application::causeOf(error);
+            return Application::title().toStdString() + ": " +
+                   Application::errorBoxText(error).toStdString() +
+                   (cause.isEmpty() ? std::string() : " (" + cause.toStdString() + ")");
+        } catch (const std::exception&) {
+            return std::string(error.what());
+        }
     }
 }
 
@@ -250,7 +251,18 @@ void MainWindow::showEvent(QShowEvent* event)
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    event->ignore();
+    // One more close while the box of a failed one is waiting or open is no new try: the
+    // window goes only once its list is saved.
+    if (mCloseFailureTold)
+        return;
+    withinErrorBoundary([this, event] { saveAndClose(event); });
+}
+
+void MainWindow::saveAndClose(QCloseEvent* event)
+{
     try {
+        const FreedDescriptors forTheSave;
         mDataFile->save(*mEntries);
         mStillBeingWritten = 0;
     } catch (const lendlist::StillBeingWritten& error) {
@@ -265,9 +277,19 @@ void MainWindow::closeEvent(QCloseEvent* event)
         Application::reportError(error);
         return;
     } catch (const std::exception& error) {
-        event->ignore();
         if (Application::roomForErrorBox()) {
-            Application::reportError(error);
+            // Shown once the close is over. A close request that comes while the box is open
+            // then finds the window blocked by it, as all input is; inside the close, Qt would
+            // take it for the close going on and let the window go with its list unsaved.
+            mCloseFailureTold = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, message = QString::fromLatin1(error.what()),
+                 cause = Application::causeOf(error)] {
+                    Application::reportError(message, cause);
+                    mCloseFailureTold = false;
+                },
+                Qt::QueuedConnection);
         } else {
             // Nothing could tell the user, and the window would stay for nothing: the close
             // becomes a way out (SessionEnd), which tries the save once more and otherwise
@@ -337,7 +359,7 @@ void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(eve
 
 void MainWindow::showAboutWindow()
 {
-    mAboutWindow->exec();
+    mAboutWindow->exec(); // its own handlers report their errors
     // Back to this window and the control that had the focus, even where the window system
     // hands the activation elsewhere when the about window goes.
     activateWindow();
@@ -371,28 +393,37 @@ void MainWindow::editFocusEntry()
     }
 }
 
-// The focus entry stays in sight, wherever the deleted lines were.
+// The focus entry stays in sight, wherever the deleted lines were. Without memory for what undo
+// keeps of them, nothing is deleted.
 void MainWindow::deleteSelected()
 {
-    mHistory->deleteSelectedLines();
-    ui->entryList->bringIntoView(mEntries->focusIndex());
+    try {
+        mHistory->deleteSelectedLines();
+        ui->entryList->bringIntoView(mEntries->focusIndex());
+    } catch (const std::exception& error) {
+        Application::reportError(error);
+    }
 }
 
 // The fields are filled up with spaces to their widths first; they keep that text until the
 // next command. A failed insert leaves the editor open.
 void MainWindow::confirmEditor()
 {
-    ui->objectEdit->setText(
-        ui->objectEdit->text().leftJustified(int(lendlist::kObjectWidth), u' '));
-    ui->nameEdit->setText(ui->nameEdit->text().leftJustified(int(lendlist::kNameWidth), u' '));
-    const std::string line = lendlist::buildEntryLine(entryTextFromQString(ui->objectEdit->text()),
-                                                      entryTextFromQString(ui->nameEdit->text()));
     int position = -1;
     try {
+        ui->objectEdit->setText(
+            ui->objectEdit->text().leftJustified(int(lendlist::kObjectWidth), u' '));
+        ui->nameEdit->setText(ui->nameEdit->text().leftJustified(int(lendlist::kNameWidth), u' '));
+        const std::string line =
+            lendlist::buildEntryLine(entryTextFromQString(ui->objectEdit->text()),
+                                     entryTextFromQString(ui->nameEdit->text()));
         if (mEditorMode == ReplaceMode)
             position = mHistory->replaceLine(mEntries->focusIndex(), line);
         else
             position = mHistory->addLine(line);
+    } catch (const std::bad_alloc&) {
+        Application::reportError(lendlist::insertError());
+        return;
     } catch (const std::exception& error) {
         Application::reportError(error);
         return;

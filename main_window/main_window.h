@@ -40,8 +40,9 @@ public:
     static QPoint startPosition(const QRect& screen);
 
     // Saves for a session that ends without a close, or for its checkpoint when `goingOn` (the
-    // list then shows what was merged in); a failure goes to standard error.
-    bool saveAtSessionEnd(bool goingOn = false);
+    // list then shows what was merged in). Returns nothing once saved, else the line that tells
+    // why not, for standard error: written only after the list is kept elsewhere.
+    std::optional<std::string> saveAtSessionEnd(bool goingOn = false);
 
 public slots:
     void addEntry();
@@ -68,6 +69,7 @@ protected:
 private:
     void cutOutLime();
     void cutOutLimeByTransparency();
+    void saveAndClose(QCloseEvent* event);
     void connectCommands();
     void showEditorPanel();
     void hideEditorPanel();
@@ -89,6 +91,7 @@ private:
     EditorMode mEditorMode = AddMode;
     bool mListLendsFocus = false; // the list had the keyboard when the edit command took it
     bool mPlaced = false;
+    bool mCloseFailureTold = false; // the box of a failed close is waiting or open
     bool mDraggingByHand = false;
     QPoint mGrabPoint;
     QString mPendingNotice; // what the load took in, told once the window shows

@@ -2,21 +2,29 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace lendlist {
 class EntryList;
 }
+class QAbstractNativeEventFilter;
 class QSocketNotifier;
 class QWidget;
 
-// Every way out of the program other than the window's own close saves the list first: a
-// termination signal (SIGTERM, SIGHUP, SIGINT), the session's end, the display server going
-// away. When that save fails, the list goes to a rescue copy whose path is told on standard
-// error, and the program ends with code 1. A session checkpoint saves without ending.
+// Every way out of the program other than the window's own close saves the list first: a signal
+// that asks it to end (SIGTERM, SIGHUP, SIGINT, and every other one whose default would end it,
+// see catchTerminationSignals), the session's end, the display server going away, the main
+// window destroyed by another program. When that save fails, the list goes to a rescue copy,
+// and only then is the reason and the copy's path told on standard error; the program ends
+// with code 1. A session checkpoint saves without ending.
 //
 // The signal handlers only raise a flag and write one byte to a socket pair; the save runs on
-// the GUI thread when the event loop sees it.
+// the GUI thread when the event loop sees it. Should the GUI thread be stuck in the window
+// system, a watchdog thread breaks the display connection under it after a few seconds, and the
+// GUI thread saves on the display's way out. Only the GUI thread ever touches the list.
 class SessionEnd : public QObject {
     Q_OBJECT
 public:
@@ -29,12 +37,12 @@ public:
     explicit SessionEnd(QObject* parent = nullptr);
     ~SessionEnd() override;
 
-    // From here on every way out saves through `save` (false when it failed) and rescues `list`
-    // when it fails; a checkpoint saves with `goingOn` true; the list and the main window must live
-    // until finish(). A signal that came before, while the main window was being made, ends the
-    // program now: ended() is then true.
-    void attach(std::function<bool(bool goingOn)> save, const lendlist::EntryList& list,
-                const QWidget& mainWindow);
+    // From here on every way out saves through `save` (the reason when it failed) and rescues
+    // `list` when it fails; a checkpoint saves with `goingOn` true; the list and the main window
+    // must live until finish(). A signal that came before, while the main window was being made,
+    // ends the program now: ended() is then true.
+    void attach(std::function<std::optional<std::string>(bool goingOn)> save,
+                const lendlist::EntryList& list, const QWidget& mainWindow);
     bool ended() const { return mEnded; }
 
     // Called when the event loop has returned. A loop that ended without the window's close
@@ -60,14 +68,17 @@ private:
     // has gone) or the warning Qt prints before it ends the process at once (Wayland).
     static void onProcessExit();
     static void onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text);
-    static void onDisplayLost();
+    static void saveOnTheGuiThread(bool inExit);
+    static void endIfSaved();
     void saveOnTheWayOut();
 
-    std::function<bool(bool)> mSave;
+    std::function<std::optional<std::string>(bool)> mSave;
     const lendlist::EntryList* mList = nullptr;
     const QWidget* mMainWindow = nullptr;
     std::string mTitle;
     QSocketNotifier* mNotifier = nullptr;
+    std::unique_ptr<QAbstractNativeEventFilter> mOutsideDestroy;
+    std::thread mWatchdog;
     bool mEndAsked = false;
     bool mEnded = false;
     int mExitCode = 0;

@@ -2,6 +2,7 @@
 
 #include "assistive_events.h"
 #include "entry_text.h"
+#include "error_boundary.h"
 #include "reachable.h"
 
 #include "store/code_page.h"
@@ -82,6 +83,11 @@ void EntryField::paste() { pasteText(QGuiApplication::clipboard()->text()); }
 
 void EntryField::keyPressEvent(QKeyEvent* event)
 {
+    withinErrorBoundary([this, event] { takeKeyPress(event); });
+}
+
+void EntryField::takeKeyPress(QKeyEvent* event)
+{
     const QString typed = event->text();
     QString passed;
     bool offered = false;
@@ -140,6 +146,11 @@ void EntryField::tellRefused()
 
 void EntryField::inputMethodEvent(QInputMethodEvent* event)
 {
+    withinErrorBoundary([this, event] { takeInputMethod(event); });
+}
+
+void EntryField::takeInputMethod(QInputMethodEvent* event)
+{
     const QString kept = enteredFieldText(event->commitString());
     if (kept == event->commitString()) {
         QLineEdit::inputMethodEvent(event);
@@ -154,6 +165,11 @@ void EntryField::inputMethodEvent(QInputMethodEvent* event)
 // The middle button pastes the window system's selection.
 void EntryField::mouseReleaseEvent(QMouseEvent* event)
 {
+    withinErrorBoundary([this, event] { takeMouseRelease(event); });
+}
+
+void EntryField::takeMouseRelease(QMouseEvent* event)
+{
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (event->button() != Qt::MiddleButton || !clipboard->supportsSelection() || isReadOnly()) {
         QLineEdit::mouseReleaseEvent(event);
@@ -166,6 +182,11 @@ void EntryField::mouseReleaseEvent(QMouseEvent* event)
 
 // QLineEdit drops the text where the pointer is; it gets the filtered text to drop.
 void EntryField::dropEvent(QDropEvent* event)
+{
+    withinErrorBoundary([this, event] { takeDrop(event); });
+}
+
+void EntryField::takeDrop(QDropEvent* event)
 {
     if (!event->mimeData()->hasText()) {
         QLineEdit::dropEvent(event);
@@ -183,6 +204,11 @@ void EntryField::dropEvent(QDropEvent* event)
 
 // The standard menu; its Paste comes to paste() above.
 void EntryField::contextMenuEvent(QContextMenuEvent* event)
+{
+    withinErrorBoundary([this, event] { takeContextMenu(event); });
+}
+
+void EntryField::takeContextMenu(QContextMenuEvent* event)
 {
     QMenu* menu = createStandardContextMenu();
     // Where right-to-left input is on, the menu also offers a submenu of Unicode direction marks

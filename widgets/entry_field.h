@@ -52,6 +52,12 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    // The handlers' bodies, inside the error boundary (error_boundary.h).
+    void takeKeyPress(QKeyEvent* event);
+    void takeInputMethod(QInputMethodEvent* event);
+    void takeMouseRelease(QMouseEvent* event);
+    void takeDrop(QDropEvent* event);
+    void takeContextMenu(QContextMenuEvent* event);
     void filterOutsideText(const QString& text);
     void tellRefused();
 

@@ -4,6 +4,7 @@
 #include "assistive_events.h"
 #include "cell_text.h"
 #include "entry_text.h"
+#include "error_boundary.h"
 #include "list_changes.h"
 #include "skin_colours.h"
 #include "skin_scroll_bar_style.h"
@@ -98,10 +99,11 @@ void EntryListView::entriesChanged()
     announceChange();
 }
 
+// Also from the scroll bar's and the wheel's own handlers.
 void EntryListView::scrollContentsBy(int, int)
 {
     viewport()->update();
-    announceChange();
+    withinErrorBoundary([this] { announceChange(); });
 }
 
 // Tells assistive technology that the rows show something else now, and where the focus is.
@@ -456,7 +458,7 @@ void EntryListView::mousePressEvent(QMouseEvent* event)
         return;
     const int position = positionAt(event->position().toPoint());
     if (position >= 0)
-        mList->toggleSelection(position);
+        withinErrorBoundary([this, position] { mList->toggleSelection(position); });
 }
 
 // The release ends the press taken above; nothing happens on it.
@@ -467,7 +469,7 @@ void EntryListView::mouseReleaseEvent(QMouseEvent*) {}
 void EntryListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        emit doubleClicked();
+        withinErrorBoundary([this] { emit doubleClicked(); });
 }
 
 // Assistive technology hears which entry has the focus whenever the list gains it (the window's
@@ -488,6 +490,11 @@ void EntryListView::focusOutEvent(QFocusEvent* event)
 }
 
 void EntryListView::keyPressEvent(QKeyEvent* event)
+{
+    withinErrorBoundary([this, event] { takeKey(event); });
+}
+
+void EntryListView::takeKey(QKeyEvent* event)
 {
     if (!mList) {
         event->ignore();

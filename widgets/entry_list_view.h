@@ -94,6 +94,7 @@ private:
     void announceListChanges();
     void updateScrollBar();
     void scrollToFocus();
+    void takeKey(QKeyEvent* event);
     void typeToSearch(char character);
     int positionAt(const QPoint& point) const;
     void drawRow(QPainter& painter, int position, const QRect& row) const;

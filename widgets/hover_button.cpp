@@ -1,6 +1,7 @@
 #include "hover_button.h"
 
 #include "accessible_widgets.h"
+#include "error_boundary.h"
 #include "reachable.h"
 #include "skin_picture.h"
 
@@ -60,7 +61,7 @@ void HoverButton::setShortcut(const QKeySequence& keys)
         mShortcut->setContext(Qt::WindowShortcut);
         connect(mShortcut, &QShortcut::activated, this, [this] {
             if (isReachable(this))
-                emit clicked();
+                withinErrorBoundary([this] { emit clicked(); });
         });
     }
     mShortcut->setKey(keys);
@@ -170,7 +171,7 @@ void HoverButton::mouseReleaseEvent(QMouseEvent* event)
         return;
     mPressed = false;
     if (rect().contains(event->position().toPoint()))
-        emit clicked();
+        withinErrorBoundary([this] { emit clicked(); }); // the command behind it
 }
 
 void HoverButton::mouseDoubleClickEvent(QMouseEvent* event)

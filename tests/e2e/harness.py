@@ -133,12 +133,15 @@ class SessionBus:
 
 
 class XServer:
-    """A private Xvfb (1024x768 by default), optionally with openbox as window manager."""
+    """A private Xvfb (1024x768 by default), optionally with a window manager: True or
+    "openbox", "icewm", or "xfwm4" (which keeps its settings through a D-Bus session of its own,
+    and a settings folder of its own that goes with the server)."""
 
     def __init__(self, width=1024, height=768, window_manager=False):
         self.size = (width, height)
         self.window_manager = window_manager
         self._processes = []
+        self._folders = []
         self.connection = None
         self.display = None
 
@@ -170,11 +173,33 @@ class XServer:
         self.display = ":" + number
         self.connection = wait_for(self._connect, "the X server to accept connections")
         if self.window_manager:
+            name = "openbox" if self.window_manager is True else self.window_manager
             self._processes.append(subprocess.Popen(
-                ["openbox", "--sm-disable"], env=self.environment(),
+                self._window_manager_command(name), env=self._window_manager_environment(name),
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             wait_for(lambda: self.connection.property(
-                self.connection.root, "_NET_SUPPORTING_WM_CHECK"), "openbox to manage the screen")
+                self.connection.root, "_NET_SUPPORTING_WM_CHECK"), f"{name} to manage the screen")
+
+    def _window_manager_command(self, name):
+        return {"openbox": ["openbox", "--sm-disable"], "icewm": ["icewm"],
+                "xfwm4": ["xfwm4", "--compositor=off", "--sm-client-disable"]}[name]
+
+    def _window_manager_environment(self, name):
+        if name != "xfwm4":
+            return self.environment()
+        settings = tempfile.mkdtemp(prefix="lendlist-e2e-wm-")  # mode 0700
+        self._folders.append(settings)
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               env=self.environment(XDG_RUNTIME_DIR=settings, NO_AT_BRIDGE="1"))
+        self._processes.append(bus)
+        address = bus.stdout.readline().decode().strip()
+        bus.stdout.close()
+        # No accessibility bus of its own for the window manager: GTK would start one that
+        # outlives the server, on a socket in the runtime folder that the screen-reader cases
+        # use too.
+        return self.environment(DBUS_SESSION_BUS_ADDRESS=address, XDG_CONFIG_HOME=settings,
+                                XDG_RUNTIME_DIR=settings, NO_AT_BRIDGE="1")
 
     def _connect(self):
         try:
@@ -189,6 +214,9 @@ class XServer:
         for process in reversed(self._processes):
             _end(process)
         self._processes.clear()
+        for folder in self._folders:
+            shutil.rmtree(folder, ignore_errors=True)
+        self._folders.clear()
 
     def kill(self):
         """Ends the X server at once, as a crash or a dropped connection to it would."""

@@ -11,7 +11,7 @@ import signal
 import unittest
 
 from harness import DATA_FILE, EndToEndTest, wait_for
-from layout import BLACK, DEL_BUTTON, SKIN_RED, centre, row
+from layout import BLACK, DEL_BUTTON, LIST_VIEW, ROW_HEIGHT, SKIN_RED, centre, row
 from test_faults import NEW_LIST, OLD  # the list, and the list after its first entry is deleted
 
 ALLOCATIONS_REFUSED = os.environ.get("LENDLIST_E2E_ALLOCATIONS_REFUSED", "")
@@ -56,6 +56,32 @@ class ShortOfMemoryAtClose(EndToEndTest):
         output = program.console_output()
         self.assertIn("Cannot create file Data.bvk.", output)
         self.assertIn(copies[0], output)
+
+
+@unittest.skipUnless(ALLOCATIONS_REFUSED, "no stand-in allocator in this build (sanitizers)")
+class ShortOfMemoryInACommand(EndToEndTest):
+
+    def test_a_delete_without_memory_for_its_bookkeeping_leaves_the_list_as_it_was(self):
+        # What undo keeps of 5,000 deleted entries is one allocation beyond what is refused.
+        lines = [f"T{number:04d}".ljust(35).encode() + b" " + b"Di".ljust(15) + b"\r\n"
+                 for number in range(5000)]
+        program = self.start(data=b"".join(lines),
+                             environment={"LD_PRELOAD": ALLOCATIONS_REFUSED})
+        window = program.main_window()
+        self.x.click(window.at(*row(0)))  # selects the first entry, and gives the list the keys
+        wait_for(lambda: window.pixel(*row(0)) == SKIN_RED, "the first row to be selected")
+        self.x.xdotool("key", "--delay", 0, "--repeat", len(lines) - 1, "Down", "space")
+        last_row = row(LIST_VIEW[3] // ROW_HEIGHT - 1)  # the focus entry, the last one, at the bottom
+        wait_for(lambda: window.pixel(*last_row) == SKIN_RED, "every entry to be selected")
+        program.send_signal(signal.SIGUSR2)
+        self.x.click(window.at(*centre(DEL_BUTTON)))
+        # The error is told (on standard error: there is no memory for a box either) and the
+        # program goes on with the list as it was.
+        wait_for(lambda: "Out of memory" in program.console_output(), "the error to be told")
+        self.assertEqual(window.pixel(*last_row), SKIN_RED)
+        window.request_close()
+        self.assertEqual(program.wait_exit(), 0, program.console_output())
+        self.assertEqual(program.data_file(), b"".join(lines))
 
 
 if __name__ == "__main__":

@@ -4,14 +4,16 @@ save cannot succeed on such a way out, a rescue copy in the user's state folder 
 program prints."""
 
 import os
+import resource
 import shutil
 import signal
 import stat
+import subprocess
 import tempfile
 import unittest
 
 from harness import PROGRAM, TIMEOUT, EndToEndTest, Program, XServer, red_pixels, wait_for
-from layout import EXIT_BUTTON, NEW_BUTTON, centre
+from layout import ABOUT_WINDOW_SIZE, EXIT_BUTTON, INFO_BUTTON, NEW_BUTTON, centre
 from test_faults import UNPRIVILEGED, FaultProgram, root
 from test_wayland import WaylandCase
 
@@ -24,7 +26,38 @@ OLD = entry("Anvil", "Bo") + entry("Saw", "Cy")
 WITH_DRILL = entry("Anvil", "Bo") + entry("Drill", "Anna") + entry("Saw", "Cy")
 
 
-class WaysOut(EndToEndTest):
+class BrokenPipeProgram(Program):
+    """The program with standard output and error a pipe whose reader has gone, as under a
+    launcher or a `| tee` that went away: every write there fails (or, by default, ends the
+    writer with SIGPIPE)."""
+
+    def start(self):
+        self.output = tempfile.TemporaryFile()  # stays empty
+        read_end, write_end = os.pipe()
+        os.close(read_end)
+        env = self._x.environment(XDG_RUNTIME_DIR=self.runtime_folder, QT_QPA_PLATFORM="xcb",
+                                  LC_ALL="C.UTF-8", DBUS_SESSION_BUS_ADDRESS="disabled:",
+                                  **self._environment)
+        self.process = subprocess.Popen([self.program], cwd=self.folder, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=write_end,
+                                        stderr=write_end)
+        os.close(write_end)
+
+
+def open_file_limit_reached(program):
+    """From now on the program can open no further file: the limit is its highest number."""
+    highest = max(int(name) for name in os.listdir(f"/proc/{program.process.pid}/fd"))
+    resource.prlimit(program.process.pid, resource.RLIMIT_NOFILE, (highest + 1, highest + 1))
+
+
+# Every signal whose default would end the program, but those of its own faults.
+ENDING_SIGNALS = (signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM,
+                  signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU, signal.SIGPWR, signal.SIGIO,
+                  signal.SIGSTKFLT, signal.SIGRTMIN, signal.SIGRTMAX)
+
+
+class Launching:
+    """Starts the program with its rescue copies in a folder of the test's own."""
 
     def setUp(self):
         super().setUp()
@@ -64,6 +97,10 @@ class WaysOut(EndToEndTest):
         folder = os.path.join(self.state_home, "lendlist")
         return [os.path.join(folder, name) for name in sorted(os.listdir(folder))
                 if ".rescue-" in name] if os.path.isdir(folder) else []
+
+
+
+class WaysOut(Launching, EndToEndTest):
 
     # --- the list is saved ---------------------------------------------------------------------
 
@@ -157,6 +194,77 @@ class WaysOut(EndToEndTest):
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.data_file(), WITH_DRILL)
 
+    def test_every_other_signal_that_would_end_the_program_saves_the_list(self):
+        for number in ENDING_SIGNALS:
+            with self.subTest(signal=signal.Signals(number).name):
+                program = self.launch()
+                self.add_drill(self.x, program.main_window())
+                program.send_signal(number)
+                self.assertEqual(program.wait_exit(), 0)
+                self.assertEqual(program.data_file(), WITH_DRILL)
+                program.stop()
+
+    def test_a_window_destroyed_from_outside_ends_the_program_through_its_way_out(self):
+        for save_fails in (False, True):
+            with self.subTest(save_fails=save_fails):
+                shutil.rmtree(self.state_home, ignore_errors=True)
+                program = self.launch()
+                window = program.main_window()
+                self.add_drill(self.x, window)
+                if save_fails:
+                    os.chmod(program.path("Data.bvk"), 0o444)
+                self.x.xdotool("windowclose", window.id)  # XDestroyWindow
+                self.assertEqual(program.wait_exit(), 1 if save_fails else 0)
+                if save_fails:
+                    self.assertEqual(program.data_file(), OLD)
+                    [copy] = self.rescue_copies()
+                    with open(copy, "rb") as rescued:
+                        self.assertEqual(rescued.read(), WITH_DRILL)
+                else:
+                    self.assertEqual(program.data_file(), WITH_DRILL)
+                program.stop()
+
+    @unittest.skipUnless(shutil.which("gdb"), "needs gdb to call exit() inside the program")
+    def test_exit_called_from_inside_saves_with_the_merge_it_needs(self):
+        # As a library that ends the process calls it, on the GUI thread, outside every way out
+        # the program knows of. exit() has destroyed that thread's thread-local objects (the
+        # collation's buffers, which the merge with another program's entry sorts with) before
+        # the program's exit hook saves.
+        program = self.launch()
+        self.add_drill(self.x, program.main_window())
+        with open(program.path("Data.bvk"), "ab") as data:
+            data.write(entry("Kite", "Dan"))
+        # (gdb says the program ended inside the call it made, and fails: that is the point.)
+        subprocess.run(["gdb", "-p", str(program.process.pid), "-batch", "-ex",
+                        "call (void)exit(0)"], capture_output=True, timeout=TIMEOUT)
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), WITH_DRILL[:-len(entry("Saw", "Cy"))]
+                         + entry("Kite", "Dan") + entry("Saw", "Cy"))
+
+    def test_with_standard_error_a_broken_pipe_the_list_is_kept(self):
+        # Qt's warning that the X server has gone, and the reason a save failed, are written
+        # there: the list must be kept first, and the program must live through the write.
+        for way in ("the X server gone", "SIGTERM, the save failing"):
+            with self.subTest(way=way), XServer() as x:
+                shutil.rmtree(self.state_home, ignore_errors=True)
+                program = BrokenPipeProgram(x, data=OLD,
+                                            environment={"XDG_STATE_HOME": self.state_home})
+                program.start()
+                self.addCleanup(program.stop)
+                self.add_drill(x, program.main_window())
+                if way == "the X server gone":
+                    x.kill()
+                    self.assertEqual(program.wait_exit(), 0)
+                    self.assertEqual(program.data_file(), WITH_DRILL)
+                else:
+                    os.chmod(program.path("Data.bvk"), 0o444)
+                    program.send_signal(signal.SIGTERM)
+                    self.assertEqual(program.wait_exit(), 1)
+                    [copy] = self.rescue_copies()
+                    with open(copy, "rb") as rescued:
+                        self.assertEqual(rescued.read(), WITH_DRILL)
+                program.stop()
+
     # --- a save that cannot succeed leaves a rescue copy ---------------------------------------
 
     def test_a_failed_save_on_the_way_out_leaves_a_rescue_copy(self):
@@ -188,6 +296,76 @@ class WaysOut(EndToEndTest):
                     self.assertIn("Cannot create file Data.bvk.", output)
                     self.assertIn(copies[0], output)
                     program.stop()
+
+
+# The sanitizers' runtime checks a call by writing the memory it looks at into a pipe of its
+# own: at the open-file limit it gets none, and takes every object for a broken one.
+SANITIZED = os.environ.get("LENDLIST_E2E_SANITIZED") == "1"
+
+
+@unittest.skipIf(SANITIZED, "the sanitizers need descriptors of their own for their checks")
+class OpenFileLimit(Launching, EndToEndTest):
+    """The open-file limit reached while the program runs (a leak elsewhere in the session, a
+    limit lowered from outside), under a window manager."""
+
+    window_manager = True
+
+    def test_the_close_still_saves(self):
+        program = self.launch()
+        window = program.main_window()
+        self.add_drill(self.x, window)
+        open_file_limit_reached(program)
+        window.request_close()
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), WITH_DRILL)
+
+    def test_the_box_of_a_failed_close_shows_and_sigterm_then_keeps_the_list(self):
+        program = self.launch()
+        window = program.main_window()
+        self.add_drill(self.x, window)
+        os.chmod(program.path("Data.bvk"), 0o444)
+        open_file_limit_reached(program)
+        window.request_close()
+        box = program.error_box()
+        # Painted: the box's own light face, not the black of the screen behind a window that
+        # was mapped but never drawn.
+        wait_for(lambda: box.pixel(5, box.size()[1] - 5) != (0, 0, 0), "the box to be painted")
+        program.confirm_error_box(box)
+        self.assertTrue(window.is_viewable())
+        program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait_exit(), 1)
+        [copy] = self.rescue_copies()
+        with open(copy, "rb") as rescued:
+            self.assertEqual(rescued.read(), WITH_DRILL)
+
+    def test_sigterm_is_taken_while_the_gui_thread_is_stuck_in_the_window_system(self):
+        # The about window's first picture waits for a descriptor from the X server that the
+        # limit drops: the GUI thread waits inside Qt for good. (At times the X library notices
+        # the dropped descriptor itself and breaks the connection: the display's way out.)
+        program = self.launch()
+        window = program.main_window()
+        self.add_drill(self.x, window)
+        open_file_limit_reached(program)
+        self.x.click(window.at(*centre(INFO_BUTTON)))
+
+        def about_window_mapped():
+            if not program.running():
+                return True
+            return any(shown.size() == ABOUT_WINDOW_SIZE for shown in program.windows())
+
+        wait_for(about_window_mapped, "the about window, mapped")
+        if program.running():
+            program.send_signal(signal.SIGTERM)
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(), WITH_DRILL)
+
+
+class OpenFileLimitUnderIcewm(OpenFileLimit):
+    window_manager = "icewm"
+
+
+class OpenFileLimitUnderXfwm4(OpenFileLimit):
+    window_manager = "xfwm4"
 
 
 class WaylandCompositorGone(WaylandCase):
