@@ -172,6 +172,11 @@ class WaylandCase(unittest.TestCase):
         env = self.server.environment(WAYLAND_DISPLAY=self.server.socket,
                                       QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client",
                                       LC_ALL="C.UTF-8")
+        # Under the sanitizers: the EGL driver that Qt loads here has no frame pointers and is
+        # unloaded before the leak check, so the quick unwinder stops at its first frame. The
+        # slow one reaches Qt's frames beyond it, which tools/lsan.supp names.
+        if env.get("ASAN_OPTIONS"):
+            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
         process = subprocess.Popen([PROGRAM], cwd=self.folder, env=env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=self.protocol)
@@ -266,15 +271,55 @@ class NestedInXvfb(WaylandCase):
 
     def park_pointer(self):
         """Moves the pointer into the corner that window_box leaves out, once weston shows its
-        desktop: weston follows the X pointer only by the events its own window gets, so the
-        pointer also passes through the desktop on its way there."""
-        corner = (OUTPUT_SIZE[0] - 1, OUTPUT_SIZE[1] - 1)
-        self.x.move(corner)
+        desktop, with weston's pointer where the X pointer is (see sync_pointer)."""
         wait_for(lambda: self.x.pixel(OUTPUT_SIZE[0] // 2, OUTPUT_SIZE[1] // 2) == DESKTOP,
                  "weston's desktop")
-        self.x.move((OUTPUT_SIZE[0] // 2, OUTPUT_SIZE[1] // 2))
+        return self.sync_pointer()
+
+    def sync_pointer(self):
+        """Brings weston's pointer to where the X pointer is: in the far corner.
+
+        weston's X11 back end does not take the X pointer's place: it moves a pointer of its own
+        by the difference between one motion event of its window and the last it counted, and
+        keeps that pointer on its screen. Where it missed a motion (the first after its start,
+        say), the two part for good, and a press aimed at the program lands on the desktop. A
+        move to the near corner and then to the far one takes weston's pointer at least its
+        screen's width and height right and down, against the edge: both are in that corner
+        then, whatever came before."""
+        corner = (OUTPUT_SIZE[0] - 1, OUTPUT_SIZE[1] - 1)
+        self.x.move((0, 0))
         self.x.move(corner)
         return corner
+
+    def pointer_on_window(self):
+        """Where the compositor last said the pointer is on the program's window (its surface's
+        coordinates), from the protocol log; None while it is not on the window."""
+        events = re.findall(r"wl_pointer@\d+\.(enter\(\d+, wl_surface@\d+, |motion\(\d+, |leave\()"
+                            r"(-?[\d.]+)?,? ?(-?[\d.]+)?", self.log())
+        place = None
+        for kind, x, y in events:
+            place = None if kind.startswith("leave") else (round(float(x)), round(float(y)))
+        return place
+
+    def point_at(self, point, on_window):
+        """Moves the pointer to the screen point, which is `on_window` in the program's window
+        (its surface's coordinates), and waits until the compositor has told the program that
+        the pointer is there: only then does a press go to the program. Where weston's pointer
+        has parted from the X pointer, it is brought back first (sync_pointer)."""
+        def arrived():
+            if self.pointer_on_window() == tuple(on_window):
+                return True
+            self.sync_pointer()
+            self.x.move(point)
+            # The compositor answers a motion within a few frames; wait on the log, not a clock.
+            try:
+                return wait_for(lambda: self.pointer_on_window() == tuple(on_window),
+                                "the compositor to give the program the pointer", timeout=2)
+            except AssertionError:
+                return False
+        self.x.move(point)
+        wait_for(arrived, f"the program to be told that the pointer is at {on_window}",
+                 interval=0)
 
     def window_position(self, what):
         """The window's top-left corner once two looks in a row agree on it."""
@@ -306,6 +351,7 @@ class NestedInXvfb(WaylandCase):
         # The compositor takes over the pointer once the program has asked it to move the
         # window; only then does the pointer go on its way.
         start = (left + EMBLEM[0], top + EMBLEM[1])
+        self.point_at(start, EMBLEM)
         self.x.press(start)
         wait_for(lambda: re.search(r"xdg_toplevel@\d+\.move\(wl_seat@\d+, \d+\)", self.log()),
                  "the program to ask the compositor for a move")
