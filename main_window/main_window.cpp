@@ -270,8 +270,10 @@ void MainWindow::addEntry()
 {
     mEditorMode = AddMode;
     showEditorPanel();
-    ui->objectEdit->clear();
-    ui->nameEdit->clear();
+    // Emptied as a new text, not by an edit, so that an undo in a field cannot bring back the
+    // entry before.
+    ui->objectEdit->setText(QString());
+    ui->nameEdit->setText(QString());
     ui->objectEdit->setFocus(Qt::OtherFocusReason); // selects the whole text
 }
 
