@@ -4,6 +4,7 @@
 #include "skin/brand.h"
 #include "skin/layout.h"
 #include "widgets/accessible_widgets.h"
+#include "widgets/close_key.h"
 #include "widgets/skin_picture.h"
 
 #include <QDesktopServices>
@@ -51,6 +52,7 @@ AboutWindow::AboutWindow(QWidget* owner)
     ui->secondAddressButton->setProperty("address",
                                          QString::fromUtf8(lendlist::brand::kSecondAddress));
     connect(ui->okButton, &HoverButton::clicked, this, &QDialog::reject);
+    closeOnAltF4(this); // closes it as OK does
     connect(ui->firstAddressButton, &HoverButton::clicked, this,
             [] { openAddress(lendlist::brand::kFirstAddress); });
     connect(ui->secondAddressButton, &HoverButton::clicked, this,

@@ -67,6 +67,7 @@ protected:
 private:
     void cutOutLime();
     void cutOutLimeByTransparency();
+    void giveMaskAgain();
     void connectCommands();
     void showEditorPanel();
     void hideEditorPanel();

@@ -175,6 +175,10 @@ class XServer:
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             wait_for(lambda: self.connection.property(
                 self.connection.root, "_NET_SUPPORTING_WM_CHECK"), "openbox to manage the screen")
+            # openbox names itself before it has set up all it needs to manage windows: one
+            # mapped in between (the program's, on a busy machine) may stay unmapped for good.
+            # It is ready once a window of our own gets its frame.
+            wait_for(self.connection.window_manager_frames, "openbox to frame a new window")
 
     def _connect(self):
         try:

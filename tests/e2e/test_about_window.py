@@ -131,10 +131,17 @@ class AboutWindow(EndToEndTest):
     def test_close_request_closes_it_like_ok(self):
         window = self.main_window()
         about = self.open_about(window)
-        if self.x.window_manager:
-            self.x.key("alt+F4")
-        else:
-            about.request_close()
+        about.request_close()
+        self.assert_closed_like_ok(window, about)
+
+    def test_alt_f4_closes_it_like_ok(self):
+        # The window manager's close command, or without one the window's own key.
+        window = self.main_window()
+        about = self.open_about(window)
+        self.x.key("alt+F4")
+        self.assert_closed_like_ok(window, about)
+
+    def assert_closed_like_ok(self, window, about):
         wait_for(lambda: not about.is_viewable(), "the about window to go")
         self.assertTrue(self.program.running())
         self.assertTrue(window.is_viewable())

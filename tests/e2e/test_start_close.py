@@ -81,8 +81,9 @@ class StartAndClose(EndToEndTest):
                 self.assertEqual(program.data_file(), APPLE + b"\r\n" + PEAR + b"\r\n")
 
 
-class CloseUnderAWindowManager(EndToEndTest):
-    window_manager = True
+class CloseByAltF4:
+    """Alt+F4 closes by the close path: under a window manager through its close command, and
+    without one the window takes the key itself."""
 
     def test_alt_f4_closes_by_the_close_path(self):
         program = self.start(data=PEAR + b"\n" + APPLE)
@@ -91,6 +92,14 @@ class CloseUnderAWindowManager(EndToEndTest):
         self.x.key("alt+F4")
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.data_file(), APPLE + b"\r\n" + PEAR + b"\r\n")
+
+
+class CloseByAltF4UnderAWindowManager(CloseByAltF4, EndToEndTest):
+    window_manager = True
+
+
+class CloseByAltF4WithoutAWindowManager(CloseByAltF4, EndToEndTest):
+    pass
 
 
 class ApplicationTitle(EndToEndTest):

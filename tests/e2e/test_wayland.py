@@ -22,7 +22,7 @@ import tempfile
 import unittest
 
 from harness import DATA_FILE, PROGRAM, TIMEOUT, XServer, wait_for
-from layout import EMBLEM, MAIN_WINDOW_SIZE
+from layout import EMBLEM, EXIT_BUTTON, MAIN_WINDOW_SIZE, centre, scaled
 
 SOCKET = "lendlist-test"
 OUTPUT_SIZE = (1000, 700)  # weston's screen; nested, its window's top-left is the X screen's
@@ -80,7 +80,7 @@ class Weston(Compositor):
 
     socket = SOCKET
 
-    def __init__(self, x=None):
+    def __init__(self, x=None, size=OUTPUT_SIZE):
         if not shutil.which("weston"):
             raise AssertionError(
                 "weston is not installed (tools/debian-packages-test.txt lists it)")
@@ -95,7 +95,7 @@ class Weston(Compositor):
             out.write(CONFIG)
         self.process = subprocess.Popen(
             ["weston", *backend, f"--config={config}", f"--socket={SOCKET}", "--idle-time=0",
-             f"--width={OUTPUT_SIZE[0]}", f"--height={OUTPUT_SIZE[1]}"],
+             f"--width={size[0]}", f"--height={size[1]}"],
             env=self.environment(**({"DISPLAY": x.display} if x else {})),
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
         wait_for(self._ready, "weston to listen")
@@ -111,7 +111,7 @@ class Sway(Compositor):
 
     NOBODY = 65534
 
-    def __init__(self, _x=None):
+    def __init__(self, _x=None, _size=None):
         if not shutil.which("sway"):
             raise AssertionError("sway is not installed (tools/debian-packages-test.txt lists it)")
         self.runtime_folder = tempfile.mkdtemp(prefix="lendlist-e2e-sway-")
@@ -150,16 +150,19 @@ class WaylandCase(unittest.TestCase):
 
     nested = False
     compositor = Weston
+    output_size = OUTPUT_SIZE  # weston's screen (nested: at the X screen's top-left corner)
+    window_size = MAIN_WINDOW_SIZE  # the main window's, in the compositor's pixels
+    environment = {}  # the program's, besides the Wayland settings
 
     def setUp(self):
         if not PROGRAM:
             raise RuntimeError("LENDLIST_PROGRAM names no program to test")
         self.x = None
         if self.nested:
-            self.x = XServer()
+            self.x = XServer(max(1024, self.output_size[0]), max(768, self.output_size[1]))
             self.x.__enter__()
             self.addCleanup(self.x.stop)
-        self.server = self.compositor(self.x)
+        self.server = self.compositor(self.x, self.output_size)
         self.addCleanup(self.server.stop)
         self.folder = tempfile.mkdtemp(prefix="lendlist-e2e-")
         self.addCleanup(shutil.rmtree, self.folder, True)
@@ -171,7 +174,7 @@ class WaylandCase(unittest.TestCase):
         self.addCleanup(self.protocol.close)
         env = self.server.environment(WAYLAND_DISPLAY=self.server.socket,
                                       QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client",
-                                      LC_ALL="C.UTF-8")
+                                      LC_ALL="C.UTF-8", **self.environment)
         # Under the sanitizers: the EGL driver that Qt loads here has no frame pointers and is
         # unloaded before the leak check, so the quick unwinder stops at its first frame. The
         # slow one reaches Qt's frames beyond it, which tools/lsan.supp names.
@@ -202,7 +205,7 @@ class WaylandCase(unittest.TestCase):
         log = self.log()
         title = re.search(r'xdg_toplevel@\d+\.set_title\("(.*)"\)', log)
         acknowledged = log.find(".ack_configure(")
-        buffer = re.search(r"create_buffer\(new id (wl_buffer@\d+), \d+, %d, %d," % MAIN_WINDOW_SIZE,
+        buffer = re.search(r"create_buffer\(new id (wl_buffer@\d+), \d+, %d, %d," % self.window_size,
                            log[max(acknowledged, 0):])
         if not (title and acknowledged >= 0 and buffer):
             return None
@@ -248,7 +251,9 @@ class ClosedBySway(WaylandCase):
             self.assertEqual(saved.read(), b"hammer\r\nsaw\r\n")
 
 
-class NestedInXvfb(WaylandCase):
+class NestedCase(WaylandCase):
+    """Weston nested in a private Xvfb, whose screen can be read and which takes real input."""
+
     nested = True
 
     def window_box(self):
@@ -256,7 +261,7 @@ class NestedInXvfb(WaylandCase):
         the window's size (the colour key's corners may or may not be drawn). Only the longest
         unbroken run of rows and of columns counts, so that a pointer drawn apart from the
         window does not widen the box."""
-        width, height = OUTPUT_SIZE[0] - CURSOR_MARGIN, OUTPUT_SIZE[1] - CURSOR_MARGIN
+        width, height = self.output_size[0] - CURSOR_MARGIN, self.output_size[1] - CURSOR_MARGIN
         screen = self.x.connection.screenshot(0, 0, width, height)
         rows = longest_run([y for y in range(height)
                             if any(screen.getpixel((x, y)) != DESKTOP for x in range(0, width, 5))])
@@ -265,14 +270,14 @@ class NestedInXvfb(WaylandCase):
         columns = longest_run([x for x in range(width)
                                if any(screen.getpixel((x, y)) != DESKTOP for y in rows[::2])])
         box = (columns[0], rows[0], columns[-1] + 1, rows[-1] + 1)
-        near = (abs(box[2] - box[0] - MAIN_WINDOW_SIZE[0]) < 40
-                and abs(box[3] - box[1] - MAIN_WINDOW_SIZE[1]) < 40)
+        near = (abs(box[2] - box[0] - self.window_size[0]) < 40
+                and abs(box[3] - box[1] - self.window_size[1]) < 40)
         return box if near else None
 
     def park_pointer(self):
         """Moves the pointer into the corner that window_box leaves out, once weston shows its
         desktop, with weston's pointer where the X pointer is (see sync_pointer)."""
-        wait_for(lambda: self.x.pixel(OUTPUT_SIZE[0] // 2, OUTPUT_SIZE[1] // 2) == DESKTOP,
+        wait_for(lambda: self.x.pixel(self.output_size[0] // 2, self.output_size[1] // 2) == DESKTOP,
                  "weston's desktop")
         return self.sync_pointer()
 
@@ -286,7 +291,7 @@ class NestedInXvfb(WaylandCase):
         move to the near corner and then to the far one takes weston's pointer at least its
         screen's width and height right and down, against the edge: both are in that corner
         then, whatever came before."""
-        corner = (OUTPUT_SIZE[0] - 1, OUTPUT_SIZE[1] - 1)
+        corner = (self.output_size[0] - 1, self.output_size[1] - 1)
         self.x.move((0, 0))
         self.x.move(corner)
         return corner
@@ -332,6 +337,8 @@ class NestedInXvfb(WaylandCase):
             return box[:2] if agreed else None
         return wait_for(settled, what)
 
+
+class NestedInXvfb(NestedCase):
     def test_the_lime_corners_show_what_lies_beneath(self):
         self.park_pointer()
         process = self.start(b"")
@@ -362,6 +369,31 @@ class NestedInXvfb(WaylandCase):
         wait_for(lambda: self.window_position("the window to settle") == (left + 100, top + 50),
                  "the window to follow the pointer")
         self.assertIsNone(process.poll())
+
+
+class ScaledTwiceNestedInXvfb(NestedCase):
+    """QT_SCALE_FACTOR=2 on a screen of scale 1: the window is twice the size on the
+    compositor's screen, and every part of it takes the pointer."""
+
+    output_size = (1400, 520)
+    window_size = scaled(MAIN_WINDOW_SIZE, 2)
+    environment = {"QT_SCALE_FACTOR": "2"}
+
+    def test_the_exit_button_in_the_far_corner_takes_a_click(self):
+        self.park_pointer()
+        process = self.start(b"saw\r\nhammer\r\n")
+        wait_for(self.shown, "the main window on the compositor")
+        left, top = self.window_position("the window on weston's screen")
+        exit_button = scaled(centre(EXIT_BUTTON), 2)
+        at = (left + exit_button[0], top + exit_button[1])
+        self.point_at(at, exit_button)
+        self.x.click(at)
+        try:
+            self.assertEqual(process.wait(TIMEOUT), 0, self.console_output())
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end")
+        with open(os.path.join(self.folder, DATA_FILE), "rb") as saved:
+            self.assertEqual(saved.read(), b"hammer\r\nsaw\r\n")
 
 
 if __name__ == "__main__":
