@@ -1,4 +1,5 @@
 #include "application.h"
+#include "own_words.h"
 
 #include "widgets/skin_picture.h"
 
@@ -38,13 +39,9 @@ Application::Application(int& argc, char** argv)
     setWindowIcon(icon);
     // Qt's own words (a field's context menu, a message box's buttons) in the user's language,
     // from Qt's installed translations (Debian's qt6-translations-l10n); without them, or for
-    // a language they lack, they stay English. The program's own texts are its own.
-    auto* qtTranslation = new QTranslator(this);
-    if (qtTranslation->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(qtTranslation);
-    else
-        delete qtTranslation;
+    // a language they lack, they stay English. The program's own words have translations of
+    // their own (own_words.h).
+    installQtTranslation(*this);
 }
 
 QString Application::titleFromProgramFile(const QString& programPath)
