@@ -103,7 +103,7 @@ share/doc/lendlist/copyright
 share/doc/lendlist/changelog.gz
 share/doc/lendlist/README.md.gz
 share/doc/lendlist/NEWS.gz"
-    for size in 16 32 48 64 128 256; do
+    for size in 16 22 24 32 48 64 128 256; do
         icon=share/icons/hicolor/${size}x${size}/apps/$id.png
         expected="$expected
 $icon"
