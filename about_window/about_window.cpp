@@ -6,6 +6,7 @@
 #include "widgets/accessible_widgets.h"
 #include "widgets/close_key.h"
 #include "widgets/skin_picture.h"
+#include "widgets/taskbar_entry.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -121,8 +122,10 @@ void AboutWindow::placeBesideOwner()
 
 void AboutWindow::showEvent(QShowEvent* event)
 {
-    if (!event->spontaneous()) // shown by the program, not mapped again by the window system
+    if (!event->spontaneous()) { // shown by the program, not mapped again by the window system
         placeBesideOwner();
+        keepOffTaskbar(this);
+    }
     QDialog::showEvent(event);
 }
 

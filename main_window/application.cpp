@@ -2,6 +2,7 @@
 #include "own_words.h"
 
 #include "widgets/skin_picture.h"
+#include "widgets/taskbar_entry.h"
 
 #include "store/store_error.h"
 
@@ -94,6 +95,7 @@ protected:
             over = screen->geometry();
         if (over.isValid())
             move(over.center() - rect().center());
+        keepOffTaskbar(this);
     }
 
     // Some window managers (openbox) give every dialog a minimise and a maximise button, whatever

@@ -315,6 +315,8 @@ class ErrorBoxLook(EndToEndTest):
             "_NET_WM_ACTION_RESIZE")}
         offered = {names.get(atom) for atom in allowed}
         self.assertEqual(offered & set(names.values()), set())
+        # No taskbar entry of its own (icewm lists transient windows unless they ask not to).
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.x.connection.state(box.id))
         left, top, width, height = box.geometry()
         self.assertLessEqual(abs(left + width / 2 - main_centre[0]), 1)
         self.assertLessEqual(abs(top + height / 2 - main_centre[1]), 1)
