@@ -26,10 +26,13 @@ xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
 
 void keepOffTaskbar(QWidget* window)
 {
+    // Only Qt's X11 platform: others (offscreen among them) may answer for an X connection too.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return; // not on X11
-    xcb_connection_t* connection = x11->connection();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t state = atomNamed(connection, "_NET_WM_STATE");
     // Qt writes the window's state as it maps it, keeping what it finds there: these are added
