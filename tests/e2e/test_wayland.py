@@ -277,8 +277,9 @@ class NestedCase(WaylandCase):
     def park_pointer(self):
         """Moves the pointer into the corner that window_box leaves out, once weston shows its
         desktop, with weston's pointer where the X pointer is (see sync_pointer)."""
-        wait_for(lambda: self.x.pixel(self.output_size[0] // 2, self.output_size[1] // 2) == DESKTOP,
-                 "weston's desktop")
+        self.sync_pointer()  # out of the way of the look at the desktop
+        middle = (self.output_size[0] // 2, self.output_size[1] // 2)
+        wait_for(lambda: self.x.pixel(*middle) == DESKTOP, "weston's desktop")
         return self.sync_pointer()
 
     def sync_pointer(self):

@@ -142,15 +142,16 @@ class XConnection:
     def window_manager_frames(self):
         """Whether a window manager frames a new window now: a window of this connection's own
         is mapped (again, should a request have gone unanswered) and looked at until its parent
-        is a frame; it is destroyed again once it has one."""
+        is a frame; it is withdrawn again once it has one. It is kept, never destroyed: its
+        number would be given to this connection's next window, which the window manager, still
+        busy with the old one, might then unmap."""
         if self._framing_probe is None:
             self._framing_probe = self._root.create_window(
                 0, 0, 1, 1, 0, X.CopyFromParent, X.InputOutput)
         probe = self._framing_probe
         if probe.query_tree().parent.id != self._root.id:
-            probe.destroy()
+            probe.unmap()
             self.sync()
-            self._framing_probe = None
             return True
         probe.map()
         self.sync()
