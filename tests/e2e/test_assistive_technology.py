@@ -3,7 +3,9 @@ private D-Bus session, talking to the real program out of process; and the butto
 real key presses."""
 
 import os
+import shutil
 import subprocess
+import tempfile
 import unittest
 
 from gi.repository import GLib
@@ -14,19 +16,24 @@ from layout import (ABOUT_WINDOW_SIZE, BLACK, EMBLEM, EXIT_BUTTON, MAIN_WINDOW_S
 from test_editor import entry
 
 # One private session bus for the module: pyatspi connects to it once, when it is imported, so
-# its address must be set before. The accessibility bus and its registry start on demand.
+# its address must be set before. The accessibility bus and its registry start on demand, and
+# the accessibility bus's socket is made in XDG_RUNTIME_DIR under a name that only the display
+# tells apart: the bus gets a runtime folder of its own, or suites side by side (another
+# checkout's, another module's) would meet on one socket and take each other's bus.
 _bus = None
+_runtime_folder = None
 pyatspi = None
 
 
 def setUpModule():
-    global _bus, pyatspi
+    global _bus, _runtime_folder, pyatspi
+    _runtime_folder = tempfile.mkdtemp(prefix="lendlist-e2e-atspi-")
     _bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            env=dict(os.environ, XDG_RUNTIME_DIR=_runtime_folder))
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = _bus.stdout.readline().decode().strip()
     import pyatspi as client
     pyatspi = client
-
 
 
 def tearDownModule():
@@ -34,6 +41,8 @@ def tearDownModule():
         _bus.terminate()
         _bus.wait()
         _bus.stdout.close()
+    if _runtime_folder:
+        shutil.rmtree(_runtime_folder, ignore_errors=True)
 
 
 ENTRIES = entry("Camera", "Anna")
