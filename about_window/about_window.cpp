@@ -11,7 +11,6 @@
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QShowEvent>
 #include <QUrl>
 
 #include <algorithm>
@@ -36,9 +35,11 @@ AboutWindow::AboutWindow(QWidget* owner)
     keepSkinPicturesSharp(this);
     // Assistive technology reads what the background picture shows: the title and the notice,
     // each line as static text (once: the window's description tells its keys); the two address
-    // buttons are links to their addresses.
-    const QString title = QString::fromUtf8(lendlist::brand::kTitle) + u' ' +
-                          QString::fromUtf8(lendlist::brand::kVersion);
+    // buttons are links to their addresses. The title says "version" where the picture shows
+    // only the number: Orca reads no label of fewer than three words as a window opens.
+    const QString title = tr("%1 version %2")
+                              .arg(QString::fromUtf8(lendlist::brand::kTitle),
+                                   QString::fromUtf8(lendlist::brand::kVersion));
     const QString notice = QString::fromUtf8(lendlist::brand::kNotice);
     setAccessibleName(QStringLiteral("About ") + QString::fromUtf8(lendlist::brand::kTitle));
     setWindowTitle(accessibleName()); // what window switchers and taskbars show for it
@@ -120,13 +121,17 @@ void AboutWindow::placeBesideOwner()
                 : ownerPlace.topLeft() + skin::layout::kAboutOffset);
 }
 
-void AboutWindow::showEvent(QShowEvent* event)
+// Placed before the window system's window is made (at the first showing) or mapped again, so
+// that it is made and mapped where it shows: a window manager that frames a window as it maps it
+// reports the frame's first place, the screen's corner, and no word of the move that follows,
+// and Qt (and so assistive technology) would keep that place for the window and its controls.
+void AboutWindow::setVisible(bool visible)
 {
-    if (!event->spontaneous()) { // shown by the program, not mapped again by the window system
+    if (visible && !isVisible()) {
         placeBesideOwner();
-        keepOffTaskbar(this);
+        keepOffTaskbar(this); // makes the window system's window, where it was just placed
     }
-    QDialog::showEvent(event);
+    QDialog::setVisible(visible);
 }
 
 void AboutWindow::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }

@@ -26,8 +26,9 @@ public:
     static QPoint placeFor(QPoint ownerAt, QSize size, const QRect& available,
                            const QRect& uncovered = {});
 
+    void setVisible(bool visible) override;
+
 protected:
-    void showEvent(QShowEvent* event) override;
     // A dialog closes on Escape; this window takes no keys at all.
     void keyPressEvent(QKeyEvent* event) override;
 

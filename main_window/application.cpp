@@ -6,8 +6,10 @@
 
 #include "store/store_error.h"
 
+#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -155,6 +157,11 @@ void Application::reportError(const QString& message, const QString& cause)
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowCloseButtonHint);
     box.button(QMessageBox::Ok)->setIcon(QIcon()); // the word alone, as on the desktop's dialogs
+    // Named for assistive technology, which would otherwise find a nameless picture and panel.
+    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+        icon->setAccessibleName(QCoreApplication::translate("Application", "Error"));
+    if (auto* buttons = box.findChild<QDialogButtonBox*>())
+        buttons->setAccessibleName(QCoreApplication::translate("Application", "Buttons"));
     box.exec();
     if (active)
         active->activateWindow(); // and with it the control that had the focus

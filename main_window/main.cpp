@@ -7,6 +7,8 @@
 #include "whole_scale.h"
 #include "window_system_start.h"
 
+#include "widgets/assistive_technology_switch.h"
+
 #include <csignal>
 #include <optional>
 
@@ -31,6 +33,7 @@ int main(int argc, char** argv)
     WindowSystemStart windowSystemStart; // one line and exit code 1 where there is no display
     Application application(argc, argv);
     windowSystemStart.connected();
+    followAssistiveTechnologySwitch();
     useBuiltInFont();
 
     // Made before the main window, whose start-up error box runs an event loop of its own in

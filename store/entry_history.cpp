@@ -47,7 +47,7 @@ int EntryHistory::addLine(std::string_view line)
 {
     followList();
     const int focusBefore = mList.focusIndex();
-    const int position = mList.addLine(line);
+    const int position = mList.addLine(line, EntryList::Focus::ToNewLine);
     record(focusBefore, {}, position);
     return position;
 }
@@ -59,7 +59,7 @@ int EntryHistory::replaceLine(int position, std::string_view line)
     EntryList::LineSet before;
     if (position >= 0 && position < mList.count())
         before = mList.copyLines(std::array{position});
-    const int newPosition = mList.replaceLine(position, line);
+    const int newPosition = mList.replaceLine(position, line, EntryList::Focus::ToNewLine);
     record(focusBefore, std::move(before), newPosition);
     return newPosition;
 }

@@ -30,6 +30,7 @@ class EntryHistory {
 public:
     explicit EntryHistory(EntryList& list);
 
+    // The line an add or a replacement puts in becomes the focus entry.
     int addLine(std::string_view line);                   // throws insertError
     int replaceLine(int position, std::string_view line); // throws insertError
     void deleteSelectedLines();

@@ -337,7 +337,7 @@ int EntryList::sortedPlace(const Record& record) const
         mOrder, [&](std::uint32_t slot) { return compare(record, mRecords[slot]) >= 0; }));
 }
 
-int EntryList::addLine(std::string_view line)
+int EntryList::addLine(std::string_view line, Focus focus)
 {
     int position = 0;
     try {
@@ -353,8 +353,8 @@ int EntryList::addLine(std::string_view line)
     } catch (const std::bad_alloc&) {
         throw insertError();
     }
-    if (mFocus < 0)
-        mFocus = 0;
+    if (focus == Focus::ToNewLine || mFocus < 0)
+        mFocus = focus == Focus::ToNewLine ? position : 0;
     else if (position <= mFocus)
         ++mFocus;
     ++mLineChanges;
@@ -362,10 +362,10 @@ int EntryList::addLine(std::string_view line)
     return position;
 }
 
-int EntryList::replaceLine(int position, std::string_view line)
+int EntryList::replaceLine(int position, std::string_view line, Focus focus)
 {
     if (position < 0 || position >= count())
-        return addLine(line); // deleting such a position does nothing
+        return addLine(line, focus); // deleting such a position does nothing
     const int n = count();
     int newPosition = 0;
     try {
@@ -390,12 +390,12 @@ int EntryList::replaceLine(int position, std::string_view line)
         throw insertError();
     }
     // The focus as deleteLine and then addLine leave it.
-    int focus = position < mFocus || mFocus >= n - 1 ? mFocus - 1 : mFocus;
-    if (focus < 0)
-        focus = 0;
-    else if (newPosition <= focus)
-        ++focus;
-    mFocus = focus;
+    int kept = position < mFocus || mFocus >= n - 1 ? mFocus - 1 : mFocus;
+    if (kept < 0)
+        kept = 0;
+    else if (newPosition <= kept)
+        ++kept;
+    mFocus = focus == Focus::ToNewLine ? newPosition : kept;
     ++mLineChanges;
     notify();
     return newPosition;

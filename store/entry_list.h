@@ -79,11 +79,16 @@ public:
     std::string lineAt(int position) const; // throws listIndexError
     // The line itself, without a copy; it stays valid until the list next changes.
     std::string_view lineViewAt(int position) const; // throws listIndexError
-    int addLine(std::string_view line);              // throws insertError
+    // Where the focus goes when a line comes in: it stays with the entry that has it, or goes to
+    // the new line (what the editor's commands want: the entry just made is the one heard and
+    // edited next).
+    enum class Focus { StaysPut, ToNewLine };
+    int addLine(std::string_view line, Focus focus = Focus::StaysPut); // throws insertError
     // Ends as deleteLine(position) and then addLine(line) would, focus and flags included, with
     // one change notice. When the add fails, nothing has changed. Returns the new line's position.
-    int replaceLine(int position, std::string_view line); // throws insertError
-    void deleteLine(int position);                        // out of range: does nothing
+    int replaceLine(int position, std::string_view line,
+                    Focus focus = Focus::StaysPut); // throws insertError
+    void deleteLine(int position);                  // out of range: does nothing
     void deleteSelectedLines();
     // The same, handing the lines over as they were, selected, at their positions before.
     LineSet takeSelectedLines();

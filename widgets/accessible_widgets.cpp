@@ -5,7 +5,9 @@
 #include "entry_text.h"
 #include "hover_button.h"
 #include "list_changes.h"
+#include "message_box_accessible.h"
 #include "reachable.h"
+#include "screen_pixels.h"
 #include "skin_picture.h"
 
 #include "store/entry_line.h"
@@ -14,6 +16,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
@@ -50,36 +53,6 @@ QString atSpiKeyBinding(const QKeySequence& keys)
     if (key.keyboardModifiers() & Qt::ShiftModifier)
         binding += QLatin1String("<Shift>");
     return binding + QKeySequence(key.key()).toString(QKeySequence::PortableText).toLower();
-}
-
-// Assistive technology takes places in the screen's own pixels (as the window system has them),
-// while Qt's widgets count pixels that a scale factor may enlarge: a place on screen, and a
-// point given by assistive technology, are turned from one into the other around the screen's
-// top-left corner, which both share.
-QRect toScreenPixels(const QWidget* widget, const QRect& logical)
-{
-    const QScreen* screen = widget ? widget->screen() : nullptr;
-    if (!screen || screen->devicePixelRatio() == 1.0 || logical.isNull())
-        return logical;
-    const qreal ratio = screen->devicePixelRatio();
-    const QPoint origin = screen->geometry().topLeft();
-    const QPointF topLeft = QPointF(origin) + QPointF(logical.topLeft() - origin) * ratio;
-    return QRect(topLeft.toPoint(), (QSizeF(logical.size()) * ratio).toSize());
-}
-
-QPoint fromScreenPixels(const QWidget* widget, const QPoint& screenPoint)
-{
-    const QScreen* screen = widget ? widget->screen() : nullptr;
-    if (!screen || screen->devicePixelRatio() == 1.0)
-        return screenPoint;
-    const QPoint origin = screen->geometry().topLeft();
-    return origin + (QPointF(screenPoint - origin) / screen->devicePixelRatio()).toPoint();
-}
-
-// A widget's place on screen, in screen pixels.
-QRect screenRect(const QWidget* widget)
-{
-    return toScreenPixels(widget, QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
 }
 
 // The keys of the buttons in a window or panel that a pointer could click now, as a screen
@@ -252,8 +225,21 @@ public:
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     void setText(QAccessible::Text, const QString&) override {}
 
+    // Its description tells whether it is selected, and for the focus entry what the list's last
+    // change did besides (EntryListView::changeNote()): Orca says "not selected" only for an
+    // item of a container with a selection interface, which Qt's bridge does not offer.
     QString text(QAccessible::Text kind) const override
     {
+        if (kind == QAccessible::Description && isValid()) {
+            const lendlist::EntryList& list = *mView->entryList();
+            QString description =
+                list.isSelected(mPosition)
+                    ? QCoreApplication::translate("EntryListView", "selected")
+                    : QCoreApplication::translate("EntryListView", "not selected");
+            if (list.focusIndex() == mPosition && !mView->changeNote().isEmpty())
+                description += QLatin1String(", ") + mView->changeNote();
+            return description;
+        }
         if (kind != QAccessible::Name || !isValid())
             return {};
         const lendlist::EntryFields fields =
@@ -550,6 +536,14 @@ void moveEntryItems(EntryListView* view, const ListChanges& changes)
 
 namespace {
 
+QString fieldDescription(const EntryField* field)
+{
+    QString description =
+        QCoreApplication::translate("EntryField", "At most %1 characters").arg(field->maxLength());
+    const QString keys = field->parentWidget() ? buttonKeys(field->parentWidget()) : QString();
+    return keys.isEmpty() ? description : description + QLatin1String(". ") + keys;
+}
+
 // An entry field: editable text whose text assistive technology reads and changes, as Qt's own
 // line edit tells it, but whose changes all go through QLineEdit::setText(), and so through the
 // field's filter (entry_field.h), and which behind a modal window is not sensitive.
@@ -564,9 +558,15 @@ public:
 
     QRect rect() const override { return screenRect(widget()); }
 
+    // Its description tells how much it takes and the keys of the buttons beside it (confirm,
+    // go back), which a screen reader would not hear otherwise as the editor opens on it.
     QString text(QAccessible::Text kind) const override
     {
-        return kind == QAccessible::Value ? field()->text() : QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Value)
+            return field()->text();
+        if (kind == QAccessible::Description && field()->accessibleDescription().isEmpty())
+            return fieldDescription(field());
+        return QAccessibleWidget::text(kind);
     }
     void setText(QAccessible::Text kind, const QString& text) override
     {
@@ -807,10 +807,16 @@ public:
 
     QRect rect() const override { return screenRect(widget()); }
 
+    // While the window itself holds the keyboard focus (after the editor closes from a field),
+    // its description begins with the list's focus entry, which is what the keys and the edit
+    // command act on from there.
     QString text(QAccessible::Text kind) const override
     {
-        if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty())
-            return buttonKeys(widget());
+        if (kind == QAccessible::Description && widget()->accessibleDescription().isEmpty()) {
+            const QString entry = focusEntry();
+            const QString keys = buttonKeys(widget());
+            return entry.isEmpty() ? keys : entry + QLatin1String(". ") + keys;
+        }
         return QAccessibleWidget::text(kind);
     }
 
@@ -884,6 +890,22 @@ public:
     }
 
 private:
+    QString focusEntry() const
+    {
+        const QWidget* focus = widget()->focusWidget();
+        if (focus && focus != widget())
+            return {};
+        auto* view = widget()->findChild<EntryListView*>();
+        if (!view || !view->isVisible() || isCovered(view) || !view->entryList() ||
+            view->entryList()->focusIndex() < 0)
+            return {};
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+        QAccessibleInterface* entry = list ? list->child(view->entryList()->focusIndex()) : nullptr;
+        return entry ? entry->text(QAccessible::Name) + QLatin1String(", ") +
+                           entry->text(QAccessible::Description)
+                     : QString();
+    }
+
     QAction* windowAction(const QString& name) const
     {
         const QList<QAction*> actions = widget()->actions();
@@ -913,6 +935,8 @@ QAccessibleInterface* accessibleWidget(const QString& className, QObject* object
 {
     if (!object || !object->isWidgetType())
         return nullptr;
+    if (QAccessibleInterface* part = messageBoxAccessible(className, object))
+        return part;
     // Asked first with the most derived class name: a window of the program's own class.
     auto* widget = static_cast<QWidget*>(object);
     if (isSkinWindow(widget) && className == QLatin1String(object->metaObject()->className()))

@@ -24,6 +24,12 @@ struct ListChanges;
 // buttons a pointer could click, which a screen reader would never hear otherwise. Places are in
 // the screen's own pixels, whatever Qt's scale. Events of objects left out of the tree go no
 // further, and the list's own focus is told as its focus entry's.
+//
+// Descriptions say what a screen reader would not hear otherwise: an entry's whether it is
+// selected and, for the focus entry, what the list's last change did besides; a field's its
+// limit and the editor's keys; a window's, while the window itself holds the keyboard, the
+// focus entry first. A message box and its parts are seen as Qt's own interfaces show them, but
+// placed in screen pixels (message_box_accessible.h).
 // Each of those widgets calls this when it is made; the first call installs the factory and the
 // event filter.
 void installAccessibleWidgets();

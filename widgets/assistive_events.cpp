@@ -41,13 +41,15 @@ const QString kNullPath = QStringLiteral("/org/a11y/atspi/null");
 
 // What an event carries as its value: a state change its object, as the bridge's own ("focused")
 // do; a selection change the number 0, as the bridge's own (a combo box's) does; a change of
-// children the child, or the null object for one that is gone.
-enum class Value { Source, Zero, Child, NoObject };
+// children the child, or the null object for one that is gone; a change of a text property the
+// new text, as other toolkits' bridges send it.
+enum class Value { Source, Zero, Child, NoObject, Text };
 
 // Every event has the signature (siiv(so)): its detail, two numbers, a value, and the
 // application that sends it.
 void sendEvent(QAccessibleInterface* source, const QString& name, const QString& detail,
-               int detail1, Value value, QAccessibleInterface* child = nullptr)
+               int detail1, Value value, QAccessibleInterface* child = nullptr,
+               const QString& text = {})
 {
     if (!kBridgeKnown || !source || !QAccessible::isActive() || !source->isValid())
         return;
@@ -60,6 +62,8 @@ void sendEvent(QAccessibleInterface* source, const QString& name, const QString&
         carried = QVariant::fromValue(reference(connection, path));
     else if (value == Value::Child && child)
         carried = QVariant::fromValue(reference(connection, pathFor(child)));
+    else if (value == Value::Text)
+        carried = text;
     else if (value != Value::Zero)
         carried = QVariant::fromValue(reference(connection, kNullPath));
     QDBusMessage event = QDBusMessage::createSignal(path, kEventInterface, name);
@@ -92,4 +96,10 @@ void sendChildAdded(QAccessibleInterface* container, int index, QAccessibleInter
 {
     sendEvent(container, QStringLiteral("ChildrenChanged"), QStringLiteral("add"), index,
               Value::Child, child);
+}
+
+void sendDescriptionChanged(QAccessibleInterface* object, const QString& description)
+{
+    sendEvent(object, QStringLiteral("PropertyChange"), QStringLiteral("accessible-description"), 0,
+              Value::Text, nullptr, description);
 }

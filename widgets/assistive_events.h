@@ -1,6 +1,7 @@
 #pragma once
 
 class QAccessibleInterface;
+class QString;
 
 // AT-SPI events that Qt's own bridge does not pass on (Qt 6.4 drops a change of the selected
 // state and every change of a selection), sent by the program itself on the bridge's own
@@ -17,3 +18,7 @@ void sendChildAdded(QAccessibleInterface* container, int index, QAccessibleInter
 
 // The selection among the children of `container` has changed: "object:selection-changed".
 void sendSelectionChanged(QAccessibleInterface* container);
+
+// The object's description is now `description`: "object:property-change:accessible-description",
+// which a screen reader speaks where the object has the focus.
+void sendDescriptionChanged(QAccessibleInterface* object, const QString& description);

@@ -1,16 +1,20 @@
 #include "entry_field.h"
 
+#include "assistive_events.h"
 #include "entry_text.h"
 #include "reachable.h"
 
 #include "store/code_page.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+
+#include <algorithm>
 
 EntryField::EntryField(QWidget* parent)
     : QLineEdit(parent)
@@ -105,16 +109,33 @@ void EntryField::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    const QString before = text();
+    const bool replacing = hasSelectedText();
     if (passed == typed) {
         QLineEdit::keyPressEvent(event);
-        return;
+    } else {
+        // The key still works as an editing key or shortcut; only its text changed.
+        QKeyEvent changed(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                          event->nativeVirtualKey(), event->nativeModifiers(), passed,
+                          event->isAutoRepeat(), static_cast<quint16>(event->count()));
+        QLineEdit::keyPressEvent(&changed);
+        event->setAccepted(changed.isAccepted());
     }
-    // The key still works as an editing key or shortcut; only its text changed.
-    QKeyEvent changed(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
-                      event->nativeVirtualKey(), event->nativeModifiers(), passed,
-                      event->isAutoRepeat(), static_cast<quint16>(event->count()));
-    QLineEdit::keyPressEvent(&changed);
-    event->setAccepted(changed.isAccepted());
+    const bool printable =
+        !passed.isEmpty() && std::all_of(passed.begin(), passed.end(),
+                                         [](QChar character) { return character.isPrint(); });
+    if (printable && !replacing && text() == before && before.size() >= maxLength())
+        tellRefused();
+}
+
+// A screen reader has echoed the key as it was pressed; it hears that the character did not
+// get in, as a change of the field's description, which it speaks for the field with the focus.
+void EntryField::tellRefused()
+{
+    if (!QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* field = QAccessible::queryAccessibleInterface(this))
+        sendDescriptionChanged(field, tr("Full: at most %1 characters").arg(maxLength()));
 }
 
 void EntryField::inputMethodEvent(QInputMethodEvent* event)

@@ -15,7 +15,8 @@
 // keep the text as it is (a loaded entry keeps its characters while it is edited).
 //
 // The field selects its whole text when it receives the focus in any way but a mouse click or
-// the return of its window's activation.
+// the return of its window's activation. A typed character that the maximum length refuses is
+// told to assistive technology ("Full: at most 35 characters").
 class EntryField : public QLineEdit {
     Q_OBJECT
 public:
@@ -52,6 +53,7 @@ protected:
 
 private:
     void filterOutsideText(const QString& text);
+    void tellRefused();
 
     int mOwnChanges = 0; // inside the program's own setText() or one of the field's events
     QString mKeptText;   // the text as it was after the last change

@@ -12,11 +12,13 @@
 #include "store/entry_list.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStringList>
 
 #include <algorithm>
 #include <functional>
@@ -112,10 +114,18 @@ void EntryListView::announceChange()
     announceFocusEntry();
 }
 
+// Once for each focus entry while the list keeps the keyboard: a change and the scroll it brings
+// about would tell it twice, and a screen reader weighs every event before it speaks.
 void EntryListView::announceFocusEntry()
 {
     if (!QAccessible::isActive() || !mList || !hasFocus() || mList->focusIndex() < 0)
         return;
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
+    QAccessibleInterface* item = list ? list->child(mList->focusIndex()) : nullptr;
+    const QAccessible::Id told = item ? QAccessible::uniqueId(item) : 0;
+    if (told != 0 && told == mToldFocusItem)
+        return;
+    mToldFocusItem = told;
     QAccessibleEvent focus(this, QAccessible::Focus);
     focus.setChild(mList->focusIndex());
     QAccessible::updateAccessibility(&focus);
@@ -135,6 +145,8 @@ void EntryListView::announceListChanges()
         mAnnounced.clear();
         mAnnouncedSelection.clear();
         mAnnouncing = false;
+        mChangeNote.clear();
+        mAnnouncedFocusLine.reset();
         return;
     }
     if (!mAnnouncing) { // it has just begun to listen: the lines are news to it, no selection
@@ -179,11 +191,69 @@ void EntryListView::announceListChanges()
         QAccessible::updateAccessibility(&stateChanged);
         sendSelectedStateChanged(item, mList->isSelected(at));
     }
-    if (flipped.empty() && !selectionChanged)
-        return;
-    QAccessibleEvent within(this, QAccessible::SelectionWithin);
-    QAccessible::updateAccessibility(&within);
-    sendSelectionChanged(list);
+    noteChange(changes, flipped);
+    if (!flipped.empty() || selectionChanged) {
+        QAccessibleEvent within(this, QAccessible::SelectionWithin);
+        QAccessible::updateAccessibility(&within);
+        sendSelectionChanged(list);
+    }
+    // A new focus entry is heard with its description (the note included) as the focus moves to
+    // it; a note about the same focus entry is told as a change of its description.
+    const int focus = mList->focusIndex();
+    const std::optional<std::size_t> focusLine =
+        focus >= 0 && focus < mList->count()
+            ? std::optional<std::size_t>(mAnnounced[static_cast<std::size_t>(focus)].line)
+            : std::nullopt;
+    const bool sameFocusEntry = focusLine == mAnnouncedFocusLine;
+    mAnnouncedFocusLine = focusLine;
+    if (!mChangeNote.isEmpty() && sameFocusEntry && focusLine && hasFocus())
+        if (QAccessibleInterface* item = list->child(focus))
+            sendDescriptionChanged(item, item->text(QAccessible::Description));
+}
+
+namespace {
+
+QString counted(int count, const char* one, const char* many)
+{
+    return count == 1 ? QCoreApplication::translate("EntryListView", one)
+                      : QCoreApplication::translate("EntryListView", many).arg(count);
+}
+
+} // namespace
+
+// Entries deleted or added are counted (an edit, one out and one in, is heard as its entry),
+// and so are the entries other than the focus entry whose selection changed (type-to-search
+// selects only the entry it finds).
+void EntryListView::noteChange(const ListChanges& changes, const std::vector<int>& flipped)
+{
+    QStringList notes;
+    const int removed = static_cast<int>(changes.removed.size());
+    const int added = static_cast<int>(changes.added.size());
+    if (removed > 0 && added == 0)
+        notes.append(counted(removed, QT_TRANSLATE_NOOP("EntryListView", "1 entry deleted"),
+                             QT_TRANSLATE_NOOP("EntryListView", "%1 entries deleted")));
+    else if (added > 0 && removed == 0)
+        notes.append(counted(added, QT_TRANSLATE_NOOP("EntryListView", "1 entry added"),
+                             QT_TRANSLATE_NOOP("EntryListView", "%1 entries added")));
+    else if (removed > 0 && (removed != 1 || added != 1))
+        notes.append(counted(removed, QT_TRANSLATE_NOOP("EntryListView", "1 entry deleted"),
+                             QT_TRANSLATE_NOOP("EntryListView", "%1 entries deleted")) +
+                     QLatin1String(", ") +
+                     counted(added, QT_TRANSLATE_NOOP("EntryListView", "1 entry added"),
+                             QT_TRANSLATE_NOOP("EntryListView", "%1 entries added")));
+    int othersSelected = 0;
+    int othersDeselected = 0;
+    for (const int at : flipped)
+        if (at != mList->focusIndex())
+            ++(mList->isSelected(at) ? othersSelected : othersDeselected);
+    if (othersSelected > 0)
+        notes.append(counted(othersSelected, QT_TRANSLATE_NOOP("EntryListView", "1 other selected"),
+                             QT_TRANSLATE_NOOP("EntryListView", "%1 others selected")));
+    if (othersDeselected > 0)
+        notes.append(counted(othersDeselected,
+                             QT_TRANSLATE_NOOP("EntryListView", "1 other deselected"),
+                             QT_TRANSLATE_NOOP("EntryListView", "%1 others deselected")));
+    mChangeNote = notes.join(QLatin1String(", "));
 }
 
 // The entries now against those last told, after a change of lines: which were removed and
@@ -413,6 +483,7 @@ void EntryListView::focusInEvent(QFocusEvent* event)
 void EntryListView::focusOutEvent(QFocusEvent* event)
 {
     QAbstractScrollArea::focusOutEvent(event);
+    mToldFocusItem = 0;
     viewport()->update();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QString>
 
 #include <chrono>
 #include <cstdint>
@@ -66,6 +68,10 @@ public:
     // technology listens: called when the first item for an entry is made, so that each item
     // keeps standing for its entry whoever asked for it.
     void followEntries();
+    // What the last change of the list did besides what its focus entry shows, as assistive
+    // technology hears it with the focus entry: "2 entries deleted", "1 other deselected";
+    // empty after a change that did no more (a move, a toggle of the focus entry itself).
+    QString changeNote() const { return mChangeNote; }
 
 signals:
     void doubleClicked();
@@ -114,4 +120,8 @@ private:
     std::uint64_t mAnnouncedGeneration = 0;
     bool mAnnouncing = false;
     bool mFollowing = false;
+    QString mChangeNote;
+    QAccessible::Id mToldFocusItem = 0; // the focus entry's item last told while focused
+    std::optional<std::size_t> mAnnouncedFocusLine; // the focus entry's line when last told
+    void noteChange(const ListChanges& changes, const std::vector<int>& flipped);
 };

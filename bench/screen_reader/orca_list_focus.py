@@ -8,26 +8,18 @@ time stamp), so the figure is Orca's own delay.
         [entries] [rounds] [seconds per round]
 
 Needs orca and at-spi2-core (besides the e2e tests' packages); runs its own D-Bus session, X
-server and Orca, with Orca's own settings in a temporary folder, and no speech synthesiser:
-Orca's debug output is the speech. Prints each round's delay and the median. A round waits a
-fixed time for the speech (give more where Orca is slow), since Orca writes its debug output
-in blocks."""
+server and Orca (private_orca.py: it ends only what it started), with Orca's own settings in a
+temporary folder, and no speech synthesiser: Orca's debug output is the speech. Prints each round's delay and the median. A round waits a
+fixed time for the speech (give more where Orca is slow)."""
 
-import datetime
 import os
 import re
 import statistics
-import subprocess
 import sys
-import tempfile
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
-from harness import Program, XServer, wait_for  # noqa: E402
-
-
-def entry_line(name):
-    return (name.ljust(35) + " " + "Anna".ljust(15)).encode() + b"\r\n"
+sys.path.insert(0, os.path.dirname(__file__))
+from private_orca import entry_line, spoken_at, with_orca  # noqa: E402
 
 
 def delays_in(log):
@@ -47,50 +39,9 @@ def delays_in(log):
                 key = None
             elif released and "SPEECH OUTPUT" in line and re.search(
                     r"Entries|Object \d", line):
-                clock = datetime.datetime.strptime(line[:15], "%H:%M:%S.%f").time()
-                day = datetime.datetime.fromtimestamp(released, datetime.timezone.utc)
-                spoken = datetime.datetime.combine(day.date(), clock, datetime.timezone.utc)
-                delays.append((spoken.timestamp() - released, line[18:].strip()))
+                delays.append((spoken_at(line, released) - released, line[18:].strip()))
                 released = None
     return delays
-
-
-def with_orca(data, act, prefix):
-    """Runs the program on `data` and Orca in a private D-Bus session and X server, calls
-    act(x) once Orca has settled on the program's window, and returns the path of Orca's debug
-    output."""
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    address = bus.stdout.readline().decode().strip()
-    folder = tempfile.mkdtemp(prefix=prefix)
-    log = os.path.join(folder, "orca.debug")
-    with XServer(1024, 768) as x:
-        program = Program(x, data=data,
-                          environment={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                                       "DBUS_SESSION_BUS_ADDRESS": address})
-        program.start()
-        try:
-            program.main_window()
-            orca = subprocess.Popen(
-                ["orca", "--replace", "-u", os.path.join(folder, "prefs"), "--debug-file", log],
-                env=x.environment(DBUS_SESSION_BUS_ADDRESS=address, HOME=folder,
-                                  XDG_RUNTIME_DIR=program.runtime_folder),
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                wait_for(lambda: os.path.exists(log) and os.path.getsize(log), "Orca to start")
-                time.sleep(5)  # Orca settles on the program's window
-                act(x)
-                for _ in range(40):  # enough output for Orca to write out what it holds
-                    x.key("shift")
-                time.sleep(2)
-            finally:
-                orca.kill()
-                orca.wait()
-        finally:
-            program.stop()
-    bus.terminate()
-    bus.wait()
-    return log
 
 
 def main():

@@ -123,6 +123,7 @@ class Model:
             self.focus = 0
         elif position <= self.focus:
             self.focus += 1
+        return position
 
     def delete(self, position):
         if not 0 <= position < self.count():
@@ -194,7 +195,7 @@ class Model:
         self.fields[1].set(line[OBJECT_WIDTH + 1:])
         if self.mode == 1:
             self.delete(self.focus)
-        self.add(line)
+        self.focus = self.add(line)  # the entry just added or replaced is the focus entry
         self.hide_panel()
 
     def back(self):

@@ -6,20 +6,18 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
-from gi.repository import GLib
+from gi.repository import Gio, GLib
 
 from harness import EndToEndTest, wait_for
-from layout import (ABOUT_WINDOW_SIZE, BLACK, EMBLEM, EXIT_BUTTON, MAIN_WINDOW_SIZE, NEW_BUTTON,
-                    OBJECT_FIELD, centre, row, scaled)
+from layout import (ABOUT_OK_BUTTON, ABOUT_WINDOW_SIZE, BLACK, EMBLEM, EXIT_BUTTON,
+                    MAIN_WINDOW_SIZE, NEW_BUTTON, OBJECT_FIELD, centre, row, scaled)
 from test_editor import entry
 
 # One private session bus for the module: pyatspi connects to it once, when it is imported, so
-# its address must be set before. The accessibility bus and its registry start on demand, and
-# the accessibility bus's socket is made in XDG_RUNTIME_DIR under a name that only the display
-# tells apart: the bus gets a runtime folder of its own, or suites side by side (another
-# checkout's, another module's) would meet on one socket and take each other's bus.
+# its address must be set before. The accessibility bus and its registry start on demand.
 _bus = None
 _runtime_folder = None
 pyatspi = None
@@ -27,13 +25,17 @@ pyatspi = None
 
 def setUpModule():
     global _bus, _runtime_folder, pyatspi
-    _runtime_folder = tempfile.mkdtemp(prefix="lendlist-e2e-atspi-")
+    # The accessibility bus's socket goes into the runtime folder of the services the session
+    # starts, named for the display alone: a folder of its own keeps it apart from every other
+    # session's on the machine.
+    _runtime_folder = tempfile.mkdtemp(prefix="lendlist-e2e-bus-")
     _bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                            env=dict(os.environ, XDG_RUNTIME_DIR=_runtime_folder))
+                            env={**os.environ, "XDG_RUNTIME_DIR": _runtime_folder},
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     os.environ["DBUS_SESSION_BUS_ADDRESS"] = _bus.stdout.readline().decode().strip()
     import pyatspi as client
     pyatspi = client
+
 
 
 def tearDownModule():
@@ -41,7 +43,6 @@ def tearDownModule():
         _bus.terminate()
         _bus.wait()
         _bus.stdout.close()
-    if _runtime_folder:
         shutil.rmtree(_runtime_folder, ignore_errors=True)
 
 
@@ -53,16 +54,20 @@ class ScreenReaderClient(EndToEndTest):
 
     scale = 1
 
-    def start_program(self, data=ENTRIES):
-        program = self.start(data=data, environment={
-            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-            "DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
-            "QT_SCALE_FACTOR": str(self.scale)})
+    def start_program(self, data=ENTRIES, always_on=True):
+        """The program, read by assistive technology from its start (else only once the
+        session's accessibility status says so)."""
+        environment = {"DBUS_SESSION_BUS_ADDRESS": os.environ["DBUS_SESSION_BUS_ADDRESS"],
+                       "QT_SCALE_FACTOR": str(self.scale)}
+        if always_on:
+            environment["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        program = self.start(data=data, environment=environment)
         self.window = program.wait_for_window(
             lambda window: window.size() == scaled(MAIN_WINDOW_SIZE, self.scale)
             and window.pixel(*scaled(EMBLEM, self.scale)) != BLACK, "the main window")
-        self.app = wait_for(lambda: self._application(program.process.pid),
-                            "the program on the accessibility bus")
+        if always_on:
+            self.app = wait_for(lambda: self._application(program.process.pid),
+                                "the program on the accessibility bus")
         return program
 
     def _application(self, pid):
@@ -171,9 +176,9 @@ class ScreenReader(ScreenReaderClient):
         self.press("OK")
         wait_for(lambda: not self.editor_open(), "the editor to close")
 
-        self.press("Edit")  # the focus entry: the first, Camera
+        self.press("Edit")  # the focus entry: the one just added
         wait_for(self.editor_open, "the editor")
-        self.assertEqual(self.field("Object").queryText().getText(0, -1), "Camera")
+        self.assertEqual(self.field("Object").queryText().getText(0, -1), "Nail Gun")
         self.field("Name").queryEditableText().setTextContents("Cleo")
         self.press("OK")
         wait_for(lambda: not self.editor_open(), "the editor to close")
@@ -181,7 +186,7 @@ class ScreenReader(ScreenReaderClient):
         self.press("Exit")
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.data_file(),
-                         entry("Camera", "Cleo") + entry("Nail Gun", "Bo"))
+                         entry("Camera", "Anna") + entry("Nail Gun", "Cleo"))
 
     def test_controls_under_the_editor_neither_show_nor_act(self):
         program = self.start_program()
@@ -302,7 +307,7 @@ class ScreenReader(ScreenReaderClient):
                                  ("text", "Object", []), ("text", "Name", [])])]))
         self.press("About")
         self.assertEqual(self.tree(self.about_dialog()), ("dialog", "About Lendlist", [
-            ("label", "Lendlist 1.0", []),
+            ("label", "Lendlist version 1.0", []),
             ("label", "\u00a9 2026 the Lendlist authors", []),
             ("push button", "OK", []),
             ("link", "tolvar.example.org", []),
@@ -315,7 +320,7 @@ class ScreenReader(ScreenReaderClient):
         self.assertEqual(about.name, "About Lendlist")
         labels = pyatspi.findAllDescendants(about, lambda a: a.getRole() == pyatspi.ROLE_LABEL)
         self.assertEqual([label.queryText().getText(0, -1) for label in labels],
-                         ["Lendlist 1.0", "\u00a9 2026 the Lendlist authors"])
+                         ["Lendlist version 1.0", "\u00a9 2026 the Lendlist authors"])
         # Each lies on its line of the picture: the title above the notice, both inside the
         # window and above the first link.
         window = about.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -343,7 +348,7 @@ class ScreenReader(ScreenReaderClient):
         self.x.type("Eve")
         self.x.key("alt+o")
         wait_for(lambda: not self.editor_open(), "the editor to close")
-        # Edit the focus entry (Camera), then leave without a change.
+        # Edit the focus entry (Drill, just added), then leave without a change.
         self.x.key("alt+e")
         wait_for(self.editor_open, "the editor")
         self.x.key("alt+b")
@@ -354,7 +359,8 @@ class ScreenReader(ScreenReaderClient):
                          "the about window")[0]
         self.x.key("alt+o")
         wait_for(lambda: not about.is_viewable(), "the about window to close")
-        # Select the focus entry (Camera) with Space, delete it, and leave.
+        # Up to Camera, select it with Space, delete it, and leave.
+        self.x.key("Up")
         self.x.key("space")
         self.x.key("alt+d")
         self.x.key("alt+x")
@@ -565,12 +571,221 @@ class ScreenReader(ScreenReaderClient):
         self.assertEqual(outside, set())
 
 
+class WhatIsHeard(ScreenReaderClient):
+    """What a screen reader speaks besides an entry's name: its selected state and what the last
+    change did (the entry's description), the focus entry while the window itself holds the
+    keyboard, the fields' limits and keys, and the names of the error box's parts."""
+
+    FIVE = entry("Axe", "Anna") + entry("Book", "Anna") + entry("Camera", "Anna") + \
+        entry("Drill", "Anna") + entry("Easel", "Eve")
+
+    def focus_item(self, table):
+        for position in range(table.nRows):
+            item = table.getAccessibleAt(position, 0)
+            if item.getState().contains(pyatspi.STATE_FOCUSED):
+                return item
+        return None
+
+    def heard_focus_description(self, table, expected, what):
+        """Waits until the focus entry is `expected` (its name) with that description."""
+        def heard():
+            item = self.dispatched(lambda: self.focus_item(table))
+            return item and (item.name, item.description) == expected
+        try:
+            wait_for(heard, what)
+        except AssertionError:
+            item = self.focus_item(table)
+            self.fail(f"{what}: {item and (item.name, item.description)}")
+
+    def listen_descriptions(self):
+        told = []
+
+        def listener(event):
+            try:
+                told.append((event.source.name, event.any_data))
+            except Exception as error:  # noqa: BLE001 -- a listener's errors are swallowed
+                told.append(("error", repr(error)))
+        pyatspi.Registry.registerEventListener(
+            listener, "object:property-change:accessible-description")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener,
+                        "object:property-change:accessible-description")
+        return told
+
+    def test_type_to_search_tells_the_found_entry_selected_and_the_others_dropped(self):
+        self.start_program(data=self.FIVE)
+        table = self.entries().queryTable()
+        for position in (1, 2):  # Book and Camera, Camera the focus entry
+            self.assertTrue(table.addRowSelection(position))
+        self.assertEqual([table.getAccessibleAt(p, 0).description for p in range(3)],
+                         ["not selected", "selected", "selected"])
+        self.x.key("e")  # Easel becomes the focus entry, the only one selected
+        self.heard_focus_description(table, ("Easel, Eve", "selected, 2 others deselected"),
+                                     "type-to-search")
+        self.x.key("Up")  # a move tells no more than the entry
+        self.heard_focus_description(table, ("Drill, Anna", "not selected"), "a move")
+        # Found where the focus already is: the note comes as a change of its description.
+        self.x.key("space")  # Drill, the focus entry, selected beside Easel
+        wait_for(lambda: table.nSelectedRows == 2, "Drill to be selected")
+        told = self.listen_descriptions()
+        time.sleep(0.6)  # past the search's pause: the space began a search of its own
+        self.x.type("d")
+        wait_for(lambda: self.dispatched(lambda: told), "the note about Drill")
+        self.assertEqual(told, [("Drill, Anna", "selected, 1 other deselected")])
+
+    def test_a_delete_and_its_undo_tell_how_many_entries(self):
+        self.start_program(data=self.FIVE)
+        table = self.entries().queryTable()
+        for position in (4, 3, 0):  # Easel, Drill, then Axe, the focus entry
+            self.assertTrue(table.addRowSelection(position))
+        self.press("Delete")
+        self.heard_focus_description(table, ("Book, Anna", "not selected, 3 entries deleted"),
+                                     "the delete")
+        self.x.key("ctrl+z")  # the three come back, selected, and Axe has the focus again
+        self.heard_focus_description(table, ("Axe, Anna", "selected, 3 entries added"),
+                                     "the undo")
+
+    def test_after_ok_the_entry_added_or_replaced_is_the_focus_entry_and_is_heard(self):
+        program = self.start_program(data=entry("Axe", "Anna") + entry("Drill", "Anna"))
+        main = self.app[0]
+        table = self.entries().queryTable()
+        focused = []
+
+        def listener(event):
+            if event.detail1:
+                focused.append(event.source.name)
+        pyatspi.Registry.registerEventListener(listener, "object:state-changed:focused")
+        self.addCleanup(pyatspi.Registry.deregisterEventListener, listener,
+                        "object:state-changed:focused")
+        # An edit begun from the list: the list takes the keyboard back, on the changed entry.
+        self.press("Edit")  # Axe
+        wait_for(self.editor_open, "the editor")
+        self.field("Object").queryEditableText().setTextContents("Zither")
+        self.press("OK")
+        wait_for(lambda: self.dispatched(lambda: "Zither, Anna" in focused),
+                 "the changed entry to be focused")
+        self.assertEqual(self.edit_and_back(), "Zither")
+        # An add: the field had the keyboard, and the window keeps it; its description begins
+        # with the new entry, which is the focus entry now.
+        self.press("New")
+        wait_for(self.editor_open, "the editor")
+        self.field("Object").queryEditableText().setTextContents("Bench")
+        self.field("Name").queryEditableText().setTextContents("Bo")
+        self.press("OK")
+        wait_for(lambda: not self.editor_open(), "the editor to close")
+        self.assertIsNone(self.focus_item(table))
+        self.assertEqual(main.description, "Bench, Bo, not selected, 1 entry added. About Alt+I, "
+                         "Exit Alt+X, New Alt+N, Delete Alt+D, Edit Alt+E")
+        self.assertEqual(self.edit_and_back(), "Bench")
+        self.press("Exit")
+        self.assertEqual(program.wait_exit(), 0)
+
+    def test_fields_tell_their_limits_and_keys_and_a_refused_character(self):
+        self.start_program()
+        self.press("New")
+        wait_for(self.editor_open, "the editor")
+        self.assertEqual([self.field(name).description for name in ("Object", "Name")],
+                         ["At most 35 characters. OK Alt+O, Back Alt+B",
+                          "At most 15 characters. OK Alt+O, Back Alt+B"])
+        told = self.listen_descriptions()
+        self.x.key("Return")  # on to the name field
+        self.x.type("abcdefghijklmno")
+        self.assertEqual(told, [])
+        self.x.type("p")
+        wait_for(lambda: self.dispatched(lambda: told), "the refused character to be told")
+        self.assertEqual(told, [("Name", "Full: at most 15 characters")])
+        self.assertEqual(self.field("Name").queryText().getText(0, -1), "abcdefghijklmno")
+
+    def test_the_error_box_names_its_icon_and_its_buttons(self):
+        self.start_program(data=b"")
+        self.press("Edit")  # on an empty list: the index error
+        box = wait_for(lambda: pyatspi.findDescendant(
+            self.app, lambda a: a.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
+            and self.showing(a) and a.name == "Lendlist"), "the error box")
+        named = {(a.getRoleName(), a.name) for a in pyatspi.findAllDescendants(box, lambda a: True)}
+        self.assertIn(("image", "Error"), named)
+        self.assertIn(("push button", "OK"), named)
+        self.assertTrue(any(name == "Buttons" for _, name in named), named)
+
+
+def set_accessibility_status(name, value):
+    """Sets org.a11y.Status's property (IsEnabled, ScreenReaderEnabled) on the session bus, as a
+    screen reader or the desktop's settings do when it is switched on or off."""
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                  GLib.Variant("(ssv)", ("org.a11y.Status", name, GLib.Variant("b", value))),
+                  None, Gio.DBusCallFlags.NONE, -1, None)
+
+
+class ScreenReaderSwitchedOnLater(ScreenReaderClient):
+    """A program started while no assistive technology listened."""
+
+    STATUS = ("IsEnabled", "ScreenReaderEnabled")
+
+    def switch_off(self):
+        for name in self.STATUS:
+            set_accessibility_status(name, False)
+
+    def test_the_program_joins_once_the_status_turns_on_and_is_read(self):
+        self.addCleanup(self.switch_off)
+        for name in self.STATUS:
+            with self.subTest(name):
+                self.switch_off()
+                program = self.start_program(always_on=False)
+                set_accessibility_status(name, True)
+                self.app = wait_for(lambda: self._application(program.process.pid),
+                                    "the program on the accessibility bus")
+                self.assertEqual(self.entries().queryTable().nRows, 1)
+                program.stop()
+
+
+class ScreenReaderUnderOpenbox(ScreenReaderClient):
+    """Under a window manager, which frames each window as it maps it."""
+
+    window_manager = True
+
+    def test_the_about_window_is_where_it_shows_from_its_first_opening(self):
+        program = self.start_program()
+        for _ in range(2):
+            self.press("About")
+            about = self.about_dialog()
+            shown = wait_for(lambda: [w for w in program.windows()
+                                      if w.size() == ABOUT_WINDOW_SIZE], "the about window")[0]
+            extents = about.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            ok = self.button("OK", about).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            self.assertEqual((extents.x, extents.y), shown.position())
+            self.assertEqual((ok.x, ok.y), shown.at(*ABOUT_OK_BUTTON[:2]))
+            self.press("OK", about)
+            wait_for(lambda: not shown.is_viewable(), "the about window to close")
+
+
 class ScreenReaderAtScale2(ScreenReaderClient):
     """At a device pixel ratio of 2 the window system's pixels are twice Qt's: places and points
     are in the screen's own pixels."""
 
     screen_size = (1600, 1000)
     scale = 2
+
+    def test_the_error_box_and_its_parts_are_where_they_show(self):
+        program = self.start_program(data=b"")
+        self.press("Edit")  # on an empty list: the index error
+        shown = program.wait_for_window(lambda w: w.size() != scaled(MAIN_WINDOW_SIZE, 2),
+                                        "the error box")
+        box = wait_for(lambda: pyatspi.findDescendant(
+            self.app, lambda a: a.getRole() == pyatspi.ROLE_ALERT and self.showing(a)),
+            "the error box")
+        extents = box.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertEqual((extents.x, extents.y, extents.width, extents.height),
+                         (*shown.position(), *shown.size()))
+        ok = self.button("OK", box).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertTrue(extents.x < ok.x and ok.x + ok.width <= extents.x + extents.width
+                        and extents.y < ok.y and ok.y + ok.height <= extents.y + extents.height,
+                        (ok.x, ok.y, ok.width, ok.height))
+        found = box.queryComponent().getAccessibleAtPoint(ok.x + ok.width // 2,
+                                                          ok.y + ok.height // 2,
+                                                          pyatspi.DESKTOP_COORDS)
+        self.assertEqual((found.getRole(), found.name), (pyatspi.ROLE_PUSH_BUTTON, "OK"))
+        self.press("OK", box)
+        wait_for(lambda: not shown.is_viewable(), "the error box to close")
 
     def test_places_and_points_are_in_screen_pixels(self):
         self.start_program(data=entry("Axe", "Anna") + entry("Book", "Anna"))

@@ -35,13 +35,13 @@ class Editor(EndToEndTest):
             self.x.key("Return")
             self.x.type("Anna")
             self.x.key("Return")  # confirms; no control has the keys now
-            self.x.key("Down")  # would move the focus entry from Anvil to Drill
+            self.x.key("Down")  # would move the focus entry from Drill, just added, to Saw
             self.x.key("Tab")  # the list
             self.x.key("space")  # selects the focus entry
             self.x.click(window.at(*centre(DEL_BUTTON)))
 
         saved = self.run_to_exit(entries(("Anvil", "Bo"), ("Saw", "Cy")), steps)
-        self.assertEqual(saved, entries(("Drill", "Anna"), ("Saw", "Cy")))
+        self.assertEqual(saved, entries(("Anvil", "Bo"), ("Saw", "Cy")))
 
     def test_new_entry_typed_and_confirmed_by_enter_is_saved_in_its_sorted_place(self):
         def steps(window):

@@ -96,10 +96,7 @@ private:
                              [](const std::string& t, const Line& l) { return t < l.text; });
         const int position = static_cast<int>(at - now.lines.begin());
         now.lines.insert(at, Line{text, false, ++lastId});
-        if (now.focus < 0)
-            now.focus = 0;
-        else if (position <= now.focus)
-            ++now.focus;
+        now.focus = position; // the new line is the focus entry
         return position;
     }
     void remember(const State& before)

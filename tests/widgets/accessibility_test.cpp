@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 using lendlist::testing::showActive;
 using lendlist::testing::ui;
@@ -88,6 +89,7 @@ private slots:
     void mainWindowOffersUndoAndRedoWithTheirKeys();
     void entryFieldsAreNamedEditableText();
     void entryRowsTellTextSelectionAndFocus();
+    void descriptionsTellSelectionTheLastChangeAndTheFieldsLimits();
     void treeHoldsEveryControlAndNoPicture_data();
     void treeHoldsEveryControlAndNoPicture();
 
@@ -304,6 +306,52 @@ void AccessibilityTest::entryRowsTellTextSelectionAndFocus()
     press(button(mWindow.get(), QStringLiteral("New")));
     QTRY_VERIFY(!ui(*mWindow).entryList->hasFocus());
     QVERIFY(!second->state().focused);
+}
+
+// What a screen reader says besides the names: an entry's selected state, and for the focus
+// entry what the last change did to others; the window's focus entry while the window itself
+// holds the keyboard; a field's limit and the editor's keys.
+void AccessibilityTest::descriptionsTellSelectionTheLastChangeAndTheFieldsLimits()
+{
+    for (const char* object : {"axe", "book", "camera", "drill"})
+        mWindow->entries().addLine(lendlist::buildEntryLine(object, "Bo"));
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(mWindow.get());
+    QAccessibleInterface* list =
+        findAccessible(window, QAccessible::Table, QStringLiteral("Entries"));
+    QVERIFY(list);
+    const auto description = [list](int position) {
+        return list->child(position)->text(QAccessible::Description);
+    };
+    QTRY_VERIFY(ui(*mWindow).entryList->hasFocus());
+    QCOMPARE(description(0), QStringLiteral("not selected"));
+    mWindow->entries().toggleSelection(1);
+    mWindow->entries().toggleSelection(2); // the focus entry
+    QCOMPARE(description(1), QStringLiteral("selected"));
+    QCOMPARE(description(2), QStringLiteral("selected"));
+
+    QTest::keyClick(ui(*mWindow).entryList, Qt::Key_D); // drill, alone selected
+    QCOMPARE(description(3), QStringLiteral("selected, 2 others deselected"));
+    QCOMPARE(description(1), QStringLiteral("not selected"));
+    QTest::keyClick(ui(*mWindow).entryList, Qt::Key_Up);
+    QCOMPARE(description(2), QStringLiteral("not selected"));
+
+    mWindow->entries().toggleSelection(0);
+    mWindow->entries().toggleSelection(1); // the focus entry, book, beside axe and drill
+    mWindow->deleteSelected();
+    QCOMPARE(mWindow->entries().count(), 1);
+    QCOMPARE(description(0), QStringLiteral("not selected, 3 entries deleted"));
+
+    press(button(mWindow.get(), QStringLiteral("New")));
+    for (const auto& [name, limit] : {std::pair{"Object", 35}, std::pair{"Name", 15}})
+        QCOMPARE(findAccessible(window, QAccessible::EditableText, QString::fromLatin1(name))
+                     ->text(QAccessible::Description),
+                 QStringLiteral("At most %1 characters. OK Alt+O, Back Alt+B").arg(limit));
+    QTest::keyClicks(ui(*mWindow).objectEdit, QStringLiteral("bench"));
+    QTest::keyClicks(ui(*mWindow).nameEdit, QStringLiteral("Bo"));
+    press(button(mWindow.get(), QStringLiteral("OK")));
+    QVERIFY2(window->text(QAccessible::Description)
+                 .startsWith(QStringLiteral("bench, Bo, not selected, 1 entry added. ")),
+             qPrintable(window->text(QAccessible::Description)));
 }
 
 void AccessibilityTest::treeHoldsEveryControlAndNoPicture_data()
