@@ -1,7 +1,10 @@
 #include "data_file/data_file.h"
 
+#include "data_file/base_store.h"
+#include "data_file/conflict_copies.h"
 #include "data_file/file_names.h"
 #include "data_file/folder_lock.h"
+#include "data_file/line_hash.h"
 #include "data_file/line_merge.h"
 #include "data_file/list_text.h"
 #include "data_file/rescue_copy.h"
@@ -20,7 +23,9 @@
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace lendlist {
 namespace {
@@ -188,6 +193,77 @@ std::string joinDataText(const std::vector<std::string>& lines)
             visit(line);
     });
 }
+
+namespace {
+
+// A text whose last line has no line end: cut short, or still being written.
+bool endsInsideALine(std::string_view text)
+{
+    const std::string_view lines = text.substr(0, text.find('\0'));
+    return !lines.empty() && lines.back() != '\n' && lines.back() != '\r';
+}
+
+// The text up to its last line end: a line cut short is no entry.
+std::string_view wholeLines(std::string_view text)
+{
+    if (!endsInsideALine(text))
+        return text;
+    const auto end = text.substr(0, text.find('\0')).find_last_of("\r\n");
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+// A merge that would take most of what the user sees away is never done without a word.
+bool removesMost(const MergeChanges& changes, std::size_t shown)
+{
+    return changes.removed >= 3 && changes.removed * 2 > shown;
+}
+
+// Each line of the text as splitDataText reads it, without a vector of them.
+template <typename Visit> void forEachDataLine(std::string_view text, const Visit& visit)
+{
+    std::size_t at = 0;
+    while (at < text.size() && text[at] != '\0') {
+        std::size_t end = at;
+        for (; end < text.size(); ++end) {
+            const auto byte = static_cast<unsigned char>(text[end]);
+            if (byte <= '\r' && (byte == '\r' || byte == '\n' || byte == '\0'))
+                break;
+        }
+        visit(text.substr(at, end - at));
+        at = end;
+        if (at < text.size() && text[at] == '\r')
+            ++at;
+        if (at < text.size() && text[at] == '\n')
+            ++at;
+    }
+}
+
+std::vector<std::uint64_t> lineHashesOf(std::string_view text)
+{
+    std::vector<std::uint64_t> hashes;
+    hashes.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    forEachDataLine(text, [&hashes](std::string_view line) { hashes.push_back(lineHash(line)); });
+    return hashes;
+}
+
+VersionDigest digestOfText(std::string_view text)
+{
+    VersionDigest digest;
+    forEachDataLine(text, [&digest](std::string_view line) { digest.add(lineHash(line)); });
+    return digest;
+}
+
+} // namespace
+
+// A conflict copy as read: which file it was, its text, and whether it is only a version of
+// ours (what the list started from), which brings nothing new.
+struct DataFile::Copy {
+    std::string name;
+    DataFile::Identity identity;
+    std::string text;
+    VersionDigest digest;
+    bool ours = false;
+};
 
 // What stands at the file's name at the moment.
 struct DataFile::Target {
@@ -383,25 +459,40 @@ void DataFile::load(EntryList& list)
         mFileAtRisk = true;
     if (read == ReadResult::Failed)
         throw cannotOpen(mFileName, readError);
+    // What a sync tool left beside the file comes in now; the copies leave the folder at the
+    // next save.
+    if (!mFileAtRisk) {
+        std::vector<Copy> copies = readCopies(target, list);
+        if (!copies.empty())
+            takeInCopies(target, list, copies);
+    }
 }
 
 // The save, as one transaction:
+//   0. a file that already holds the list, byte for byte, is left alone (below, step 3);
 //   1. lock the folder against other lendlists saving there (or go on without a lock);
-//   2. look at the file that is there now;
+//   2. look at the file that is there now, and at the conflict copies beside it;
 //   3. if it is not what we loaded or last wrote, read it and merge it into the list (or, where
-//      it cannot be read whole, keep it under a backup name);
+//      it cannot be read whole, keep it under a backup name); merge the copies in as well;
 //   4. write the list to a temporary beside it and sync it;
-//   5. check that the file is still what step 2 saw, else back to 2;
-//   6. rename the temporary over it, sync the folder; the lock goes with the function.
+//   5. trade the temporary for what is at the name in one step, and look at what came out: the
+//      file step 2 saw, or else another writer's, which goes back to the name, and on to 2;
+//   6. sync the folder, keep the base for later merges and the copies in the state folder; the
+//      lock goes with the function.
 // Where the folder takes no temporary, step 4 to 6 rewrite the file in place instead.
 void DataFile::save(EntryList& list, Then then)
 {
     const FolderLock lock(folderOf(mFileName));
     bool merged = false;
+    std::vector<Copy> copies;
+    Target target;
+    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
     for (int look = 1;; ++look) {
-        Target target = resolve();
+        target = resolve();
         refuseForeign(target);
         removeStrayTemporaries(target.path.empty() ? mFileName : target.path);
+        if (look == 1)
+            copies = readCopies(target, list);
 
         if (mFileAtRisk && (target.status || target.link)) {
             // The load could not read it whole: what it holds beyond the list is kept.
@@ -413,8 +504,30 @@ void DataFile::save(EntryList& list, Then then)
             if (target.status)
                 mKnown = identityOf(*target.status);
         } else if (target.status && !(mKnown && sameVersion(*mKnown, *target.status))) {
+            // Another program's version is read once it is quiet: two looks a moment apart
+            // agree.
+            if (!waitUntilQuiet(target, giveUp))
+                throw StillBeingWritten("Cannot create file " + mFileName,
+                                        "another program is still writing it");
+            target = resolve();
+            refuseForeign(target);
+            if (!target.status)
+                continue;
+            // Where a sync tool set what we started from aside as a conflict copy, the file now
+            // at the name grew from what that version started from, not from it.
+            MergeBase against = MergeBase::Baseline;
+            if (std::any_of(copies.begin(), copies.end(),
+                            [](const Copy& copy) { return copy.ours; })) {
+                const StoredBase* stored = storedBase(target);
+                against = stored && baselineIsStoredSave(list, *stored) ? MergeBase::Stored
+                                                                        : MergeBase::None;
+            }
             std::string theirs;
-            const Merge merge = mergeTheirs(target, list, theirs);
+            const Merge merge = mergeTheirs(target, list, theirs, against, giveUp);
+            if (merge == Merge::NotYet) {
+                --look; // waiting for a writer is not a lost race
+                continue;
+            }
             if (merge == Merge::Merged) {
                 merged = true;
             } else if (merge == Merge::Impossible) {
@@ -425,16 +538,59 @@ void DataFile::save(EntryList& list, Then then)
             }
         }
 
+        if (!copies.empty()) {
+            takeInCopies(target, list, copies);
+            copies.clear();
+        }
+        // A file that holds the list already is left alone: a new time stamp on it would make
+        // a sync tool take it for a new version, and the other computer's changes for a
+        // conflict.
+        if (target.status && holdsList(*target.status, list))
+            break;
+        // The version this save replaces, for a later merge with a version that grew from it:
+        // its lines are hashed on a thread of their own while the list is written and synced
+        // (the text is not touched meanwhile).
+        std::optional<std::vector<std::uint64_t>> startedFrom;
+        std::thread hashing;
+        if (!target.status) {
+            startedFrom.emplace();
+        } else if (baselineKnown(list)) {
+            const std::string_view replaced = baselineText(list);
+            try {
+                hashing = std::thread([&startedFrom, replaced] {
+                    try {
+                        startedFrom = lineHashesOf(replaced);
+                    } catch (const std::bad_alloc&) {
+                    }
+                });
+            } catch (const std::system_error&) {
+                startedFrom = lineHashesOf(replaced);
+            }
+        }
+        const auto joinHashing = [&hashing] {
+            if (hashing.joinable())
+                hashing.join();
+        };
+        // Joined on every way out of this look, a thrown error's included.
+        struct JoinAtTheEnd {
+            const decltype(joinHashing)& join;
+            ~JoinAtTheEnd() { join(); }
+        } joinAtTheEnd{joinHashing};
         if (target.status && isReadOnly(*target.status))
             throw cannotCreate(mFileName, systemErrorText(EACCES));
         if (target.status && ::geteuid() != 0 &&
             ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0)
             throw cannotCreate(mFileName, lastSystemError());
-        if (replaceFile(target, list))
+        const bool replaced = replaceFile(target, list);
+        joinHashing();
+        if (replaced) {
+            rememberBase(target, startedFrom);
             break;
+        }
         if (look == kLooks)
             throw cannotCreate(mFileName, systemErrorText(EBUSY));
     }
+    keepCopiesAside(target);
 
     // What the file holds now is what a later save merges against.
     if (merged)
@@ -473,9 +629,39 @@ void DataFile::refuseForeign(const Target& target) const
         throw cannotCreate(mFileName);
 }
 
+// Whether we still know the text we loaded or last wrote: the list may have taken another since.
+bool DataFile::baselineKnown(const EntryList& list) const
+{
+    return mBaseline == Baseline::Own ||
+           (mBaseline == Baseline::ListText && list.adoptedText().data() == mListText.data() &&
+            list.adoptedText().size() == mListText.size());
+}
+
 std::string_view DataFile::baselineText(const EntryList& list) const
 {
     return mBaseline == Baseline::ListText ? list.adoptedText() : std::string_view(mBaselineText);
+}
+
+// Whether the file is the one whose text we know (loaded, merged or written) and that text is
+// the list's, byte for byte: every line in list order, each followed by CR LF, and nothing more.
+bool DataFile::holdsList(const struct stat& status, const EntryList& list) const
+{
+    if (mFileAtRisk || !mKnown || !sameVersion(*mKnown, status) || !baselineKnown(list))
+        return false;
+    const std::string_view text = baselineText(list);
+    std::size_t at = 0;
+    bool same = true;
+    // A piece at a time, so that a list that differs early costs no pass over all of it.
+    constexpr std::size_t kPiece = 4096;
+    const auto count = static_cast<std::size_t>(list.count());
+    for (std::size_t from = 0; same && from < count; from += kPiece)
+        list.forEachLine(from, from + kPiece, [&](std::string_view line) {
+            same = same && text.size() - at >= line.size() + 2 &&
+                   text.compare(at, line.size(), line) == 0 && text[at + line.size()] == '\r' &&
+                   text[at + line.size() + 1] == '\n';
+            at += line.size() + 2;
+        });
+    return same && at == text.size();
 }
 
 void DataFile::baselineFromList(const EntryList& list)
@@ -488,7 +674,9 @@ void DataFile::baselineFromList(const EntryList& list)
 // Reads the other writer's file and merges it into the list. Impossible, with the list as it
 // was, where it cannot be read whole or the lines we started from are not known; Unchanged where
 // only its times changed (it holds what we started from).
-DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std::string& theirs)
+DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std::string& theirs,
+                                      MergeBase against,
+                                      std::chrono::steady_clock::time_point giveUp)
 {
     if (mBaseline == Baseline::Unknown)
         return Merge::Impossible;
@@ -513,8 +701,34 @@ DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std
         std::vector<std::string_view> ours;
         ours.reserve(static_cast<std::size_t>(list.count()));
         list.forEachLine([&ours](std::string_view line) { ours.push_back(line); });
+        // A text that ends inside a line may still be growing: looked at again in a moment.
+        const bool cut = endsInsideALine(theirs);
+        if (cut && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return Merge::NotYet;
+        }
+        const std::vector<std::string_view> theirLines = splitDataText(wholeLines(theirs));
+        const StoredBase* stored = against == MergeBase::Stored ? storedBase(target) : nullptr;
+        const std::vector<std::string_view> baseLines = against == MergeBase::Baseline
+                                                            ? splitDataText(baselineText(list))
+                                                            : std::vector<std::string_view>();
+        const bool hadLines = against == MergeBase::Baseline ? !baseLines.empty()
+                              : stored                       ? !stored->startedFrom.empty()
+                                                             : !ours.empty();
+        const bool damaged = cut || (theirLines.empty() && hadLines);
+        MergeChanges changes;
+        // Ours first: the list's own order, which its sort then keeps nearly as it is.
+        constexpr MergeOrder kOrder = MergeOrder::OursFirst;
         const std::vector<std::string_view> lines =
-            mergeLines(splitDataText(baselineText(list)), std::move(ours), splitDataText(theirs));
+            damaged ? unionLines(ours, theirLines, &changes, kOrder)
+            : against == MergeBase::Baseline
+                ? mergeLines(countLines(baseLines), ours, theirLines, &changes, kOrder)
+            : against == MergeBase::Stored && stored
+                ? mergeLines(countLines(stored->startedFrom), ours, theirLines, &changes, kOrder)
+                : unionLines(ours, theirLines, &changes, kOrder);
+        if (damaged || removesMost(changes, ours.size()))
+            mDamage.push_back(
+                {mFileName, damaged, changes.removed, ours.size(), rescueShownList(list)});
         text = joined([&lines](const auto& visit) {
             for (const std::string_view line : lines)
                 visit(line);
@@ -581,13 +795,25 @@ bool DataFile::replaceFile(const Target& target, const EntryList& list)
         throw cannotCreate(mFileName, lastSystemError());
 
     // The rename must not put a file in place whose bytes never reached the disk.
-    if (!writeListText(temporary.get(), list) || ::fsync(temporary.get()) != 0)
+    mWritten = VersionDigest{};
+    if (!writeListText(temporary.get(), list, &mWritten) || ::fsync(temporary.get()) != 0)
         throw streamWriteError(lastSystemError());
-    if (!stillThere(target.path, target.status))
+    switch (temporary.swapIn(target.path, target.status)) {
+    case SaveTemporary::Swap::Done:
+        break;
+    case SaveTemporary::Swap::Changed:
         return false;
-    struct stat written {};
-    if (!temporary.replace(target.path))
+    case SaveTemporary::Swap::Unsupported:
+        // A file system without the trade (some network ones): a last look, then a rename.
+        if (!stillThere(target.path, target.status))
+            return false;
+        if (!temporary.replace(target.path))
+            throw cannotCreate(mFileName, lastSystemError());
+        break;
+    case SaveTemporary::Swap::Failed:
         throw cannotCreate(mFileName, lastSystemError());
+    }
+    struct stat written {};
     syncFolder(folderOf(target.path));
     // The rename itself moves the file's change time.
     if (::fstat(temporary.get(), &written) == 0)
@@ -617,7 +843,8 @@ void DataFile::rewriteInPlace(const Target& target, const EntryList& list)
         rescue = writeRescueCopy(list);
     } catch (const StoreError&) {
     }
-    const bool written = writeListText(fd.get(), list) &&
+    mWritten = VersionDigest{};
+    const bool written = writeListText(fd.get(), list, &mWritten) &&
                          ::ftruncate(fd.get(), ::lseek(fd.get(), 0, SEEK_CUR)) == 0 &&
                          ::fsync(fd.get()) == 0;
     const std::string cause = written ? std::string() : lastSystemError();
@@ -637,5 +864,205 @@ void DataFile::remember(const struct stat& status, const Target& target)
     mKnownThroughLink = target.link;
     mKnownPath = target.link ? target.linkText : std::string();
 }
+
+std::vector<DataFile::TakenIn> DataFile::takeNotices() { return std::exchange(mNotices, {}); }
+
+const StoredBase* DataFile::storedBase(const Target& target)
+{
+    if (!mStoredBaseRead) {
+        mStoredBaseRead = true;
+        if (auto base = BaseStore(realPathOf(target.path.empty() ? mFileName : target.path)).read())
+            mStoredBase = std::make_shared<const StoredBase>(std::move(*base));
+    }
+    return mStoredBase.get();
+}
+
+bool DataFile::baselineIsStoredSave(const EntryList& list, const StoredBase& stored) const
+{
+    return baselineKnown(list) && digestOfText(baselineText(list)) == stored.written;
+}
+
+// The conflict copies beside the file that are not in the list yet: regular files of the user's
+// own, read whole. One still being written, or that cannot be read, waits for the next save.
+std::vector<DataFile::Copy> DataFile::readCopies(const Target& target, const EntryList& list) const
+{
+    std::vector<Copy> copies;
+    const std::string path = target.path.empty() ? mFileName : target.path;
+    const std::vector<std::string> names = conflictCopiesBeside(path);
+    if (names.empty())
+        return copies;
+    const std::string folder = folderOf(path);
+    const bool startKnown = baselineKnown(list);
+    const VersionDigest started = startKnown ? digestOfText(baselineText(list)) : VersionDigest{};
+    for (const std::string& name : names) {
+        UniqueFd fd(::open((folder + "/" + name).c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat status {};
+        if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::geteuid())
+            continue;
+        Copy copy{name, identityOf(status), {}, {}, false};
+        if (std::any_of(mTakenIn.begin(), mTakenIn.end(), [&](const CopyIdentity& taken) {
+                return taken.name == name && sameVersion(taken.identity, status);
+            }))
+            continue;
+        if (readWhole(fd.get(), status.st_size, copy.text) != ReadResult::Whole ||
+            hasDataAfterNul(copy.text))
+            continue;
+        copy.digest = digestOfText(copy.text);
+        copy.ours = startKnown && copy.digest == started;
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+// The list stops being the keeper of the text we started from: it is about to take another.
+void DataFile::moveBaselineOutOfList(const EntryList& list)
+{
+    if (mBaseline != Baseline::ListText)
+        return;
+    mBaselineText = std::string(list.adoptedText());
+    mBaseline = Baseline::Own;
+}
+
+// Each copy merged into the list three ways, against the version it and ours grew from: where
+// the copy is our own last save (the file at the name is then theirs), or where the list started
+// from our own last save (the copy is then theirs), that save's own start. Where neither, no
+// base is known, and every line of both is kept.
+void DataFile::takeInCopies(const Target& target, EntryList& list, std::vector<Copy>& copies)
+{
+    const StoredBase* stored = storedBase(target);
+    const bool startedFromStoredSave = stored && baselineIsStoredSave(list, *stored);
+    for (Copy& copy : copies) {
+        TakenIn notice{copy.name, {}, 0, 0, true};
+        if (!copy.ours) {
+            std::vector<std::string_view> ours;
+            ours.reserve(static_cast<std::size_t>(list.count()));
+            list.forEachLine([&ours](std::string_view line) { ours.push_back(line); });
+            const std::vector<std::string_view> theirs = splitDataText(wholeLines(copy.text));
+            const bool damaged = endsInsideALine(copy.text) || (theirs.empty() && !ours.empty());
+            MergeChanges changes;
+            std::vector<std::string_view> lines;
+            if (damaged) {
+                lines = unionLines(ours, theirs, &changes, MergeOrder::OursFirst);
+            } else if (stored && (startedFromStoredSave || copy.digest == stored->written)) {
+                lines = mergeLines(countLines(stored->startedFrom), ours, theirs, &changes,
+                                   MergeOrder::OursFirst);
+            } else {
+                lines = unionLines(ours, theirs, &changes, MergeOrder::OursFirst);
+                notice.baseKnown = false;
+            }
+            notice.added = changes.added;
+            notice.removed = changes.removed;
+            if (damaged || removesMost(changes, ours.size()))
+                mDamage.push_back(
+                    {copy.name, damaged, changes.removed, ours.size(), rescueShownList(list)});
+            std::string text = joined([&lines](const auto& visit) {
+                for (const std::string_view line : lines)
+                    visit(line);
+            });
+            moveBaselineOutOfList(list);
+            std::vector<std::string_view> merged = splitDataText(text);
+            list.adoptText(std::move(text), std::move(merged));
+        }
+        mTakenIn.push_back({copy.name, copy.identity});
+        mNotices.push_back(std::move(notice));
+    }
+}
+
+// After a save, the copies in the list leave the synced folder for the state folder (a sync tool
+// then takes them away on the other computer too): renamed where both lie on one file system,
+// else copied and synced before the copy beside the file goes. A copy that changed since it was
+// read stays, to be merged again.
+void DataFile::keepCopiesAside(const Target& target)
+{
+    if (mTakenIn.empty())
+        return;
+    const std::string folder = folderOf(target.path.empty() ? mFileName : target.path);
+    const std::string keep = BaseStore::folder();
+    if (keep.empty())
+        return;
+    const UniqueFd keepFd(::open(keep.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    for (const CopyIdentity& taken : mTakenIn) {
+        const std::string from = folder + "/" + taken.name;
+        struct stat status {};
+        if (::lstat(from.c_str(), &status) != 0 || !sameVersion(taken.identity, status))
+            continue;
+        std::string kept = underFreeName(keep + "/" + taken.name, [&](const std::string& name) {
+            if (moveNoReplace(from, name))
+                return true;
+            if (errno != EXDEV)
+                return false;
+            UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            UniqueFd out(
+                ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!out)
+                return false;
+            std::string bytes;
+            const bool copied = in &&
+                                readWhole(in.get(), status.st_size, bytes) == ReadResult::Whole &&
+                                ::write(out.get(), bytes.data(), bytes.size()) ==
+                                    static_cast<ssize_t>(bytes.size()) &&
+                                ::fsync(out.get()) == 0;
+            if (!copied || ::unlink(from.c_str()) != 0) {
+                ::unlink(name.c_str());
+                errno = EIO;
+                return false;
+            }
+            return true;
+        });
+        if (kept.empty())
+            continue;
+        for (TakenIn& notice : mNotices)
+            if (notice.name == taken.name && notice.keptAs.empty())
+                notice.keptAs = kept;
+    }
+    if (keepFd)
+        ::fsync(keepFd.get());
+    syncFolder(folder);
+    mTakenIn.clear();
+}
+
+// What this save wrote and the version it replaced, for the next run's merges.
+void DataFile::rememberBase(const Target& target,
+                            const std::optional<std::vector<std::uint64_t>>& startedFrom)
+{
+    const BaseStore store(realPathOf(target.path.empty() ? mFileName : target.path));
+    if (!startedFrom) {
+        // Where it started from is not known: a base from an earlier save would mislead.
+        store.forget();
+        mStoredBase.reset();
+        return;
+    }
+    StoredBase base;
+    base.written = mWritten;
+    base.startedFrom = *startedFrom;
+    store.write(base);
+    mStoredBase = std::make_shared<const StoredBase>(std::move(base));
+    mStoredBaseRead = true;
+}
+
+std::vector<DataFile::Damage> DataFile::takeDamage() { return std::exchange(mDamage, {}); }
+
+// Two looks a moment apart that agree, before the patience runs out.
+bool DataFile::waitUntilQuiet(const Target& target,
+                              std::chrono::steady_clock::time_point giveUp) const
+{
+    struct stat before = *target.status;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        struct stat now {};
+        if (::lstat(target.path.c_str(), &now) != 0)
+            return true; // gone: the next look sees that
+        if (sameVersion(identityOf(before), now))
+            return true;
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        before = now;
+    }
+}
+
+// The list as the user sees it, kept before a merge that is not what it seems.
+std::string DataFile::rescueShownList(const EntryList& list) const { return writeRescueCopy(list); }
 
 } // namespace lendlist

@@ -1,6 +1,12 @@
 #pragma once
 
+#include "data_file/line_hash.h"
+#include "store/store_error.h"
+
+#include <chrono>
+#include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +20,14 @@ class EntryList;
 
 inline constexpr char kDataFileName[] = "Data.bvk";
 
+// What save() throws where another program is still writing the file: it kept changing while
+// the save waited for it. The file is as that program left it and the list as it was; a later
+// save tries again.
+class StillBeingWritten : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
 // Splits file bytes into lines: CR, LF, CR LF end a line (LF CR is two ends), a final line end
 // adds nothing, a missing one loses nothing, and a NUL ends the text. The lines are views into
 // the bytes.
@@ -24,10 +38,12 @@ std::string joinDataText(const std::vector<std::string>& lines);
 
 // The list's file in the working directory, resolved anew at each access.
 //
-// A save is one transaction (see save()): under a lock on the folder it looks at the file, merges
-// in what another writer put there since the load, writes a temporary beside it, syncs it and
-// renames it over the file once the file is still what it looked at. The new file keeps the old
-// one's mode, and its owner and group as far as the user may give them.
+// A save is one transaction (see save()): under a lock on the folder it looks at the file and
+// at the conflict copies a sync tool left beside it, merges in what another writer put there
+// since the load, writes a temporary beside it, syncs it and trades it for what is at the name,
+// looking at what came out (another writer's version goes back and is merged first). A file
+// that already holds the list is not written at all. The new file keeps the old one's mode,
+// and its owner and group as far as the user may give them.
 //
 // A save replaces only what the load read (or the last save wrote): a regular file, reached
 // the same way. A link that now leads elsewhere, to another owner's file, or to anything but a
@@ -57,7 +73,8 @@ public:
     // gets the other writer's lines, plus the lines added here, less the lines deleted here. The
     // list then holds that merged list. Throws StoreError "Cannot create file ..." or "Stream
     // write error"; the file on disk then stays as it was (or, rewritten in place, a rescue copy
-    // holds the list).
+    // holds the list). A file that already holds the list, byte for byte, is not written at
+    // all: it keeps its time stamps, and a sync tool sees no new version of it.
     void save(EntryList& list, Then then = Then::End);
 
     // False after a load that could not read the whole file (the list then holds what could be
@@ -78,6 +95,36 @@ public:
         mode_t mode = 0;
     };
 
+    // A version that a sync tool left beside the file (a conflict copy) and that a load or a
+    // save took into the list. Once a save has succeeded, the copy is moved out of the folder
+    // into the user's state folder, never deleted.
+    struct TakenIn {
+        std::string name;   // the copy's name beside the file
+        std::string keptAs; // where it is now kept (empty: still beside the file)
+        std::size_t added = 0;
+        std::size_t removed = 0;
+        bool baseKnown = true; // false: the version both started from is not known, and every
+                               // line of both was kept
+    };
+    // What came in since the last call, to be told to the user once.
+    std::vector<TakenIn> takeNotices();
+
+    // A version that was not merged as it stood: one that looks damaged (empty where there were
+    // lines, or cut inside a line) is taken as damage, not as deletions, and only its whole
+    // lines come in; one that removes most of the list is merged. Either way the list as it was
+    // shown went to a rescue copy first.
+    struct Damage {
+        std::string name;     // the version's file
+        bool damaged = false; // else: it removed most of the list
+        std::size_t removed = 0;
+        std::size_t shown = 0;  // the entries of the list before
+        std::string rescueCopy; // where the list as shown is kept
+    };
+    std::vector<Damage> takeDamage();
+
+    // How long a save waits for another program that is still writing the file.
+    static constexpr std::chrono::milliseconds kPatience{400};
+
     // The backup names used by the last saves, once files were kept.
     const std::string& keptUnreadFile() const { return mKeptUnreadFile; }
     const std::string& keptChangedFile() const { return mKeptChangedFile; }
@@ -93,13 +140,30 @@ private:
 
     Target resolve() const;
     void refuseForeign(const Target& target) const;
-    enum class Merge { Merged, Unchanged, Impossible };
-    Merge mergeTheirs(const Target& target, EntryList& list, std::string& theirs);
+    enum class Merge { Merged, Unchanged, Impossible, NotYet };
+    // What the other writer's file is merged against: what we loaded or last wrote, the
+    // version our stored last save started from, or nothing (every line of both is kept).
+    enum class MergeBase { Baseline, Stored, None };
+    Merge mergeTheirs(const Target& target, EntryList& list, std::string& theirs, MergeBase against,
+                      std::chrono::steady_clock::time_point giveUp);
+    bool waitUntilQuiet(const Target& target, std::chrono::steady_clock::time_point giveUp) const;
+    std::string rescueShownList(const EntryList& list) const;
+    struct Copy;
+    std::vector<Copy> readCopies(const Target& target, const EntryList& list) const;
+    void takeInCopies(const Target& target, EntryList& list, std::vector<Copy>& copies);
+    bool baselineIsStoredSave(const EntryList& list, const struct StoredBase& stored) const;
+    void keepCopiesAside(const Target& target);
+    void rememberBase(const Target& target,
+                      const std::optional<std::vector<std::uint64_t>>& startedFrom);
+    bool baselineKnown(const EntryList& list) const;
+    const struct StoredBase* storedBase(const Target& target);
+    void moveBaselineOutOfList(const EntryList& list);
     void keepAside(const Target& target, const char* kind, std::string& keptName) const;
     bool replaceFile(const Target& target, const EntryList& list);
     void rewriteInPlace(const Target& target, const EntryList& list);
     void remember(const struct stat& status, const Target& target);
     std::string_view baselineText(const EntryList& list) const;
+    bool holdsList(const struct stat& status, const EntryList& list) const;
     void baselineFromList(const EntryList& list);
 
     std::string mFileName;
@@ -113,6 +177,17 @@ private:
     std::string_view mListText; // the list's adopted text when it was the baseline
     std::string mKeptUnreadFile;
     std::string mKeptChangedFile;
+    // Conflict copies merged into the list and still beside the file: which file each was.
+    struct CopyIdentity {
+        std::string name;
+        Identity identity;
+    };
+    std::vector<CopyIdentity> mTakenIn;
+    std::vector<TakenIn> mNotices;
+    std::vector<Damage> mDamage;
+    VersionDigest mWritten;                               // the lines the last write wrote
+    std::shared_ptr<const struct StoredBase> mStoredBase; // read once, when first needed
+    bool mStoredBaseRead = false;
 };
 
 } // namespace lendlist

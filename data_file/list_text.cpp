@@ -1,5 +1,6 @@
 #include "data_file/list_text.h"
 
+#include "data_file/line_hash.h"
 #include "data_file/ordered_writer.h"
 #include "store/entry_list.h"
 
@@ -63,14 +64,20 @@ private:
 
 } // namespace
 
-bool writeListText(int fd, const EntryList& list)
+bool writeListText(int fd, const EntryList& list, VersionDigest* written)
 {
     const off_t start = ::lseek(fd, 0, SEEK_CUR);
     if (start < 0)
         return false;
     OrderedWriter out(fd, static_cast<std::uint64_t>(start));
     LineGatherer gatherer(out, list.adoptedText());
-    list.forEachLine([&gatherer](std::string_view line) { gatherer.add(line); });
+    if (written != nullptr)
+        list.forEachLine([&gatherer, written](std::string_view line) {
+            written->add(lineHash(line));
+            gatherer.add(line);
+        });
+    else
+        list.forEachLine([&gatherer](std::string_view line) { gatherer.add(line); });
     gatherer.endRun();
     // The descriptor's offset ends where the text does, as after plain writes: a file rewritten
     // in place is cut there.

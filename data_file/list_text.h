@@ -9,6 +9,7 @@ class EntryList;
 // the list's adopted text as they will be written go out from there, the rest in pieces of
 // about a megabyte as they are built: a million lines need no second copy of themselves in
 // memory. False when a write fails or falls short.
-bool writeListText(int fd, const EntryList& list);
+// `written`, when given, takes in every line written (see line_hash.h), in the same pass.
+bool writeListText(int fd, const EntryList& list, struct VersionDigest* written = nullptr);
 
 } // namespace lendlist

@@ -3,6 +3,7 @@
 #include "data_file/file_names.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -63,6 +64,41 @@ bool SaveTemporary::replace(const std::string& target)
         return false;
     mPath.clear();
     return true;
+}
+
+SaveTemporary::Swap SaveTemporary::swapIn(const std::string& target,
+                                          const std::optional<struct stat>& before)
+{
+    const auto unsupported = [] { return errno == EINVAL || errno == ENOSYS; };
+    if (!before) {
+        if (::renameat2(AT_FDCWD, mPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            mPath.clear();
+            return Swap::Done;
+        }
+        return errno == EEXIST ? Swap::Changed : unsupported() ? Swap::Unsupported : Swap::Failed;
+    }
+    if (::renameat2(AT_FDCWD, mPath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0)
+        return errno == ENOENT ? Swap::Changed : unsupported() ? Swap::Unsupported : Swap::Failed;
+    // What came out of the name now stands at ours. The trade moved its change time, but not its
+    // identity, size or modification time.
+    struct stat out {};
+    const bool same = ::lstat(mPath.c_str(), &out) == 0 && out.st_dev == before->st_dev &&
+                      out.st_ino == before->st_ino && out.st_size == before->st_size &&
+                      out.st_mtim.tv_sec == before->st_mtim.tv_sec &&
+                      out.st_mtim.tv_nsec == before->st_mtim.tv_nsec;
+    if (same) {
+        ::unlink(mPath.c_str());
+        mPath.clear();
+        return Swap::Done;
+    }
+    // Another writer's file: back to the name, where the next look finds it.
+    struct stat ours {};
+    struct stat back {};
+    if (::renameat2(AT_FDCWD, mPath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0 ||
+        ::fstat(mFd.get(), &ours) != 0 || ::lstat(mPath.c_str(), &back) != 0 ||
+        back.st_ino != ours.st_ino || back.st_dev != ours.st_dev)
+        mPath.clear(); // whatever stands at our name now is not ours to remove
+    return Swap::Changed;
 }
 
 namespace {

@@ -2,7 +2,9 @@
 
 #include "store/unique_fd.h"
 
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace lendlist {
 
@@ -22,6 +24,15 @@ public:
     int get() const { return mFd.get(); }
     // Renames the file over `target`; false with errno on failure.
     bool replace(const std::string& target);
+
+    // Puts the file at `target` in one step that leaves nothing another writer put there unseen:
+    // it trades places with what is there (renameat2 RENAME_EXCHANGE), or where nothing was
+    // (`before` empty) takes the free name only (RENAME_NOREPLACE). What came out must be the
+    // file `before` describes; where it is another, it is traded back to the name and the
+    // result is Changed: the caller looks again, merges and tries once more. Unsupported where
+    // the file system has no such rename (errno EINVAL): the caller falls back to replace().
+    enum class Swap { Done, Changed, Unsupported, Failed };
+    Swap swapIn(const std::string& target, const std::optional<struct stat>& before);
 
 private:
     UniqueFd mFd;

@@ -6,6 +6,7 @@
 #include "built_in_font.h"
 #include "descriptor_reserve.h"
 #include "history_actions.h"
+#include "notice_box.h"
 
 #include "widgets/close_key.h"
 #include "widgets/entry_text.h"
@@ -23,9 +24,11 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
@@ -42,6 +45,7 @@ MainWindow::MainWindow(QWidget* parent)
         loadError = std::current_exception();
     }
     mHistory = std::make_unique<lendlist::EntryHistory>(*mEntries);
+    mPendingNotice = dataFileNotice(*mDataFile);
 
     // Set before the controls exist, so that the list and the fields inherit it and lay out
     // their text once, in the font they keep.
@@ -166,8 +170,20 @@ void MainWindow::cutOutLimeByTransparency()
 std::optional<std::string> MainWindow::saveAtSessionEnd(bool goingOn)
 {
     try {
+        const FocusEntry focus = focusEntry();
+        const std::uint64_t generation = mEntries->generation();
         mDataFile->save(*mEntries,
                         goingOn ? lendlist::DataFile::Then::GoOn : lendlist::DataFile::Then::End);
+        // A merge gave the list new lines: the focus goes back to the entry it was on, so that
+        // the editor, open on it, still replaces that one.
+        if (mEntries->generation() != generation)
+            refocus(focus);
+        // The session goes on after a checkpoint: the box of what came in comes once the
+        // session manager has its answer. At the session's end nobody would see it; the copies
+        // are kept in the state folder all the same.
+        if (const QString notice = dataFileNotice(*mDataFile); !notice.isEmpty() && goingOn)
+            QMetaObject::invokeMethod(
+                this, [this, notice] { showNotice(this, notice); }, Qt::QueuedConnection);
         return std::nullopt;
     } catch (const std::exception& error) {
         try {
@@ -178,6 +194,39 @@ std::optional<std::string> MainWindow::saveAtSessionEnd(bool goingOn)
         } catch (const std::exception&) {
             return std::string(error.what());
         }
+    }
+}
+
+MainWindow::FocusEntry MainWindow::focusEntry() const
+{
+    FocusEntry entry;
+    const int focus = mEntries->focusIndex();
+    if (focus < 0)
+        return entry;
+    entry.line = mEntries->lineAt(focus);
+    // Lines of the same bytes stand together: which of them it was.
+    for (int before = focus - 1; before >= 0 && mEntries->lineViewAt(before) == entry.line;
+         --before)
+        ++entry.sameBefore;
+    return entry;
+}
+
+void MainWindow::refocus(const FocusEntry& entry)
+{
+    if (!entry.line)
+        return;
+    for (int position = 0; position < mEntries->count(); ++position) {
+        if (mEntries->lineViewAt(position) != *entry.line)
+            continue;
+        int same = 0;
+        while (same < entry.sameBefore && position + 1 < mEntries->count() &&
+               mEntries->lineViewAt(position + 1) == *entry.line) {
+            ++position;
+            ++same;
+        }
+        mEntries->moveFocus(position);
+        ui->entryList->bringIntoView(position);
+        return;
     }
 }
 
@@ -194,6 +243,11 @@ void MainWindow::showEvent(QShowEvent* event)
         mPlaced = true;
         // Without a window manager nobody else hands a new window the keyboard.
         activateWindow();
+        // What the load took in from other computers is told once the window is there.
+        if (!mPendingNotice.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this] { showNotice(this, std::exchange(mPendingNotice, QString())); },
+                Qt::QueuedConnection);
     }
     // Qt's Wayland window gives the compositor the mask once more as it makes its surface,
     // which follows this event, and then in window pixels where device pixels are due: with
@@ -219,6 +273,18 @@ void MainWindow::saveAndClose(QCloseEvent* event)
     try {
         const FreedDescriptors forTheSave;
         mDataFile->save(*mEntries);
+        mStillBeingWritten = 0;
+    } catch (const lendlist::StillBeingWritten& error) {
+        // Another program is writing the file: the close waits for it, a moment at a time, with
+        // the window in use meanwhile; only a writer that never stops ends in the error box.
+        event->ignore();
+        if (++mStillBeingWritten < kStillBeingWrittenTries) {
+            QTimer::singleShot(200, this, &QWidget::close);
+            return;
+        }
+        mStillBeingWritten = 0;
+        Application::reportError(error);
+        return;
     } catch (const std::exception& error) {
         if (Application::roomForErrorBox()) {
             // Shown once the close is over. A close request that comes while the box is open
@@ -241,6 +307,9 @@ void MainWindow::saveAndClose(QCloseEvent* event)
         }
         return;
     }
+    // Told before the program ends: which other versions the save took in.
+    if (const QString notice = dataFileNotice(*mDataFile); !notice.isEmpty())
+        showNotice(this, notice);
     event->accept();
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }

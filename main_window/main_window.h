@@ -75,6 +75,14 @@ private:
     void showEditorPanel();
     void hideEditorPanel();
     void stepHistory(std::optional<int> (lendlist::EntryHistory::*step)());
+    // The focus entry by its line (and which of equal lines), so that it can be found again
+    // after a merge gave the list new lines.
+    struct FocusEntry {
+        std::optional<std::string> line;
+        int sameBefore = 0;
+    };
+    FocusEntry focusEntry() const;
+    void refocus(const FocusEntry& entry);
 
     std::unique_ptr<Ui::MainWindow> ui;
     std::unique_ptr<lendlist::EntryList> mEntries;
@@ -87,4 +95,8 @@ private:
     bool mCloseFailureTold = false; // the box of a failed close is waiting or open
     bool mDraggingByHand = false;
     QPoint mGrabPoint;
+    QString mPendingNotice; // what the load took in, told once the window shows
+    // Closes put off because another program was still writing the file, some 0.6 s each.
+    int mStillBeingWritten = 0;
+    static constexpr int kStillBeingWrittenTries = 100;
 };

@@ -157,6 +157,16 @@ void EntryList::sortOrder()
             return a.head < b.head;
         return less(a.slot, b.slot);
     };
+    // Lines that come mostly in order already (a file this program wrote, a list with a few
+    // lines merged in after it) are sorted where they are not, and merged with the rest.
+    const auto sortedUntil = std::is_sorted_until(items.begin(), items.end(), itemLess);
+    if (static_cast<std::size_t>(items.end() - sortedUntil) <= items.size() / 8) {
+        std::sort(sortedUntil, items.end(), itemLess);
+        std::inplace_merge(items.begin(), sortedUntil, items.end(), itemLess);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            order[i] = items[i].slot;
+        return;
+    }
     // A long list sorts its halves on two threads and merges them straight into the order.
     // The comparisons allocate nothing, so neither half can fail once its thread runs.
     constexpr std::size_t kParallelFrom = 50'000;

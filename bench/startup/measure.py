@@ -147,7 +147,9 @@ class Run:
         os.chmod(self.runtime, 0o700)
         if data_file:
             shutil.copyfile(data_file, os.path.join(self.folder, "Data.bvk"))
-        env = x.environment(XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="xcb", LC_ALL=LOCALE)
+        # What the program keeps for later merges goes to the run's own state folder.
+        env = x.environment(XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM="xcb", LC_ALL=LOCALE,
+                            XDG_STATE_HOME=os.path.join(self.runtime, "state"))
         self.window = None
         self.started = time.monotonic()
         self.process = subprocess.Popen([program], cwd=self.folder, env=env,
@@ -177,11 +179,24 @@ class Run:
 
         return wait_for(painted, "the first painted frame", timeout=120, interval=POLL) - self.started
 
-    def close(self):
+    def close(self, told=False):
         """Asks the window to close; returns the seconds until the process has ended and its
-        peak resident memory in bytes."""
+        peak resident memory in bytes. told: the save ends in a box that tells what it merged;
+        the seconds then run until the box shows, and the box is confirmed after."""
         asked = time.monotonic()
         self.x.connection.request_close(self.window)
+        if told:
+            def box():
+                for window in self.poll.client_windows(self.process.pid):
+                    try:
+                        if (window != self.window and self.poll.is_viewable(window)
+                                and tuple(self.poll.geometry(window)[2:]) != MAIN_WINDOW_SIZE):
+                            return time.monotonic()
+                    except FastPoll.Error:
+                        pass
+                return None
+            shown = wait_for(box, "the box of what the save merged", timeout=120, interval=POLL)
+            self.x.key("Return")
 
         def ended():
             pid, status, usage = os.wait4(self.process.pid, os.WNOHANG)
@@ -192,7 +207,7 @@ class Run:
         if self.process.returncode != 0:
             raise RuntimeError(f"the program ended with code {self.process.returncode}")
         self.cpu = usage.ru_utime + usage.ru_stime
-        return ended - asked, usage.ru_maxrss * 1024
+        return (shown if told else ended) - asked, usage.ru_maxrss * 1024
 
     def saved_file(self):
         return os.path.join(self.folder, "Data.bvk")
@@ -211,11 +226,16 @@ def timed(command, **options):
     return time.monotonic() - started
 
 
-def start_and_close(x, poll, program, data_file=None):
+def start_and_close(x, poll, program, data_file=None, conflict_copy=None):
+    """conflict_copy: a file put beside Data.bvk once the window shows, as a sync tool's
+    conflict copy, so that the close has it to merge."""
     run = Run(x, poll, program, data_file)
     try:
         start = run.first_paint()
-        close, memory = run.close()
+        if conflict_copy:
+            shutil.copyfile(conflict_copy, os.path.join(
+                run.folder, "Data.sync-conflict-20261218-013000-BENCHID.bvk"))
+        close, memory = run.close(told=conflict_copy is not None)
         return start, close, memory
     finally:
         run.remove()
@@ -318,6 +338,12 @@ def measure(parser, arguments):
 
         syllables = sample("syllables.bvk", arguments.lines)
         plain = sample("plain.bvk", arguments.lines, "plain")
+        # Another computer's version: the same file with every hundredth line changed.
+        copy = os.path.join(work, "conflict-copy.bvk")
+        with open(syllables, "rb") as theirs, open(copy, "wb") as out:
+            for number, line in enumerate(theirs):
+                out.write(line if number % 100 else b"changed " + line)
+        arguments.conflict_copy = copy
         small = sample("small.bvk", 1000)
         with XServer() as x:
             poll = FastPoll(x.display)
@@ -369,6 +395,7 @@ def large_runs(x, poll, arguments, syllables, plain, work):
     rows = []
     for what, data in (("syllables with accents", syllables), ("plain ASCII", plain)):
         starts, sorts, closes, copies, memory = [], [], [], [], []
+        merging, merge_copies = [], []
         for _ in range(arguments.big_runs):
             copies.append(timed(["sh", "-c", 'cp "$0" "$1" && sync', data, copy]))
             os.remove(copy)
@@ -377,6 +404,11 @@ def large_runs(x, poll, arguments, syllables, plain, work):
             starts.append(start)
             closes.append(close)
             memory.append(peak)
+            if data is syllables:
+                merge_copies.append(timed(["sh", "-c", 'cp "$0" "$1" && sync', data, copy]))
+                os.remove(copy)
+                merging.append(start_and_close(x, poll, arguments.program, data,
+                                               arguments.conflict_copy)[1])
         size = os.path.getsize(data)
         rows.append(ratio_line(f"start, {arguments.lines:,} entries, {what}",
                                [a / b for a, b in zip(starts, sorts)], 0.5, starts, sorts,
@@ -388,6 +420,9 @@ def large_runs(x, poll, arguments, syllables, plain, work):
             rows.append(ratio_line(f"close (save), {arguments.lines:,} entries",
                                    [a / b for a, b in zip(closes, copies)], 1.5, closes, copies,
                                    "ms", 1000, "[cp + sync]"))
+            rows.append(ratio_line("close, one conflict copy to merge",
+                                   [a / b for a, b in zip(merging, merge_copies)], 3.0, merging,
+                                   merge_copies, "ms", 1000, "[cp + sync]"))
     return rows
 
 

@@ -353,7 +353,8 @@ TEST_P(FolderWithoutWritePermission, RewritesAWritableFileInPlaceAfterARescueCop
         EXPECT_EQ(readBytes(data / "Data.bvk"), GetParam().afterSave);
     }
     if (fs::is_directory(state / "lendlist")) {
-        EXPECT_EQ(namesIn(state / "lendlist"), Names{});
+        for (const std::string& name : namesIn(state / "lendlist"))
+            EXPECT_FALSE(name.starts_with("Data.bvk.rescue-")) << name;
     }
 }
 
@@ -536,7 +537,9 @@ INSTANTIATE_TEST_SUITE_P(
                                             many += "other line\r\n";
                                         return many;
                                     }()},
-                      OutsideChange{"emptied", [] { writeBytes("Data.bvk", ""); }, "c\r\n"},
+                      // Damage, not deletion: nothing goes (and the list is rescued).
+                      OutsideChange{"emptied", [] { writeBytes("Data.bvk", ""); },
+                                    "a\r\nb\r\nc\r\n"},
                       OutsideChange{"replaced_by_another_file",
                                     [] {
                                         writeBytes("other", "z\n");
@@ -669,6 +672,22 @@ TEST_F(Unprivileged, WithoutLocksTheSaveWorksAndLeavesNoTemporaries)
     EXPECT_EQ(outcome.output, "ok\nok\nok\n");
     EXPECT_EQ(namesIn(data), Names{"Data.bvk"});
     EXPECT_EQ(readBytes(data / "Data.bvk"), "a\r\nb\r\nc\r\n");
+}
+
+// Another writer's rename lands after the save's last look and just before its own rename: the
+// save sees what it put there and merges it, instead of replacing it unseen.
+TEST_F(Unprivileged, AWriterBetweenTheLastLookAndTheRenameIsMerged)
+{
+    writeBytes(data / "Data.bvk", "a\r\n");
+    handToProbeUser(data / "Data.bvk");
+    const Outcome outcome =
+        run({"env", std::string("LD_PRELOAD=") + WRITER_IN_THE_WINDOW,
+             "ASAN_OPTIONS=verify_asan_link_order=0", "WRITER_TEXT=a\r\ntheirs\r\n",
+             probePath.string(), "load", "add=ours", "save"},
+            data);
+    EXPECT_EQ(outcome.output, "ok\nok\n");
+    EXPECT_EQ(readBytes(data / "Data.bvk"), "a\r\nours\r\ntheirs\r\n");
+    EXPECT_EQ(namesIn(data), Names{"Data.bvk"});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -44,6 +44,11 @@ struct stat statusOf(const fs::path& path)
     return status;
 }
 
+bool sameTimes(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
 std::string entryLines(int from, int to)
 {
     std::string text;
@@ -545,8 +550,43 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"edited_on_both_sides_keeps_both", {"a 1"}, {"a 2"}, {"a 3"}, {"a 3", "a 2"}},
         MergeCase{"duplicates_count", {"x", "x"}, {"x", "x", "x"}, {"x"}, {"x", "x"}},
         MergeCase{"one_of_two_duplicates_deleted", {"x", "x"}, {"x"}, {"x", "x", "y"}, {"x", "y"}},
-        MergeCase{"their_file_emptied", {"a", "b"}, {"a", "b", "c"}, {}, {"c"}}),
+        MergeCase{"their_file_emptied", {"a", "b"}, {"a", "b", "c"}, {}, {"c"}},
+        // A change both sides made counts once.
+        MergeCase{"same_line_added_on_both", {"a"}, {"a", "new"}, {"new", "a"}, {"new", "a"}},
+        MergeCase{"same_edit_on_both", {"a 1", "b"}, {"a 2", "b"}, {"b", "a 2"}, {"b", "a 2"}},
+        MergeCase{"same_duplicate_added_on_both", {"x"}, {"x", "x"}, {"x", "x"}, {"x", "x"}},
+        MergeCase{"one_added_two_the_other_one", {}, {"x", "x"}, {"x"}, {"x", "x"}},
+        MergeCase{"both_deleted_one_of_three", {"x", "x", "x"}, {"x", "x"}, {"x", "x"}, {"x", "x"}},
+        MergeCase{"one_deleted_one_the_other_two", {"x", "x", "x"}, {"x", "x"}, {"x"}, {"x"}},
+        MergeCase{"added_here_deleted_there", {"x"}, {"x", "x"}, {}, {"x"}},
+        MergeCase{"edit_here_delete_there", {"a 1", "b"}, {"a 2", "b"}, {"b"}, {"b", "a 2"}},
+        MergeCase{"worked_example",
+                  {"Drill Anna", "Tent Bob"},
+                  {"Drill Anna", "Tent Carl", "Kite Dan"},
+                  {"Drill Anna", "Tent Bob", "Vase Eve"},
+                  {"Drill Anna", "Vase Eve", "Tent Carl", "Kite Dan"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Two computers that each merge the other's version end with the same lines.
+TEST_P(MergeLines, GivesTheSameLinesEitherWayRound)
+{
+    const MergeCase& c = GetParam();
+    std::vector<std::string_view> oneWay =
+        mergeLines(viewsOf(c.loaded), viewsOf(c.ours), viewsOf(c.theirs));
+    std::vector<std::string_view> otherWay =
+        mergeLines(viewsOf(c.loaded), viewsOf(c.theirs), viewsOf(c.ours));
+    std::sort(oneWay.begin(), oneWay.end());
+    std::sort(otherWay.begin(), otherWay.end());
+    EXPECT_EQ(oneWay, otherWay);
+}
+
+TEST(UnionLines, KeepsEveryLineOfBothOnceWhereBothHaveIt)
+{
+    const Lines ours{"a", "x", "x", "mine"};
+    const Lines theirs{"x", "a", "theirs"};
+    const std::vector<std::string_view> merged = unionLines(viewsOf(ours), viewsOf(theirs));
+    EXPECT_EQ(Lines(merged.begin(), merged.end()), (Lines{"x", "a", "theirs", "x", "mine"}));
+}
 
 TEST_F(DataFileTest, TwoProgramsInOneFolderKeepEachOthersEntries)
 {
@@ -607,6 +647,56 @@ TEST_F(DataFileTest, AfterACheckpointTheNextMergeStartsFromWhatWasSaved)
     file.save(list);
     EXPECT_EQ(readBytes("Data.bvk"), "a\r\nsecond\r\ntheirs\r\n");
     EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// A file that holds the list already
+
+// Not written again: a sync tool would take a new time stamp for a new version. The same after a
+// checkpoint, after another writer's copy of the same text, and through a link; a file in
+// another form (LF line ends, out of order) or one that is missing is still written.
+TEST_F(DataFileTest, AFileThatHoldsTheListIsLeftAlone)
+{
+    writeBytes("Data.bvk", "a\r\nb\r\n");
+    const struct stat before = statusOf("Data.bvk");
+    file.load(list);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    file.save(list, DataFile::Then::GoOn);
+    struct stat after = statusOf("Data.bvk");
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_TRUE(sameTimes(after.st_mtim, before.st_mtim));
+    EXPECT_TRUE(sameTimes(after.st_ctim, before.st_ctim));
+
+    list.addLine("c");
+    list.deleteLine(2);
+    file.save(list, DataFile::Then::GoOn); // the same lines again
+    EXPECT_EQ(statusOf("Data.bvk").st_ino, before.st_ino);
+
+    writeBytes("Data.bvk.new", "a\r\nb\r\n"); // another writer's copy of the same text
+    fs::rename("Data.bvk.new", "Data.bvk");
+    const struct stat copied = statusOf("Data.bvk");
+    file.save(list);
+    EXPECT_EQ(statusOf("Data.bvk").st_ino, copied.st_ino);
+    EXPECT_EQ(namesIn("."), Names{"Data.bvk"});
+}
+
+TEST_F(DataFileTest, AFileInAnotherFormOrMissingIsWritten)
+{
+    writeBytes("Data.bvk", "b\na\n");
+    file.load(list);
+    file.save(list, DataFile::Then::GoOn);
+    EXPECT_EQ(readBytes("Data.bvk"), "a\r\nb\r\n");
+
+    fs::remove("Data.bvk");
+    file.save(list);
+    EXPECT_EQ(readBytes("Data.bvk"), "a\r\nb\r\n");
+
+    EntryList empty{Collation("en_US")};
+    DataFile fresh;
+    fs::remove("Data.bvk");
+    fresh.load(empty);
+    fresh.save(empty);
+    EXPECT_EQ(readBytes("Data.bvk"), "");
 }
 
 // A change of mode, or a copy of the same text, changes nothing to merge: the list stays as it is,

@@ -61,7 +61,8 @@ class FaultProgram(Program):
 
     def rescue_copies(self):
         folder = os.path.join(self.state_folder, "lendlist")
-        return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        return sorted(name for name in os.listdir(folder) if ".rescue-" in name) \
+            if os.path.isdir(folder) else []
 
     def stop(self):
         try:

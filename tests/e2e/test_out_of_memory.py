@@ -32,8 +32,8 @@ class ShortOfMemoryAtClose(EndToEndTest):
 
     def rescue_copies(self, program):
         folder = os.path.join(program.runtime_folder, "state", "lendlist")
-        return [os.path.join(folder, name) for name in sorted(os.listdir(folder))] \
-            if os.path.isdir(folder) else []
+        return [os.path.join(folder, name) for name in sorted(os.listdir(folder))
+                if ".rescue-" in name] if os.path.isdir(folder) else []
 
     def test_the_close_saves_without_fresh_memory(self):
         program, window = self.start_short_of_memory()

@@ -95,8 +95,8 @@ class Launching:
 
     def rescue_copies(self):
         folder = os.path.join(self.state_home, "lendlist")
-        return [os.path.join(folder, name) for name in sorted(os.listdir(folder))] \
-            if os.path.isdir(folder) else []
+        return [os.path.join(folder, name) for name in sorted(os.listdir(folder))
+                if ".rescue-" in name] if os.path.isdir(folder) else []
 
 
 

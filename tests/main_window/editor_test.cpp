@@ -62,6 +62,7 @@ private slots:
     void editOnAnEmptyListKeepsWhatWasDoneBeforeTheError();
     void coveredListTakesNoKeysAndNoFocus();
     void confirmReplacesTheFocusEntryOfThatMoment();
+    void checkpointMergeKeepsTheFocusOnTheEntryBeingEdited();
     void unchangedConfirmKeepsOtherSelectionsAndEndsUnselected();
     void backLeavesListFieldsAndModeAsTheyWere();
     void delRemovesEverySelectedEntry();
@@ -320,6 +321,29 @@ void EditorTest::confirmReplacesTheFocusEntryOfThatMoment()
     // Drill went, not the Anvil that was loaded.
     const std::vector<std::string> expected{line("Anvil", "Bo"), line("Anvil", "Bo"),
                                             line("Saw", "Cy")};
+    QCOMPARE(mWindow->entries().allLines(), expected);
+}
+
+// A session checkpoint saves while the editor is open and merges another writer's entry into
+// the list: the focus stays on the entry being edited, so OK replaces that one.
+void EditorTest::checkpointMergeKeepsTheFocusOnTheEntryBeingEdited()
+{
+    addLines({line("apple", "Ann"), line("banana", "Bo"), line("cherry", "Cy")});
+    QVERIFY(!mWindow->saveAtSessionEnd(true)); // no error
+    mWindow->entries().moveFocus(2);
+    click(ui(*mWindow).editButton);
+    QCOMPARE(ui(*mWindow).objectEdit->text(), QStringLiteral("cherry"));
+
+    lendlist::testing::writeBytes("Data.bvk", line("apple", "Ann") + "\r\n" + line("banana", "Bo") +
+                                                  "\r\n" + line("cherry", "Cy") + "\r\n" +
+                                                  line("date", "Di") + "\r\n");
+    QVERIFY(!mWindow->saveAtSessionEnd(true)); // no error
+    QCOMPARE(mWindow->entries().count(), 4);
+    QCOMPARE(mWindow->entries().focusIndex(), 2);
+    ui(*mWindow).objectEdit->setText(QStringLiteral("cherries"));
+    click(ui(*mWindow).okButton);
+    const std::vector<std::string> expected{line("apple", "Ann"), line("banana", "Bo"),
+                                            line("cherries", "Cy"), line("date", "Di")};
     QCOMPARE(mWindow->entries().allLines(), expected);
 }
 

@@ -26,13 +26,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -102,6 +106,9 @@ private slots:
     void reportedErrorIsShownOnceInTheErrorBox();
     void unreadableDataFileIsReportedAtCreationAndTheListStaysEmpty();
     void failedSaveKeepsTheWindowOpenUntilACloseSucceeds();
+    void anotherComputersVersionIsToldOnceAndLeavesTheFolderAtTheClose();
+    void closeWaitsForAVersionStillBeingWrittenWithTheWindowInUse();
+    void emptiedFileIsTakenAsDamageAndTold();
     void builtInFontIsTheOnlyFontAndDrawsTheWholeCodePage();
     void builtInFontNeverReadsAFileOfTheWorkingFolder();
     // First of those that catch signals: the handlers stay installed once they are.
@@ -380,7 +387,10 @@ void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn()
         QCOMPARE(program.window.entries().lineAt(1), std::string("zither"));
     } else {
         QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
-        QVERIFY(!std::filesystem::exists(rescues));
+        // The folder keeps what the save wrote, for a later merge; no rescue copy.
+        if (std::filesystem::exists(rescues))
+            for (const auto& entry : std::filesystem::directory_iterator(rescues))
+                QVERIFY(!entry.path().filename().string().starts_with("Data.bvk.rescue-"));
     }
 }
 
@@ -471,6 +481,96 @@ void SpineTest::boxAndFieldMenuAreSetInTheProportionalFont()
     auto* menu = static_cast<QMenu*>(QApplication::activePopupWidget());
     QCOMPARE(QFontInfo(menu->font()).family(), QStringLiteral("Lendlist Sans"));
     menu->close();
+}
+
+// A conflict copy that a sync tool left beside the file: merged at the start, told once in a box
+// of its own (not the error box) with what it brought, and moved to the state folder by the
+// close, which tells nothing more.
+void SpineTest::anotherComputersVersionIsToldOnceAndLeavesTheFolderAtTheClose()
+{
+    WorkingFolder folder;
+    const StateHome state(folder);
+    const std::string lamp = lendlist::buildEntryLine("lamp", "Ann") + "\r\n";
+    const std::string kite = lendlist::buildEntryLine("kite", "Bo") + "\r\n";
+    const char copy[] = "Data.sync-conflict-20261218-013000-ABCDEFG.bvk";
+    writeBytes("Data.bvk", lamp);
+    writeBytes(copy, lamp + kite);
+    BoxConfirmer confirmer;
+    MainWindow window;
+    QCOMPARE(window.entries().count(), 2);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(confirmer.boxes.size(), 1);
+    const ShownBox& box = confirmer.boxes.front();
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.title, Application::title());
+    QVERIFY2(
+        box.text.contains(QString::fromLatin1(copy) + QStringLiteral(": 1 entry added, 0 removed")),
+        qPrintable(box.text));
+    QVERIFY2(box.text.contains(QStringLiteral("every entry of both was kept")),
+             qPrintable(box.text));
+
+    QTimer::singleShot(0, &window, &QWidget::close);
+    QCOMPARE(runEventLoop(), 0);
+    QCOMPARE(confirmer.boxes.size(), 1);
+    QCOMPARE(readBytes("Data.bvk"), kite + lamp);
+    QVERIFY(!std::filesystem::exists(copy));
+    QCOMPARE(readBytes(folder.path() / "state/lendlist" / copy), lamp + kite);
+}
+
+// Another program writes the file in place while the user closes: the close waits for it in
+// steps, the event loop running between them, and then merges the whole of it. No error box.
+void SpineTest::closeWaitsForAVersionStillBeingWrittenWithTheWindowInUse()
+{
+    WorkingFolder folder;
+    const StateHome state(folder);
+    writeBytes("Data.bvk", "a\r\n");
+    BoxConfirmer confirmer;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    std::atomic<bool> done{false};
+    std::thread writer([&done] {
+        std::ofstream out("Data.bvk", std::ios::binary | std::ios::app);
+        for (int n = 0; n < 120; ++n) {
+            out << "line " << n << "\r\n" << std::flush;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(50);
+    QTimer::singleShot(0, &window, &QWidget::close);
+    const int code = runEventLoop();
+    writer.join();
+    QCOMPARE(code, 0);
+    QVERIFY(done);
+    QVERIFY2(ticks > 5, "the event loop ran while the close waited");
+    QCOMPARE(confirmer.boxes.size(), 0);
+    QCOMPARE(window.entries().count(), 121);
+}
+
+// An emptied file: the close keeps every entry, and tells where the list as shown is kept.
+void SpineTest::emptiedFileIsTakenAsDamageAndTold()
+{
+    WorkingFolder folder;
+    const StateHome state(folder);
+    writeBytes("Data.bvk", "a\r\nb\r\n");
+    BoxConfirmer confirmer;
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    writeBytes("Data.bvk", "");
+    QTimer::singleShot(0, &window, &QWidget::close);
+    QCOMPARE(runEventLoop(), 0);
+    QCOMPARE(readBytes("Data.bvk"), std::string("a\r\nb\r\n"));
+    QCOMPARE(confirmer.boxes.size(), 1);
+    QCOMPARE(confirmer.boxes.front().icon, QMessageBox::Information);
+    QVERIFY2(confirmer.boxes.front().text.contains(QStringLiteral("Data.bvk was found empty")),
+             qPrintable(confirmer.boxes.front().text));
 }
 
 int main(int argc, char** argv)

@@ -396,6 +396,34 @@ TEST(EntryListOrder, ALongListSortsInTheCollationOrder)
     }
 }
 
+// Lines that come nearly in order (the list's own order with a few lines after it, as a merge
+// hands them over; or in order already) end in the same order as lines in any order.
+TEST(EntryListOrder, LinesNearlyInOrderSortAsAnyOthers)
+{
+    std::mt19937 random(11);
+    Lines lines;
+    for (int i = 0; i < 60'000; ++i) {
+        std::string line;
+        for (int n = random() % 6; n >= 0; --n)
+            line += "aAbB \xe4z1"[random() % 9];
+        lines.push_back(line);
+    }
+    EntryList shuffled{Collation("en_US")};
+    shuffled.replaceAllLines(lines);
+    const Lines expected = shuffled.allLines();
+
+    Lines nearly(expected.begin(), expected.end() - 500);
+    nearly.insert(nearly.end(), expected.end() - 500, expected.end());
+    std::shuffle(nearly.end() - 700, nearly.end(), random);
+    EntryList fromNearly{Collation("en_US")};
+    fromNearly.replaceAllLines(nearly);
+    EXPECT_EQ(fromNearly.allLines(), expected);
+
+    EntryList fromSorted{Collation("en_US")};
+    fromSorted.replaceAllLines(expected);
+    EXPECT_EQ(fromSorted.allLines(), expected);
+}
+
 TEST_F(EntryListTest, FindByPrefixIgnoresCaseAcrossTheCodePage)
 {
     add({"Bohrer", "bowl", "B\xc4R", "\xe4rmel", "\xc4rger", "Zange",
