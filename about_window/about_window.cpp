@@ -4,7 +4,9 @@
 #include "skin/brand.h"
 #include "skin/layout.h"
 #include "widgets/accessible_widgets.h"
+#include "widgets/close_key.h"
 #include "widgets/skin_picture.h"
+#include "widgets/taskbar_entry.h"
 
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -52,6 +54,7 @@ AboutWindow::AboutWindow(QWidget* owner)
     ui->secondAddressButton->setProperty("address",
                                          QString::fromUtf8(lendlist::brand::kSecondAddress));
     connect(ui->okButton, &HoverButton::clicked, this, &QDialog::reject);
+    closeOnAltF4(this); // closes it as OK does
     connect(ui->firstAddressButton, &HoverButton::clicked, this,
             [] { openAddress(lendlist::brand::kFirstAddress); });
     connect(ui->secondAddressButton, &HoverButton::clicked, this,
@@ -124,8 +127,10 @@ void AboutWindow::placeBesideOwner()
 // and Qt (and so assistive technology) would keep that place for the window and its controls.
 void AboutWindow::setVisible(bool visible)
 {
-    if (visible && !isVisible())
+    if (visible && !isVisible()) {
         placeBesideOwner();
+        keepOffTaskbar(this); // makes the window system's window, where it was just placed
+    }
     QDialog::setVisible(visible);
 }
 

@@ -1,9 +1,11 @@
 #include "application.h"
+#include "own_words.h"
 
 #include "descriptor_reserve.h"
 
 #include "widgets/error_boundary.h"
 #include "widgets/skin_picture.h"
+#include "widgets/taskbar_entry.h"
 
 #include "store/store_error.h"
 
@@ -46,13 +48,9 @@ Application::Application(int& argc, char** argv)
     setWindowIcon(icon);
     // Qt's own words (a field's context menu, a message box's buttons) in the user's language,
     // from Qt's installed translations (Debian's qt6-translations-l10n); without them, or for
-    // a language they lack, they stay English. The program's own texts are its own.
-    auto* qtTranslation = new QTranslator(this);
-    if (qtTranslation->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(qtTranslation);
-    else
-        delete qtTranslation;
+    // a language they lack, they stay English. The program's own words have translations of
+    // their own (own_words.h).
+    installQtTranslation(*this);
 }
 
 QString Application::titleFromProgramFile(const QString& programPath)
@@ -105,6 +103,7 @@ protected:
             over = screen->geometry();
         if (over.isValid())
             move(over.center() - rect().center());
+        keepOffTaskbar(this);
     }
 
     // Some window managers (openbox) give every dialog a minimise and a maximise button, whatever

@@ -5,6 +5,7 @@
 #include "main_window.h"
 #include "session_end.h"
 #include "standard_streams.h"
+#include "whole_scale.h"
 #include "window_system_start.h"
 
 #include "widgets/assistive_technology_switch.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     // the nearest gives a 150% screen the 2x pictures, larger rather than smaller than asked.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    roundScaleFactorsInEnvironment();    // the factors a user or a desktop sets, the same way
     WindowSystemStart windowSystemStart; // one line and exit code 1 where there is no display
     Application application(argc, argv);
     windowSystemStart.connected();

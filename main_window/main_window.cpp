@@ -8,6 +8,7 @@
 #include "history_actions.h"
 #include "notice_box.h"
 
+#include "widgets/close_key.h"
 #include "widgets/entry_text.h"
 #include "widgets/error_boundary.h"
 #include "widgets/skin_colours.h"
@@ -95,6 +96,7 @@ MainWindow::~MainWindow() = default;
 void MainWindow::connectCommands()
 {
     connect(ui->exitButton, &HoverButton::clicked, this, &QWidget::close);
+    closeOnAltF4(this);
     connect(ui->infoButton, &HoverButton::clicked, this, &MainWindow::showAboutWindow);
     connect(ui->newButton, &HoverButton::clicked, this, &MainWindow::addEntry);
     connect(ui->deleteButton, &HoverButton::clicked, this, &MainWindow::deleteSelected);
@@ -137,10 +139,15 @@ void MainWindow::cutOutLime()
             cutOutLimeByTransparency();
         // The window system takes the mask in device pixels, converted when it is given: on a
         // screen of another ratio it must be given again. An equal mask would be ignored.
-        const QRegion kept = mask();
-        clearMask();
-        setMask(kept);
+        giveMaskAgain();
     });
+}
+
+void MainWindow::giveMaskAgain()
+{
+    const QRegion kept = mask();
+    clearMask();
+    setMask(kept);
 }
 
 // Wayland shapes no window by its mask (it only limits where presses land), so there the lime
@@ -246,6 +253,12 @@ void MainWindow::showEvent(QShowEvent* event)
                 this, [this] { showNotice(this, std::exchange(mPendingNotice, QString())); },
                 Qt::QueuedConnection);
     }
+    // Qt's Wayland window gives the compositor the mask once more as it makes its surface,
+    // which follows this event, and then in window pixels where device pixels are due: with
+    // QT_SCALE_FACTOR=2 only the top-left quarter of the window would take the pointer. Given
+    // again once the surface is there, the mask is converted as it should be.
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        QMetaObject::invokeMethod(this, &MainWindow::giveMaskAgain, Qt::QueuedConnection);
     QWidget::showEvent(event);
 }
 
@@ -369,8 +382,10 @@ void MainWindow::addEntry()
 {
     mEditorMode = AddMode;
     showEditorPanel();
-    ui->objectEdit->clear();
-    ui->nameEdit->clear();
+    // Emptied as a new text, not by an edit, so that an undo in a field cannot bring back the
+    // entry before.
+    ui->objectEdit->setText(QString());
+    ui->nameEdit->setText(QString());
     ui->objectEdit->setFocus(Qt::OtherFocusReason); // selects the whole text
 }
 

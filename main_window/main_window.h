@@ -70,6 +70,7 @@ private:
     void cutOutLime();
     void cutOutLimeByTransparency();
     void saveAndClose(QCloseEvent* event);
+    void giveMaskAgain();
     void connectCommands();
     void showEditorPanel();
     void hideEditorPanel();

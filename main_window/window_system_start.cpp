@@ -1,5 +1,7 @@
 #include "window_system_start.h"
 
+#include "own_words.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -30,8 +32,9 @@ void hold(QtMsgType type, const QMessageLogContext& context, const QString& text
         // The first thing Qt said names the cause ("could not connect to display :1"); the
         // fatal message itself is advice about plugins. Qt would abort right after this.
         const QString cause = held.empty() ? text.section(u'\n', 0, 0) : held.front().text;
-        std::fprintf(stderr, "lendlist: cannot open a window: %s\n",
-                     cause.simplified().toLocal8Bit().constData());
+        const QString line =
+            ownWords("WindowSystem", "lendlist: cannot open a window: %1").arg(cause.simplified());
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         std::_Exit(1);
     }
     held.push_back({type, context.file, context.function, context.category, context.line, text});

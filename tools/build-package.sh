@@ -20,11 +20,17 @@ fi
 flags() {
     (cd "$top" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1")
 }
+mkdir -p "$build"
+build="$(cd "$build" && pwd)"
+# The build folder's path is mapped away too (it is in the generated sources' paths and the
+# debugging data the build id is taken from), so that any folder gives the same bytes.
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
-    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+    -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS) -ffile-prefix-map=$build=build" \
     -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 rm -f lendlist_*.deb
-cpack -G DEB >/dev/null
+# CPack makes the folders it stages the package in under the builder's umask, and the package
+# keeps their modes: under 022 they are 0755, whatever the caller's.
+(umask 022 && cpack -G DEB >/dev/null)
 echo "$build/$(echo lendlist_*.deb)"

@@ -26,15 +26,17 @@ fi
 first=$(mktemp -d)
 trap 'rm -rf "$first"' EXIT
 if [ $# -eq 0 ]; then
+    # Once in another folder under a umask that gives others nothing, once in the usual one
+    # under the usual umask: the same bytes.
+    (umask 077 && "$top/tools/build-package.sh" "$first/build" >/dev/null)
+    cp "$first"/build/lendlist_*.deb "$first/"
+    rm -rf "$first/build"
     build="$top/build-package"
     rm -rf "$build"
-    "$top/tools/build-package.sh" "$build" >/dev/null
-    cp "$build"/lendlist_*.deb "$first/"
-    rm -rf "$build"
-    "$top/tools/build-package.sh" "$build" >/dev/null
+    (umask 022 && "$top/tools/build-package.sh" "$build" >/dev/null)
 else
     build="$(cd "$1" && pwd)"
-    (cd "$build" && rm -f lendlist_*.deb && cpack -G DEB >/dev/null)
+    (cd "$build" && rm -f lendlist_*.deb && umask 022 && cpack -G DEB >/dev/null)
     cp "$build"/lendlist_*.deb "$first/"
     sleep 1 # a time stamp in the package would differ now
 fi
@@ -50,7 +52,7 @@ absent || fail "lendlist is installed already; remove it first"
 cd "$build"
 if [ $# -ne 0 ]; then
     rm -f lendlist_*.deb
-    cpack -G DEB >/dev/null
+    (umask 022 && cpack -G DEB >/dev/null)
 fi
 packages=(lendlist_*_*.deb)
 [ ${#packages[@]} -eq 1 ] && [ -f "${packages[0]}" ] || fail "cpack made no single package"
@@ -61,6 +63,11 @@ rm -rf "$first"
 trap - EXIT
 echo "two builds gave the same bytes"
 dpkg-deb --contents "$package"
+# Every folder open to every user, every file readable by them.
+! dpkg-deb --contents "$package" | awk '$1 ~ /^d/ && $1 != "drwxr-xr-x"' | grep . ||
+    fail "folders of the package are not 0755"
+! dpkg-deb --contents "$package" | awk '$1 ~ /^-/ && $1 !~ /^-r..r..r../' | grep . ||
+    fail "files of the package are not readable by every user"
 
 # Errors fail the check; what lintian still says (warnings, notes) is shown.
 lintian --fail-on error --display-info "$package"
@@ -81,6 +88,12 @@ grep -qx 'License: Expat' "$copyright" || fail "$copyright grants no MIT (Expat)
 entry=/usr/share/applications/org.example.tolvar.lendlist.desktop
 for language in de fr; do
     grep -q "^Comment\[$language\]=" "$entry" || fail "$entry has no comment in $language"
+done
+
+# Qt's Wayland platform suggested, for the program on a Wayland compositor.
+dpkg-deb --field "$package" Suggests | grep -qw qt6-wayland || fail "qt6-wayland is not suggested"
+for document in README.md.gz NEWS.gz; do
+    [ -f "/usr/share/doc/lendlist/$document" ] || fail "the package carries no $document"
 done
 
 # The installed program, through the end-to-end harness: a fresh folder, a private Xvfb, a close

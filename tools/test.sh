@@ -16,7 +16,13 @@ if [ "${1:-}" = "--sanitize" ]; then
     options=(-DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DLENDLIST_SANITIZE=ON
              -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DLENDLIST_BENCH=OFF -DLENDLIST_BUILD_SKIN_GENERATOR=OFF)
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
-    export LSAN_OPTIONS="suppressions=$top/tools/lsan.supp:print_suppressions=0"
+    # Some tests run programs as another user (65534), who may not reach this clone (under a
+    # home folder of mode 0700, say): they read a copy that every user can.
+    suppressions=$(mktemp /tmp/lendlist-lsan-XXXXXX.supp)
+    trap 'rm -f "$suppressions"' EXIT
+    cp "$top/tools/lsan.supp" "$suppressions"
+    chmod 0644 "$suppressions"
+    export LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 fi
 cmake -S "$top" -B "$build" -G Ninja "${options[@]}" >/dev/null

@@ -88,7 +88,7 @@ SkinSet drawSkin(double scale)
         litFace(aboutPicture, about, aboutScene(scale, AboutButton::SecondAddress),
                 devicePixels(kSecondAddressButton.topLeft(), kSecondAddressButton.size(), scale));
 
-    for (const int size : {16, 32, 48, 64, 128, 256})
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
         set.pngs[QStringLiteral("icon/emblem-%1.png").arg(size)] =
             iconPicture(int(std::lround(size * scale)));
     return set;

@@ -179,6 +179,10 @@ class XServer:
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             wait_for(lambda: self.connection.property(
                 self.connection.root, "_NET_SUPPORTING_WM_CHECK"), f"{name} to manage the screen")
+            # A window manager names itself before it has set up all it needs to manage windows:
+            # one mapped in between (the program's, on a busy machine) may stay unmapped for good.
+            # It is ready once a window of our own gets its frame.
+            wait_for(self.connection.window_manager_frames, f"{name} to frame a new window")
 
     def _window_manager_command(self, name):
         return {"openbox": ["openbox", "--sm-disable"], "icewm": ["icewm"],

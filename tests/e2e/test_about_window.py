@@ -90,6 +90,20 @@ class AboutWindow(EndToEndTest):
         if shown is not None:
             self.assertEqual(bytes(shown).decode(), "About Lendlist")
 
+    def test_it_has_no_taskbar_entry_of_its_own_also_when_shown_again(self):
+        # Transient for the main window, and asking taskbars and pagers to skip it (icewm
+        # lists transient windows too unless they ask so).
+        window = self.main_window()
+        for showing in (1, 2):
+            about = self.open_about(window)
+            self.assertEqual(self.x.connection.property(about.id, "WM_TRANSIENT_FOR")[0],
+                             window.id)
+            self.assertLessEqual({"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"},
+                                 self.x.connection.state(about.id), f"showing {showing}")
+            self.x.key("alt+F4")
+            wait_for(lambda: not about.is_viewable(), "the about window to go")
+            self.x.move(window.at(*TITLE))  # a fresh motion to the info button next time
+
     def test_buttons_rest_when_it_is_shown_again(self):
         window = self.main_window()
         about = self.open_about(window)
@@ -131,10 +145,17 @@ class AboutWindow(EndToEndTest):
     def test_close_request_closes_it_like_ok(self):
         window = self.main_window()
         about = self.open_about(window)
-        if self.x.window_manager:
-            self.x.key("alt+F4")
-        else:
-            about.request_close()
+        about.request_close()
+        self.assert_closed_like_ok(window, about)
+
+    def test_alt_f4_closes_it_like_ok(self):
+        # The window manager's close command, or without one the window's own key.
+        window = self.main_window()
+        about = self.open_about(window)
+        self.x.key("alt+F4")
+        self.assert_closed_like_ok(window, about)
+
+    def assert_closed_like_ok(self, window, about):
         wait_for(lambda: not about.is_viewable(), "the about window to go")
         self.assertTrue(self.program.running())
         self.assertTrue(window.is_viewable())

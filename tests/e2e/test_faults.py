@@ -35,6 +35,20 @@ def root():
     return os.geteuid() == 0
 
 
+def why_no_private_mounts():
+    """Why no mount namespace of its own can be made here with a bind mount in it (a container
+    that forbids them, say), or None where one can."""
+    folder = tempfile.mkdtemp(prefix="lendlist-e2e-namespace-")
+    try:
+        tried = subprocess.run(["unshare", "-m", "--propagation", "private", "mount", "--bind",
+                                folder, folder], capture_output=True, text=True)
+    except OSError as error:
+        return str(error)
+    finally:
+        os.rmdir(folder)
+    return None if tried.returncode == 0 else (tried.stderr.strip() or "unshare failed")
+
+
 class FaultProgram(Program):
     """The program as a chosen user, optionally in a mount namespace of its own in which its
     working folder is a bind mount that can be made read-only."""
@@ -176,6 +190,10 @@ class Faults:
 
     def test_working_folder_not_writable(self):
         if self.user is None and root():
+            refused = why_no_private_mounts()
+            if refused:
+                self.skipTest("NOT RUN: a read-only working folder needs a mount namespace of "
+                              f"the program's own, which this system refuses: {refused}")
             self.save_fails_until_mended(
                 "working folder mounted read-only",
                 lambda p: p.remount_folder("ro"), lambda p: p.remount_folder("rw"), namespace=True)
@@ -310,6 +328,8 @@ class ErrorBoxLook(EndToEndTest):
             "_NET_WM_ACTION_RESIZE")}
         offered = {names.get(atom) for atom in allowed}
         self.assertEqual(offered & set(names.values()), set())
+        # No taskbar entry of its own (icewm lists transient windows unless they ask not to).
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", self.x.connection.state(box.id))
         left, top, width, height = box.geometry()
         self.assertLessEqual(abs(left + width / 2 - main_centre[0]), 1)
         self.assertLessEqual(abs(top + height / 2 - main_centre[1]), 1)

@@ -103,6 +103,27 @@ class HiDpi(SkinTest):
             self.assertGreaterEqual(max(arrow) - sorted(arrow)[len(arrow) // 2], 120,
                                     f"an arrow lost on its button at {arrow_top}")
 
+class ScalesBetween(EndToEndTest):
+    """Scales between whole ones, as a user or a desktop sets them, are rounded to the nearest
+    whole one (halves up), like the screen's own: the window is drawn at 1x or 2x only."""
+
+    screen_size = (1600, 1000)
+
+    def test_every_scale_is_rounded_to_a_whole_one(self):
+        for setting, size in ((("QT_SCREEN_SCALE_FACTORS", "1.5"), SIZE),
+                              (("QT_SCREEN_SCALE_FACTORS", "screen=1.5"), SIZE),
+                              (("QT_SCALE_FACTOR", "1.5"), SIZE),
+                              (("QT_SCREEN_SCALE_FACTORS", "1.25"), MAIN_WINDOW_SIZE),
+                              (("QT_SCALE_FACTOR", "1.4"), MAIN_WINDOW_SIZE)):
+            with self.subTest(setting="=".join(setting)):
+                program = self.start(environment=dict([setting]))
+                window = program.wait_for_window(lambda window: window.size()[0] > 100,
+                                                 "the main window")
+                wait_for(lambda: window.size() == size, f"the window at {size}")
+                window.request_close()
+                self.assertEqual(program.wait_exit(), 0)
+
+
 class MixedScreens(SkinTest):
     """Two monitors side by side on one X screen, the left at a ratio of 1 and the right at 2:
     the window drawn for the screen it is on, switching when dragged from one to the other."""

@@ -3,10 +3,11 @@
 import os
 import shutil
 import signal
+import subprocess
 import tempfile
 import unittest
 
-from harness import PROGRAM, EndToEndTest, wait_for
+from harness import PROGRAM, EndToEndTest, Program, wait_for
 from layout import EXIT_BUTTON, centre
 
 
@@ -81,8 +82,9 @@ class StartAndClose(EndToEndTest):
                 self.assertEqual(program.data_file(), APPLE + b"\r\n" + PEAR + b"\r\n")
 
 
-class CloseUnderAWindowManager(EndToEndTest):
-    window_manager = True
+class CloseByAltF4:
+    """Alt+F4 closes by the close path: under a window manager through its close command, and
+    without one the window takes the key itself."""
 
     def test_alt_f4_closes_by_the_close_path(self):
         program = self.start(data=PEAR + b"\n" + APPLE)
@@ -91,6 +93,42 @@ class CloseUnderAWindowManager(EndToEndTest):
         self.x.key("alt+F4")
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.data_file(), APPLE + b"\r\n" + PEAR + b"\r\n")
+
+
+class CloseByAltF4UnderAWindowManager(CloseByAltF4, EndToEndTest):
+    window_manager = True
+
+
+class CloseByAltF4WithoutAWindowManager(CloseByAltF4, EndToEndTest):
+    pass
+
+
+class ReadmeMergeRecipe(EndToEndTest):
+    """The README's recipe for merging a file kept beside Data.bvk, run as written: every line
+    of both comes back, also those after a NUL byte (the reason such a file is kept)."""
+
+    def test_the_recipe_keeps_every_line(self):
+        readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                              "README.md")
+        with open(readme) as text:
+            commands = [line.strip() for line in text if line.startswith("    cat ~/Data.bvk ")]
+        self.assertEqual(len(commands), 1, "the README's merge recipe")
+        home = tempfile.mkdtemp(prefix="lendlist-e2e-home-")
+        self.addCleanup(shutil.rmtree, home, ignore_errors=True)
+        with open(os.path.join(home, "Data.bvk"), "wb") as data:
+            data.write(APPLE + b"\r\n")
+        with open(os.path.join(home, "Data.bvk.changed"), "wb") as changed:
+            changed.write(PEAR + b"\r\n\0" + PLUM + b"\r\n")
+
+        program = Program(self.x)
+        self.addCleanup(program.stop)
+        subprocess.run(["sh", "-ec", commands[0]], cwd=program.folder,
+                       env=dict(os.environ, HOME=home), check=True)
+        program.start()
+        program.main_window().request_close()
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.data_file(),
+                         APPLE + b"\r\n" + PEAR + b"\r\n" + PLUM + b"\r\n")
 
 
 class ApplicationTitle(EndToEndTest):

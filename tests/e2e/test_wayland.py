@@ -22,7 +22,7 @@ import tempfile
 import unittest
 
 from harness import DATA_FILE, PROGRAM, TIMEOUT, XServer, wait_for
-from layout import EMBLEM, MAIN_WINDOW_SIZE
+from layout import EMBLEM, EXIT_BUTTON, MAIN_WINDOW_SIZE, centre, scaled
 
 SOCKET = "lendlist-test"
 OUTPUT_SIZE = (1000, 700)  # weston's screen; nested, its window's top-left is the X screen's
@@ -80,7 +80,7 @@ class Weston(Compositor):
 
     socket = SOCKET
 
-    def __init__(self, x=None):
+    def __init__(self, x=None, size=OUTPUT_SIZE):
         if not shutil.which("weston"):
             raise AssertionError(
                 "weston is not installed (tools/debian-packages-test.txt lists it)")
@@ -95,7 +95,7 @@ class Weston(Compositor):
             out.write(CONFIG)
         self.process = subprocess.Popen(
             ["weston", *backend, f"--config={config}", f"--socket={SOCKET}", "--idle-time=0",
-             f"--width={OUTPUT_SIZE[0]}", f"--height={OUTPUT_SIZE[1]}"],
+             f"--width={size[0]}", f"--height={size[1]}"],
             env=self.environment(**({"DISPLAY": x.display} if x else {})),
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
         wait_for(self._ready, "weston to listen")
@@ -111,7 +111,7 @@ class Sway(Compositor):
 
     NOBODY = 65534
 
-    def __init__(self, _x=None):
+    def __init__(self, _x=None, _size=None):
         if not shutil.which("sway"):
             raise AssertionError("sway is not installed (tools/debian-packages-test.txt lists it)")
         self.runtime_folder = tempfile.mkdtemp(prefix="lendlist-e2e-sway-")
@@ -150,16 +150,19 @@ class WaylandCase(unittest.TestCase):
 
     nested = False
     compositor = Weston
+    output_size = OUTPUT_SIZE  # weston's screen (nested: at the X screen's top-left corner)
+    window_size = MAIN_WINDOW_SIZE  # the main window's, in the compositor's pixels
+    environment = {}  # the program's, besides the Wayland settings
 
     def setUp(self):
         if not PROGRAM:
             raise RuntimeError("LENDLIST_PROGRAM names no program to test")
         self.x = None
         if self.nested:
-            self.x = XServer()
+            self.x = XServer(max(1024, self.output_size[0]), max(768, self.output_size[1]))
             self.x.__enter__()
             self.addCleanup(self.x.stop)
-        self.server = self.compositor(self.x)
+        self.server = self.compositor(self.x, self.output_size)
         self.addCleanup(self.server.stop)
         self.folder = tempfile.mkdtemp(prefix="lendlist-e2e-")
         self.addCleanup(shutil.rmtree, self.folder, True)
@@ -171,7 +174,12 @@ class WaylandCase(unittest.TestCase):
         self.addCleanup(self.protocol.close)
         env = self.server.environment(WAYLAND_DISPLAY=self.server.socket,
                                       QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client",
-                                      LC_ALL="C.UTF-8")
+                                      LC_ALL="C.UTF-8", **self.environment)
+        # Under the sanitizers: the EGL driver that Qt loads here has no frame pointers and is
+        # unloaded before the leak check, so the quick unwinder stops at its first frame. The
+        # slow one reaches Qt's frames beyond it, which tools/lsan.supp names.
+        if env.get("ASAN_OPTIONS"):
+            env["ASAN_OPTIONS"] += ":fast_unwind_on_malloc=0"
         process = subprocess.Popen([PROGRAM], cwd=self.folder, env=env,
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=self.protocol)
@@ -197,7 +205,7 @@ class WaylandCase(unittest.TestCase):
         log = self.log()
         title = re.search(r'xdg_toplevel@\d+\.set_title\("(.*)"\)', log)
         acknowledged = log.find(".ack_configure(")
-        buffer = re.search(r"create_buffer\(new id (wl_buffer@\d+), \d+, %d, %d," % MAIN_WINDOW_SIZE,
+        buffer = re.search(r"create_buffer\(new id (wl_buffer@\d+), \d+, %d, %d," % self.window_size,
                            log[max(acknowledged, 0):])
         if not (title and acknowledged >= 0 and buffer):
             return None
@@ -243,7 +251,9 @@ class ClosedBySway(WaylandCase):
             self.assertEqual(saved.read(), b"hammer\r\nsaw\r\n")
 
 
-class NestedInXvfb(WaylandCase):
+class NestedCase(WaylandCase):
+    """Weston nested in a private Xvfb, whose screen can be read and which takes real input."""
+
     nested = True
 
     def window_box(self):
@@ -251,7 +261,7 @@ class NestedInXvfb(WaylandCase):
         the window's size (the colour key's corners may or may not be drawn). Only the longest
         unbroken run of rows and of columns counts, so that a pointer drawn apart from the
         window does not widen the box."""
-        width, height = OUTPUT_SIZE[0] - CURSOR_MARGIN, OUTPUT_SIZE[1] - CURSOR_MARGIN
+        width, height = self.output_size[0] - CURSOR_MARGIN, self.output_size[1] - CURSOR_MARGIN
         screen = self.x.connection.screenshot(0, 0, width, height)
         rows = longest_run([y for y in range(height)
                             if any(screen.getpixel((x, y)) != DESKTOP for x in range(0, width, 5))])
@@ -260,21 +270,62 @@ class NestedInXvfb(WaylandCase):
         columns = longest_run([x for x in range(width)
                                if any(screen.getpixel((x, y)) != DESKTOP for y in rows[::2])])
         box = (columns[0], rows[0], columns[-1] + 1, rows[-1] + 1)
-        near = (abs(box[2] - box[0] - MAIN_WINDOW_SIZE[0]) < 40
-                and abs(box[3] - box[1] - MAIN_WINDOW_SIZE[1]) < 40)
+        near = (abs(box[2] - box[0] - self.window_size[0]) < 40
+                and abs(box[3] - box[1] - self.window_size[1]) < 40)
         return box if near else None
 
     def park_pointer(self):
         """Moves the pointer into the corner that window_box leaves out, once weston shows its
-        desktop: weston follows the X pointer only by the events its own window gets, so the
-        pointer also passes through the desktop on its way there."""
-        corner = (OUTPUT_SIZE[0] - 1, OUTPUT_SIZE[1] - 1)
-        self.x.move(corner)
-        wait_for(lambda: self.x.pixel(OUTPUT_SIZE[0] // 2, OUTPUT_SIZE[1] // 2) == DESKTOP,
-                 "weston's desktop")
-        self.x.move((OUTPUT_SIZE[0] // 2, OUTPUT_SIZE[1] // 2))
+        desktop, with weston's pointer where the X pointer is (see sync_pointer)."""
+        self.sync_pointer()  # out of the way of the look at the desktop
+        middle = (self.output_size[0] // 2, self.output_size[1] // 2)
+        wait_for(lambda: self.x.pixel(*middle) == DESKTOP, "weston's desktop")
+        return self.sync_pointer()
+
+    def sync_pointer(self):
+        """Brings weston's pointer to where the X pointer is: in the far corner.
+
+        weston's X11 back end does not take the X pointer's place: it moves a pointer of its own
+        by the difference between one motion event of its window and the last it counted, and
+        keeps that pointer on its screen. Where it missed a motion (the first after its start,
+        say), the two part for good, and a press aimed at the program lands on the desktop. A
+        move to the near corner and then to the far one takes weston's pointer at least its
+        screen's width and height right and down, against the edge: both are in that corner
+        then, whatever came before."""
+        corner = (self.output_size[0] - 1, self.output_size[1] - 1)
+        self.x.move((0, 0))
         self.x.move(corner)
         return corner
+
+    def pointer_on_window(self):
+        """Where the compositor last said the pointer is on the program's window (its surface's
+        coordinates), from the protocol log; None while it is not on the window."""
+        events = re.findall(r"wl_pointer@\d+\.(enter\(\d+, wl_surface@\d+, |motion\(\d+, |leave\()"
+                            r"(-?[\d.]+)?,? ?(-?[\d.]+)?", self.log())
+        place = None
+        for kind, x, y in events:
+            place = None if kind.startswith("leave") else (round(float(x)), round(float(y)))
+        return place
+
+    def point_at(self, point, on_window):
+        """Moves the pointer to the screen point, which is `on_window` in the program's window
+        (its surface's coordinates), and waits until the compositor has told the program that
+        the pointer is there: only then does a press go to the program. Where weston's pointer
+        has parted from the X pointer, it is brought back first (sync_pointer)."""
+        def arrived():
+            if self.pointer_on_window() == tuple(on_window):
+                return True
+            self.sync_pointer()
+            self.x.move(point)
+            # The compositor answers a motion within a few frames; wait on the log, not a clock.
+            try:
+                return wait_for(lambda: self.pointer_on_window() == tuple(on_window),
+                                "the compositor to give the program the pointer", timeout=2)
+            except AssertionError:
+                return False
+        self.x.move(point)
+        wait_for(arrived, f"the program to be told that the pointer is at {on_window}",
+                 interval=0)
 
     def window_position(self, what):
         """The window's top-left corner once two looks in a row agree on it."""
@@ -287,6 +338,8 @@ class NestedInXvfb(WaylandCase):
             return box[:2] if agreed else None
         return wait_for(settled, what)
 
+
+class NestedInXvfb(NestedCase):
     def test_the_lime_corners_show_what_lies_beneath(self):
         self.park_pointer()
         process = self.start(b"")
@@ -306,6 +359,7 @@ class NestedInXvfb(WaylandCase):
         # The compositor takes over the pointer once the program has asked it to move the
         # window; only then does the pointer go on its way.
         start = (left + EMBLEM[0], top + EMBLEM[1])
+        self.point_at(start, EMBLEM)
         self.x.press(start)
         wait_for(lambda: re.search(r"xdg_toplevel@\d+\.move\(wl_seat@\d+, \d+\)", self.log()),
                  "the program to ask the compositor for a move")
@@ -316,6 +370,31 @@ class NestedInXvfb(WaylandCase):
         wait_for(lambda: self.window_position("the window to settle") == (left + 100, top + 50),
                  "the window to follow the pointer")
         self.assertIsNone(process.poll())
+
+
+class ScaledTwiceNestedInXvfb(NestedCase):
+    """QT_SCALE_FACTOR=2 on a screen of scale 1: the window is twice the size on the
+    compositor's screen, and every part of it takes the pointer."""
+
+    output_size = (1400, 520)
+    window_size = scaled(MAIN_WINDOW_SIZE, 2)
+    environment = {"QT_SCALE_FACTOR": "2"}
+
+    def test_the_exit_button_in_the_far_corner_takes_a_click(self):
+        self.park_pointer()
+        process = self.start(b"saw\r\nhammer\r\n")
+        wait_for(self.shown, "the main window on the compositor")
+        left, top = self.window_position("the window on weston's screen")
+        exit_button = scaled(centre(EXIT_BUTTON), 2)
+        at = (left + exit_button[0], top + exit_button[1])
+        self.point_at(at, exit_button)
+        self.x.click(at)
+        try:
+            self.assertEqual(process.wait(TIMEOUT), 0, self.console_output())
+        except subprocess.TimeoutExpired:
+            self.fail("the program did not end")
+        with open(os.path.join(self.folder, DATA_FILE), "rb") as saved:
+            self.assertEqual(saved.read(), b"hammer\r\nsaw\r\n")
 
 
 if __name__ == "__main__":

@@ -30,6 +30,7 @@ class XConnection:
         self._bgrx = (formats.get(screen.root_depth) == 32
                       and self.display.display.info.image_byte_order == X.LSBFirst)
         self._events = []
+        self._framing_probe = None
         # Requests without a reply report their errors later; sync() raises them.
         self._errors = []
         self.display.set_error_handler(lambda error, request: self._errors.append(error))
@@ -137,6 +138,24 @@ class XConnection:
         window.map()
         self.sync()
         return window.id
+
+    def window_manager_frames(self):
+        """Whether a window manager frames a new window now: a window of this connection's own
+        is mapped (again, should a request have gone unanswered) and looked at until its parent
+        is a frame; it is withdrawn again once it has one. It is kept, never destroyed: its
+        number would be given to this connection's next window, which the window manager, still
+        busy with the old one, might then unmap."""
+        if self._framing_probe is None:
+            self._framing_probe = self._root.create_window(
+                0, 0, 1, 1, 0, X.CopyFromParent, X.InputOutput)
+        probe = self._framing_probe
+        if probe.query_tree().parent.id != self._root.id:
+            probe.unmap()
+            self.sync()
+            return True
+        probe.map()
+        self.sync()
+        return False
 
     def button_presses(self, window):
         """The (button, x, y) of each press the window has received so far, x and y on it."""

@@ -71,6 +71,19 @@ check_tree() {
     grep -q '<project_license>MIT</project_license>' "$root/share/metainfo/$id.metainfo.xml" ||
         fail "the metadata does not name the MIT licence"
 
+    # The README and the NEWS as the user reads them.
+    gzip -dc "$root/share/doc/lendlist/NEWS.gz" | head -n 1 | grep -qx "lendlist $version" ||
+        fail "the NEWS does not begin with version $version"
+    gzip -dc "$root/share/doc/lendlist/README.md.gz" | grep -q '^## Reporting a bug' ||
+        fail "the installed README tells nobody how to report a bug"
+
+    # The manual page tells the whole truth about the files beside Data.bvk and the rescue
+    # copies: a plain change of another program is merged, and the last rescue place.
+    manual=$(gzip -dc "$root/share/man/man1/lendlist.1.gz")
+    echo "$manual" | grep -q 'is merged by the save' ||
+        fail "the manual page does not say that another program's change is merged"
+    echo "$manual" | grep -q '^\.B TMPDIR' || fail "the manual page leaves out \$TMPDIR"
+
     page=$root/share/man/man1/lendlist.1.gz
     [ -f "$page" ] || fail "no manual page $page"
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) ||
@@ -87,8 +100,10 @@ share/applications/$id.desktop
 share/man/man1/lendlist.1.gz
 share/metainfo/$id.metainfo.xml
 share/doc/lendlist/copyright
-share/doc/lendlist/changelog.gz"
-    for size in 16 32 48 64 128 256; do
+share/doc/lendlist/changelog.gz
+share/doc/lendlist/README.md.gz
+share/doc/lendlist/NEWS.gz"
+    for size in 16 22 24 32 48 64 128 256; do
         icon=share/icons/hicolor/${size}x${size}/apps/$id.png
         expected="$expected
 $icon"

@@ -162,6 +162,12 @@ void EditorTest::newOpensEmptyFieldsInAddModeWithTheFocusInTheObjectField()
     QCOMPARE(ui(*mWindow).objectEdit->text(), QString());
     QCOMPARE(ui(*mWindow).nameEdit->text(), QString());
     QVERIFY(ui(*mWindow).objectEdit->hasFocus());
+    // Nothing of the entry before comes back: the emptied fields have nothing to undo.
+    for (QLineEdit* field : {static_cast<QLineEdit*>(ui(*mWindow).objectEdit),
+                             static_cast<QLineEdit*>(ui(*mWindow).nameEdit)}) {
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), QString());
+    }
 }
 
 void EditorTest::typicalRoadAddsOneFilledUpLine()

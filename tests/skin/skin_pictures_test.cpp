@@ -451,7 +451,7 @@ TEST(SkinPictures, EachLitPictureChangesItsFaceAndNothingElse)
 
 TEST(SkinPictures, IconIsTheRoundEmblemAtEverySize)
 {
-    for (const int size : {16, 32, 48, 64, 128, 256}) {
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         SCOPED_TRACE(size);
         const QImage icon =
             QImage::fromData(resourceBytes("icon/emblem-" + std::to_string(size) + ".png"));
