@@ -1,11 +1,10 @@
 #include "application.h"
 #include "own_words.h"
 
-#include "descriptor_reserve.h"
+#include "program_box.h"
 
 #include "widgets/error_boundary.h"
 #include "widgets/skin_picture.h"
-#include "widgets/taskbar_entry.h"
 
 #include "store/store_error.h"
 
@@ -82,45 +81,6 @@ QString Application::errorBoxText(const std::exception& error)
 
 namespace {
 
-// The error box, centred over the window it belongs to, or over the middle of the screen where
-// the main window first shows when there is none yet. Qt's own placement is off by a guessed
-// frame and leaves the place to the window manager, which may put it anywhere.
-class ErrorBox : public QMessageBox {
-public:
-    ErrorBox(const QString& title, const QString& text, QWidget* owner)
-        : QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, owner)
-    {
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QMessageBox::showEvent(event); // gives the box its final size
-        QRect over;
-        if (parentWidget())
-            over = parentWidget()->window()->frameGeometry();
-        else if (const QScreen* screen = QGuiApplication::primaryScreen())
-            over = screen->geometry();
-        if (over.isValid())
-            move(over.center() - rect().center());
-        keepOffTaskbar(this);
-    }
-
-    // Some window managers (openbox) give every dialog a minimise and a maximise button, whatever
-    // its hints say. The box has a fixed size and must stay in sight until it is answered: a box
-    // minimised before the main window shows would leave nothing on the screen to bring it back.
-    void changeEvent(QEvent* event) override
-    {
-        QMessageBox::changeEvent(event);
-        constexpr Qt::WindowStates kRefused =
-            Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
-        if (event->type() == QEvent::WindowStateChange && (windowState() & kRefused)) {
-            setWindowState(windowState() & ~kRefused);
-            activateWindow();
-        }
-    }
-};
-
 // The window an error belongs to: the active one, else the program's shown main window.
 QWidget* ownerWindow()
 {
@@ -154,24 +114,8 @@ void Application::reportError(const QString& message, const QString& cause)
             tellOnStandardError(message, cause);
             return;
         }
-        QWidget* active = activeWindow();
-        ErrorBox box(title(), errorBoxText(message), ownerWindow());
-        box.setInformativeText(cause);
-        box.setWindowModality(Qt::ApplicationModal);
-        // A dialog's frame: its title and a close button, nothing to minimise or maximise.
-        box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint);
-        box.button(QMessageBox::Ok)->setIcon(QIcon()); // the word alone, as on the desktop's
-                                                       // dialogs
-        // Named for assistive technology, which would otherwise find a nameless picture and panel.
-        if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
-            icon->setAccessibleName(QCoreApplication::translate("Application", "Error"));
-        if (auto* buttons = box.findChild<QDialogButtonBox*>())
-            buttons->setAccessibleName(QCoreApplication::translate("Application", "Buttons"));
-        const FreedDescriptors forTheBox;
-        box.exec();
-        if (active)
-            active->activateWindow(); // and with it the control that had the focus
+        runProgramBox(QMessageBox::Critical, QCoreApplication::translate("Application", "Error"),
+                      errorBoxText(message), cause, ownerWindow());
     } catch (const std::exception&) {
         tellOnStandardError(message, cause);
     }

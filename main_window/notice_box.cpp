@@ -1,13 +1,11 @@
 #include "notice_box.h"
 
 #include "application.h"
+#include "program_box.h"
 
 #include "data_file/base_store.h"
 
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QScreen>
 
 #include <cstdio>
 
@@ -67,44 +65,12 @@ QString dataFileNotice(lendlist::DataFile& file)
     return text;
 }
 
-namespace {
-
-class NoticeBox : public QMessageBox {
-public:
-    NoticeBox(const QString& text, QWidget* owner)
-        : QMessageBox(QMessageBox::Information, Application::title(), text, QMessageBox::Ok, owner)
-    {
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QMessageBox::showEvent(event);
-        QRect over;
-        if (parentWidget())
-            over = parentWidget()->window()->frameGeometry();
-        else if (const QScreen* screen = QGuiApplication::primaryScreen())
-            over = screen->geometry();
-        if (over.isValid())
-            move(over.center() - rect().center());
-    }
-};
-
-} // namespace
-
 void showNotice(QWidget* owner, const QString& text)
 {
     if (!Application::roomForErrorBox()) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(Application::title()), qPrintable(text));
         return;
     }
-    QWidget* active = QApplication::activeWindow();
-    NoticeBox box(text, owner);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::WindowCloseButtonHint);
-    box.button(QMessageBox::Ok)->setIcon(QIcon());
-    box.exec();
-    if (active)
-        active->activateWindow();
+    runProgramBox(QMessageBox::Information, QCoreApplication::translate("Application", "Notice"),
+                  text, QString(), owner);
 }

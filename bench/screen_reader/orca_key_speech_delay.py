@@ -31,22 +31,8 @@ def name(number):
 
 
 def all_speech_delays(log):
-    """(key, seconds, speech) for every speech after each key press, in order."""
-    state, key, pressed = None, None, None
-    with open(log, errors="replace") as output:
-        for line in output:
-            stripped = line.strip()
-            if "type=ATSPI_KEY_PRESSED_EVENT" in line:
-                state, key, pressed = "pressed", None, None
-            elif state == "pressed" and "event_string=" in line:
-                key = line.split("event_string=", 1)[1].strip()
-                state = "named"
-            elif state == "named" and stripped.startswith("time="):
-                pressed = float(stripped[len("time="):])
-                state = "timed"
-            elif state == "timed" and "SPEECH OUTPUT" in line and ENTRY.search(line):
-                yield key, private_orca.spoken_at(line, pressed) - pressed, line[18:].strip()
-                state = None
+    """(key, seconds, speech) for every key press, to the first speech of an entry after it."""
+    return private_orca.speech_delays(log, answers=ENTRY.search, counted=lambda key: True)
 
 
 def main():

@@ -19,6 +19,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "e2e"))
+import harness  # noqa: E402
 from harness import Program, XServer, wait_for  # noqa: E402
 
 # Orca's own launcher, run as a module of this interpreter: its main() with the look for other
@@ -48,29 +49,18 @@ def entry_line(name, person="Anna"):
     return (name.ljust(35) + " " + person.ljust(15)).encode() + b"\r\n"
 
 
-class SessionBus:
-    """A private D-Bus session for that X server; `address` is its address. The services it
-    starts (the accessibility bus and its registry, which hears the keys) get the server's
-    display."""
+class SessionBus(harness.SessionBus):
+    """A private D-Bus session for that X server. The services it starts (the accessibility bus
+    and its registry, which hears the keys) get the server's display."""
 
     def __init__(self, x):
-        self._x = x
-
-    def __enter__(self):
         # The accessibility bus's socket goes into the runtime folder, named for the display
         # alone: a folder of its own keeps it apart from every other session's.
         self.runtime_folder = tempfile.mkdtemp(prefix="orca-bus-runtime-")
-        self._daemon = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-            env=self._x.environment(XDG_RUNTIME_DIR=self.runtime_folder),
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.address = self._daemon.stdout.readline().decode().strip()
-        return self
+        super().__init__(x.environment(XDG_RUNTIME_DIR=self.runtime_folder))
 
-    def __exit__(self, *_):
-        self._daemon.terminate()
-        self._daemon.wait()
-        self._daemon.stdout.close()
+    def __exit__(self, *details):
+        super().__exit__(*details)
         shutil.rmtree(self.runtime_folder, ignore_errors=True)
 
 
@@ -161,9 +151,10 @@ def spoken_at(line, pressed):
     return datetime.datetime.combine(day.date(), clock, datetime.timezone.utc).timestamp()
 
 
-def speech_delays(log):
-    """(key, delay in seconds, first speech) for each key press Orca saw: from the press (its
-    time in Orca's key event) to the first speech after it (Orca's time stamp of it)."""
+def speech_delays(log, answers=lambda speech: True, counted=lambda key: "Shift" not in key):
+    """(key, delay in seconds, speech) for each key press Orca saw that `counted` keeps: from the
+    press (its time in Orca's key event) to the first speech after it that `answers` it (by
+    default any; Orca's time stamp of it)."""
     delays = []
     state = None
     key = None
@@ -179,8 +170,8 @@ def speech_delays(log):
             elif state == "named" and stripped.startswith("time="):
                 pressed = float(stripped[len("time="):])
                 state = "timed"
-            elif state == "timed" and "SPEECH OUTPUT" in line:
-                if "Shift" not in key:
+            elif state == "timed" and "SPEECH OUTPUT" in line and answers(line):
+                if counted(key):
                     delays.append((key, spoken_at(line, pressed) - pressed, line[18:].strip()))
                 state = None
     return delays

@@ -117,12 +117,16 @@ class Window:
 
 
 class SessionBus:
-    """A private D-Bus session bus, as every desktop session has one; `address` is where."""
+    """A private D-Bus session bus, as every desktop session has one; `address` is where. The
+    services it starts get `environment` (by default this process's)."""
+
+    def __init__(self, environment=None):
+        self._environment = environment
 
     def __enter__(self):
         self._daemon = subprocess.Popen(
             ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            env=self._environment, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.address = self._daemon.stdout.readline().decode().strip()
         return self
 
