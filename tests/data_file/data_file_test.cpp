@@ -5,6 +5,7 @@
 #include "store/store_error.h"
 
 #include "same_bytes.h"
+#include "store_error_text.h"
 #include "working_folder.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 using namespace lendlist;
+using lendlist::testing::messageOf;
 using lendlist::testing::Names;
 using lendlist::testing::namesIn;
 using lendlist::testing::readBytes;
@@ -89,16 +91,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 class DataFileTest : public ::testing::Test {
 protected:
-    std::string messageOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const StoreError& error) {
-            return error.what();
-        }
-        return "no error";
-    }
-
     // Data.bvk a relative link to real/list.txt, which holds "a"; loaded through the link.
     void loadThroughLink()
     {

@@ -5,6 +5,7 @@
 #include "store/entry_list.h"
 #include "store/store_error.h"
 
+#include "store_error_text.h"
 #include "working_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 using namespace lendlist;
+using lendlist::testing::messageOf;
 using lendlist::testing::Names;
 using lendlist::testing::namesIn;
 using lendlist::testing::readBytes;
@@ -20,16 +22,6 @@ using lendlist::testing::writeBytes;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-        return "no error";
-    } catch (const StoreError& error) {
-        return error.what();
-    }
-}
 
 class LinkHops : public ::testing::Test {
 protected:

@@ -2,6 +2,8 @@
 #include "store/entry_list.h"
 #include "store/store_error.h"
 
+#include "store_error_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <utility>
 
 using namespace lendlist;
+using lendlist::testing::messageOf;
 
 namespace {
 
@@ -36,15 +39,6 @@ protected:
         for (int i = 0; i < list.count(); ++i)
             result.push_back(list.isSelected(i));
         return result;
-    }
-    static std::string messageOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const StoreError& error) {
-            return error.what();
-        }
-        return "no error";
     }
 
     EntryList list{Collation("en_US")};
