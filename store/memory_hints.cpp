@@ -7,10 +7,6 @@
 namespace lendlist {
 namespace {
 
-#ifndef MADV_POPULATE_WRITE
-constexpr int MADV_POPULATE_WRITE = 23; // Linux 5.14
-#endif
-
 constexpr std::size_t kHugePageBuffer = std::size_t{4} << 20;
 
 // Every page the buffer touches, whole: a hint covers the pages, not just the bytes.
@@ -30,11 +26,6 @@ void preferHugePages(const void* data, std::size_t bytes) noexcept
 {
     if (bytes >= kHugePageBuffer)
         advise(data, bytes, MADV_HUGEPAGE);
-}
-
-void populatePages(const void* data, std::size_t bytes) noexcept
-{
-    advise(data, bytes, MADV_POPULATE_WRITE);
 }
 
 } // namespace lendlist

@@ -14,8 +14,4 @@ namespace lendlist {
 // them is quick. Smaller buffers are left alone.
 void preferHugePages(const void* data, std::size_t bytes) noexcept;
 
-// Fills in every page of the buffer in one call instead of a fault a page as it is first
-// written.
-void populatePages(const void* data, std::size_t bytes) noexcept;
-
 } // namespace lendlist
