@@ -263,11 +263,14 @@ class Unprivileged : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // A copy of the probe, so that the unprivileged user can run it wherever the build is.
+        // Copies of the probe and of the faults it may be given, so that the unprivileged user
+        // can run them wherever the build is (a build in a private home folder, say).
         fs::create_directory(folder.path() / "bin");
         fs::copy_file(STORE_PROBE, probePath);
+        fs::copy_file(FAULTS_INJECTED, faultsPath);
         fs::permissions(folder.path() / "bin", fs::perms(0755));
         fs::permissions(probePath, fs::perms(0755));
+        fs::permissions(faultsPath, fs::perms(0755));
         fs::create_directory(data);
         fs::permissions(data, fs::perms(0777));
         // Rescue copies go where the unprivileged user can write.
@@ -315,6 +318,7 @@ protected:
 
     lendlist::testing::WorkingFolder folder;
     fs::path probePath = folder.path() / "bin" / "store_probe";
+    fs::path faultsPath = folder.path() / "bin" / "faults_injected.so";
     fs::path data = folder.path() / "data";
     fs::path state = folder.path() / "state";
     std::optional<std::string> mOldState;
@@ -721,7 +725,7 @@ TEST_P(FullDiskInPlace, LeavesTheFileWholeAndTheNextStartTellsOfTheRescueCopy)
     const Outcome outcome =
         run({"unshare", "-m", "sh", "-c", kFullDiskBeforeInPlaceScript, "sh",
              (folder.path() / "disk").string(), probePath.string(), std::to_string(kProbeUser),
-             (folder.path() / "after").string(), FAULTS_INJECTED, GetParam()},
+             (folder.path() / "after").string(), faultsPath.string(), GetParam()},
             folder.path());
     if (!outcome.output.starts_with("mounted\n"))
         GTEST_SKIP() << "NOT RUN: no private mount namespace with a tmpfs: " << outcome.output;
