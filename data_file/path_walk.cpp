@@ -93,7 +93,7 @@ PathEnd walkPath(const std::string& path)
             }
             if (text[0] == '/') {
                 folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-                walked = "/";
+                walked = std::string("/"); // a move: GCC 12 at -O3 warns of the assign
             }
             splitInto(names, text);
             followedAny = true;
