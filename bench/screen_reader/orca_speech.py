@@ -24,6 +24,19 @@ def press(x, key):
         x.key(key)
 
 
+def speech_after_pressing(names, keys, later, prefix):
+    """What Orca said after each key, pressed 2 s apart on a list of those names; with `later`,
+    Orca is switched on while the program runs."""
+    def act(x):
+        for key in keys:
+            press(x, key)
+            time.sleep(2)
+
+    log = with_orca(b"".join(entry_line(name) for name in names), act, prefix,
+                    environment={} if later else None)
+    return log, speech_after_keys(log)
+
+
 def main():
     arguments = sys.argv[1:]
     later = arguments[:1] == ["--later"]
@@ -32,14 +45,8 @@ def main():
     names = [name for name in arguments[0].split(",") if name]
     keys = arguments[1:]
 
-    def act(x):
-        for key in keys:
-            press(x, key)
-            time.sleep(2)
-
-    log = with_orca(b"".join(entry_line(name) for name in names), act, "orca-speech-",
-                    environment={} if later else None)
-    for key, speech in speech_after_keys(log):
+    log, heard = speech_after_pressing(names, keys, later, "orca-speech-")
+    for key, speech in heard:
         print(f"{key}: {spoken(speech) or '(silence)'}")
     print(f"(Orca's debug output: {log})")
 

@@ -11,11 +11,10 @@ case); the same behaviour is tested there through AT-SPI (tests/e2e/test_assisti
 
 import os
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from orca_speech import press  # noqa: E402
-from private_orca import entry_line, speech_after_keys, spoken, with_orca  # noqa: E402
+from orca_speech import speech_after_pressing  # noqa: E402
+from private_orca import spoken  # noqa: E402
 
 FIVE = ["Axe", "Book", "Camera", "Drill", "Easel"]
 
@@ -39,14 +38,7 @@ CASES = [
 
 
 def run(names, keys, later):
-    def act(x):
-        for key in keys:
-            press(x, key)
-            time.sleep(2)
-
-    log = with_orca(b"".join(entry_line(name) for name in names), act, "orca-heard-",
-                    environment={} if later else None)
-    heard = speech_after_keys(log)
+    _, heard = speech_after_pressing(names, keys, later, "orca-heard-")
     return spoken(heard[-1][1]) if heard else ""
 
 
