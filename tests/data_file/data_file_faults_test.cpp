@@ -655,9 +655,9 @@ TEST_F(Unprivileged, AnotherUsersUnreadableFileIsNotRenamedAside)
     EXPECT_EQ(inodeOf(data / "Data.bvk"), before);
 }
 
-// A failed rewrite in place (the disk filled) leaves the file cut off by our own write: once
-// space is freed, the next save replaces it.
-constexpr char kFullDiskInPlaceScript[] = R"(set -e
+// A 64 KB disk in a private mount namespace ("$1"), nearly filled, with "old line" in a file
+// of the probe user's ("$3") in a folder that user cannot write: a save there rewrites in place.
+constexpr char kFullDiskInPlaceSetup[] = R"(set -e
 mount -t tmpfs -o size=64k lendlist-test "$1"
 echo mounted
 cd "$1"
@@ -668,7 +668,13 @@ head -c 36864 /dev/zero > filler
 chown "$3" data/Data.bvk filler
 chmod 555 data
 cd data
-setpriv --reuid="$3" --regid="$3" --clear-groups "$2" load many=1000 save remove=../filler save
+)";
+
+// A failed rewrite in place (the disk filled) leaves the file cut off by our own write: once
+// space is freed, the next save replaces it.
+const std::string kFullDiskInPlaceScript =
+    std::string(kFullDiskInPlaceSetup) +
+    R"(setpriv --reuid="$3" --regid="$3" --clear-groups "$2" load many=1000 save remove=../filler save
 cp Data.bvk "$4/Data.bvk"
 )";
 
@@ -692,18 +698,9 @@ TEST_F(Unprivileged, AFailedRewriteInPlaceDoesNotStopTheNextSave)
 
 // The disk is full before the rewrite in place begins: the file stays whole as it was, the list
 // is in the rescue copy, and the next start tells where.
-constexpr char kFullDiskBeforeInPlaceScript[] = R"(set -e
-mount -t tmpfs -o size=64k lendlist-test "$1"
-echo mounted
-cd "$1"
-chmod 777 .
-mkdir data
-printf 'old line\r\n' > data/Data.bvk
-head -c 36864 /dev/zero > filler
-chown "$3" data/Data.bvk filler
-chmod 555 data
-cd data
-setpriv --reuid="$3" --regid="$3" --clear-groups env LD_PRELOAD="$5" LENDLIST_FAULT="$6" \
+const std::string kFullDiskBeforeInPlaceScript =
+    std::string(kFullDiskInPlaceSetup) +
+    R"(setpriv --reuid="$3" --regid="$3" --clear-groups env LD_PRELOAD="$5" LENDLIST_FAULT="$6" \
     ASAN_OPTIONS=verify_asan_link_order=0 "$2" load many=1000 save
 cp Data.bvk "$4/Data.bvk"
 setpriv --reuid="$3" --regid="$3" --clear-groups "$2" load
