@@ -10,7 +10,7 @@ import os
 import unittest
 
 from harness import DATA_FILE, EndToEndTest, red_pixels, wait_for
-from layout import EXIT_BUTTON, TITLE, centre
+from layout import EXIT_BUTTON, MAIN_WINDOW_SIZE, TITLE, centre
 from test_faults import NEW_LIST, OLD, Faults
 
 
@@ -34,12 +34,24 @@ class CloseWhileTheBoxIsOpen:
                     self.x.connection.ask_window_manager(window.id, request, [0, 2])
                 program.confirm_error_box(box)
                 # The request has been handled once the program takes input again: the exit
-                # button lights under the pointer (or the window has gone).
-                self.x.move(title)
-                self.x.move(exit_button)
-                wait_for(lambda: not window.is_viewable()
-                         or red_pixels(window, self.x.screenshot(), EXIT_BUTTON) > 50,
-                         "the program to take input again")
+                # button lights under the pointer (or the window has gone). A window manager
+                # passes a request on in its own time: one that reaches the program only after
+                # the box went is one more try of the close, with a box of its own.
+                def point_at_the_exit_button():
+                    self.x.move(title)
+                    self.x.move(exit_button)
+
+                def taken_again():
+                    boxes = [other for other in program.windows()
+                             if other.size() != MAIN_WINDOW_SIZE]
+                    if boxes:
+                        program.confirm_error_box(boxes[0])
+                        point_at_the_exit_button()
+                    return (not window.is_viewable()
+                            or red_pixels(window, self.x.screenshot(), EXIT_BUTTON) > 50)
+
+                point_at_the_exit_button()
+                wait_for(taken_again, "the program to take input again")
                 self.assertTrue(window.is_viewable(), "the window went with its list unsaved")
                 self.assertTrue(program.running())
                 self.assertEqual(program.data_file(), OLD)
