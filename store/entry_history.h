@@ -41,7 +41,6 @@ public:
     // nothing when there was nothing to do. Without memory (insertError) nothing has changed.
     std::optional<int> undo();
     std::optional<int> redo();
-    void clear();
 
 private:
     struct Step {
@@ -52,6 +51,7 @@ private:
     };
 
     bool isCurrent() const { return mGeneration == mList.generation(); }
+    void clear();
     void followList();
     void record(int focusBefore, EntryList::LineSet&& before, int putAt);
 

@@ -64,8 +64,6 @@ public:
         std::size_t size() const { return mRecords.size(); }
         bool empty() const { return mRecords.empty(); }
         std::span<const std::uint32_t> positions() const { return mPositions; }
-        std::string_view lineAt(std::size_t index) const { return mRecords[index].line(); }
-        bool isSelected(std::size_t index) const { return mRecords[index].selected; }
 
     private:
         friend class EntryList;
