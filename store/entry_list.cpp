@@ -30,30 +30,54 @@ std::uint64_t headOf(std::string_view bytes)
     return head;
 }
 
-// Room for one more element, growing by half at a time: reserving exactly one more would copy
+// Room for `more` elements, growing by half at least: reserving exactly one more would copy
 // the whole vector on every addition.
-void reserveOneMore(std::vector<std::uint32_t>& vector)
+void reserveMore(std::vector<std::uint32_t>& vector, std::size_t more = 1)
 {
-    if (vector.size() == vector.capacity())
-        vector.reserve(vector.size() + vector.size() / 2 + 1);
+    if (vector.capacity() - vector.size() < more)
+        vector.reserve(std::max(vector.size() + more, vector.size() + vector.size() / 2 + 1));
 }
 
 // The first position whose slot `before` is false for, in an order where it is true for a run
 // of slots from the first.
-template <typename Before> std::size_t partitionPoint(const PositionIndex& order, Before before)
+template <typename Before>
+std::size_t partitionPoint(const std::vector<std::uint32_t>& order, Before before)
 {
-    std::size_t from = 0;
-    std::size_t count = order.size();
-    while (count > 0) {
-        const std::size_t half = count / 2;
-        if (before(order[from + half])) {
-            from += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
-        }
+    return static_cast<std::size_t>(std::partition_point(order.begin(), order.end(), before) -
+                                    order.begin());
+}
+
+// Takes out the slots at these positions (ascending) in one pass.
+void eraseAt(std::vector<std::uint32_t>& order, std::span<const std::uint32_t> positions)
+{
+    auto out = order.begin() + positions.front();
+    std::size_t next = 0;
+    for (std::size_t position = positions.front(); position < order.size(); ++position) {
+        if (next < positions.size() && positions[next] == position)
+            ++next;
+        else
+            *out++ = order[position];
     }
-    return from;
+    order.erase(out, order.end());
+}
+
+// Puts each slot in at its position (ascending, counted in the order as it ends) in one pass
+// from the back. The room must be there: nothing allocates.
+void insertAt(std::vector<std::uint32_t>& order, std::span<const std::uint32_t> positions,
+              std::span<const std::uint32_t> slots)
+{
+    std::size_t read = order.size();
+    order.resize(order.size() + slots.size());
+    std::size_t write = order.size();
+    for (std::size_t index = slots.size(); index-- > 0;) {
+        const std::size_t behind = write - positions[index] - 1;
+        std::move_backward(order.begin() + static_cast<std::ptrdiff_t>(read - behind),
+                           order.begin() + static_cast<std::ptrdiff_t>(read),
+                           order.begin() + static_cast<std::ptrdiff_t>(write));
+        read -= behind;
+        write -= behind + 1;
+        order[write] = slots[index];
+    }
 }
 
 // Below this many lines per selected one, the selected lines are found by a binary search each
@@ -135,7 +159,7 @@ void EntryList::sortOrder()
         std::uint64_t head;
         std::uint32_t slot;
     };
-    const std::span<std::uint32_t> order = mOrder.contiguous();
+    std::vector<std::uint32_t>& order = mOrder;
     std::vector<SortItem> items;
     try {
         items.reserve(order.size());
@@ -325,7 +349,7 @@ void EntryList::removeLines(std::span<const std::uint32_t> positions, LineSet* t
             taken->mRecords.push_back(mRecords[slot]);
         forget(slot);
     }
-    mOrder.erase(positions);
+    eraseAt(mOrder, positions);
     mFocus = mOrder.empty() ? -1 : std::min(mFocus - before, count() - 1);
     ++mLineChanges;
 }
@@ -355,11 +379,11 @@ int EntryList::addLine(std::string_view line, Focus focus)
     try {
         Record record = makeRecord(line);
         position = sortedPlace(record);
-        mOrder.reserve(mOrder.size() + 1);
-        reserveOneMore(mFree); // so that a later delete cannot fail
+        reserveMore(mOrder);
+        reserveMore(mFree); // so that a later delete cannot fail
         const bool ignorableStart = startsIgnorable(record.line());
         const std::uint32_t slot = store(std::move(record));
-        mOrder.insert(static_cast<std::size_t>(position), slot);
+        mOrder.insert(mOrder.begin() + position, slot);
         if (ignorableStart)
             ++mIgnorableStarts;
     } catch (const std::bad_alloc&) {
@@ -396,8 +420,13 @@ int EntryList::replaceLine(int position, std::string_view line, Focus focus)
         if (mRecords[slot].selected)
             --mSelectedCount;
         mRecords[slot] = std::move(record);
-        mOrder.erase(static_cast<std::size_t>(position)); // leaves room for the insert
-        mOrder.insert(static_cast<std::size_t>(newPosition), slot);
+        // The slot moves from its old place to its new one; those between move up or down.
+        const auto old = mOrder.begin() + position;
+        const auto now = mOrder.begin() + newPosition;
+        if (newPosition < position)
+            std::rotate(now, old, old + 1);
+        else
+            std::rotate(old, old + 1, now + 1);
     } catch (const std::bad_alloc&) {
         throw insertError();
     }
@@ -418,7 +447,7 @@ void EntryList::deleteLine(int position)
     if (position < 0 || position >= count())
         return;
     forget(mOrder[position]);
-    mOrder.erase(static_cast<std::size_t>(position));
+    mOrder.erase(mOrder.begin() + position);
     if (position < mFocus || mFocus >= count())
         --mFocus;
     ++mLineChanges;
@@ -470,8 +499,10 @@ void EntryList::exchangeLines(std::span<const std::uint32_t> take, const LineSet
         throw listIndexError(take.empty() ? static_cast<long long>(end)
                                           : static_cast<long long>(take.back()));
     // All the room first, so that nothing fails once lines have moved.
+    std::vector<std::uint32_t> slots;
     try {
-        mOrder.reserve(end);
+        slots.reserve(put.size());
+        reserveMore(mOrder, end - std::min(end, mOrder.size()));
         mFree.reserve(mFree.size() + take.size());
         const std::size_t freeSlots = mFree.size() + take.size();
         if (put.size() > freeSlots)
@@ -481,18 +512,17 @@ void EntryList::exchangeLines(std::span<const std::uint32_t> take, const LineSet
         throw insertError();
     }
     removeLines(take, nullptr);
-    // In ascending order each line's place counts those put in before it; the room is there.
-    for (std::size_t index = 0; index < put.size(); ++index) {
-        const Record& record = put.mRecords[index];
+    for (const Record& record : put.mRecords) {
         if (startsIgnorable(record.line()))
             ++mIgnorableStarts;
-        const std::uint32_t slot = store(record);
+        slots.push_back(store(record));
         if (record.selected) {
-            mSelected.push_back(slot);
+            mSelected.push_back(slots.back());
             ++mSelectedCount;
         }
-        mOrder.insert(put.mPositions[index], slot);
     }
+    if (!slots.empty())
+        insertAt(mOrder, put.mPositions, slots);
     mFocus = mOrder.empty() ? -1 : std::clamp(focus, 0, count() - 1);
     ++mLineChanges;
     notify();
@@ -590,6 +620,7 @@ void EntryList::reserveRecords(std::size_t room)
     mRecords.reserve(room);
     preferHugePages(mRecords.data(), mRecords.capacity() * sizeof(Record));
     mOrder.reserve(room);
+    preferHugePages(mOrder.data(), mOrder.capacity() * sizeof(std::uint32_t));
 }
 
 template <typename Lines> void EntryList::replaceAll(const Lines& lines)
@@ -622,7 +653,7 @@ template <typename Lines> void EntryList::replaceAll(const Lines& lines)
             record.text = mArena.keep(line);
             record.length = static_cast<std::uint32_t>(line.size());
             mRecords.push_back(record);
-            mOrder.pushBack(static_cast<std::uint32_t>(mRecords.size() - 1));
+            mOrder.push_back(static_cast<std::uint32_t>(mRecords.size() - 1));
         }
         addKeys(allSimple);
     } catch (const std::bad_alloc&) {
@@ -654,7 +685,7 @@ void EntryList::adoptText(std::string&& text, std::vector<std::string_view>&& li
             record.length = static_cast<std::uint32_t>(line.size());
             allSimple = allSimple && weights->isSimple(line);
             mRecords.push_back(record);
-            mOrder.pushBack(static_cast<std::uint32_t>(mRecords.size() - 1));
+            mOrder.push_back(static_cast<std::uint32_t>(mRecords.size() - 1));
         }
         std::vector<std::string_view>().swap(lines);
         addKeys(allSimple);
@@ -695,7 +726,7 @@ void EntryList::finishReplace(bool outOfMemory)
     // can order without allocating, all of them where they are all simple, else those that
     // have their keys.
     if (outOfMemory) {
-        const std::span<std::uint32_t> order = mOrder.contiguous();
+        std::vector<std::uint32_t>& order = mOrder;
         const WeightTable* weights = mCollation.builtWeights();
         bool allSimple = weights != nullptr;
         for (const std::uint32_t slot : order) {
@@ -712,11 +743,10 @@ void EntryList::finishReplace(bool outOfMemory)
                         mFree.push_back(slot);
                     return true;
                 });
-            mOrder.truncate(static_cast<std::size_t>(keptEnd - order.begin()));
+            mOrder.erase(keptEnd, mOrder.end());
         }
-        const std::span<const std::uint32_t> kept = mOrder.contiguous();
         mIgnorableStarts = static_cast<std::size_t>(
-            std::count_if(kept.begin(), kept.end(), [this](std::uint32_t slot) {
+            std::count_if(mOrder.begin(), mOrder.end(), [this](std::uint32_t slot) {
                 return startsIgnorable(mRecords[slot].line());
             }));
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "store/collation.h"
-#include "store/position_index.h"
 #include "store/text_arena.h"
 
 #include <cstdint>
@@ -26,9 +25,9 @@ namespace lendlist {
 // never depends on the order in which they arrived.
 //
 // Positions are ints, as the user sees them in messages. count, lineAt and isSelected are O(1).
-// Adding and deleting move the index of positions between the last change and this one
-// (position_index.h): next to nothing for changes near each other, such as a delete and its
-// undo. deleteSelectedLines and selectedPositions cost a binary search per selected line while
+// Adding and deleting a line move the positions behind it (4 bytes a line: some 2 MB at a
+// million lines, well under a millisecond); putting many lines back or taking them out is one
+// pass. deleteSelectedLines and selectedPositions cost a binary search per selected line while
 // few are selected, else one pass; selectOnly costs in proportion to the lines selected since
 // the last one.
 //
@@ -170,9 +169,9 @@ private:
 
     Collation mCollation;
     TextArena mArena;
-    std::vector<Record> mRecords;     // slots; freed ones are reused
-    std::vector<std::uint32_t> mFree; // free slots in mRecords
-    PositionIndex mOrder;             // slot of the line at each position
+    std::vector<Record> mRecords;      // slots; freed ones are reused
+    std::vector<std::uint32_t> mFree;  // free slots in mRecords
+    std::vector<std::uint32_t> mOrder; // slot of the line at each position
     // Every slot whose line is selected, and maybe some more (once selected, since freed or
     // cleared): selectOnly visits only these. Tidied when it outgrows the selection.
     std::vector<std::uint32_t> mSelected;
