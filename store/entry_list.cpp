@@ -1,7 +1,6 @@
 #include "store/entry_list.h"
 
 #include "store/code_page.h"
-#include "store/memory_hints.h"
 #include "store/store_error.h"
 
 #include <algorithm>
@@ -163,7 +162,6 @@ void EntryList::sortOrder()
     std::vector<SortItem> items;
     try {
         items.reserve(order.size());
-        preferHugePages(items.data(), items.capacity() * sizeof(SortItem));
     } catch (const std::bad_alloc&) {
         std::sort(order.begin(), order.end(), less);
         return;
@@ -618,9 +616,7 @@ void EntryList::clearAll()
 void EntryList::reserveRecords(std::size_t room)
 {
     mRecords.reserve(room);
-    preferHugePages(mRecords.data(), mRecords.capacity() * sizeof(Record));
     mOrder.reserve(room);
-    preferHugePages(mOrder.data(), mOrder.capacity() * sizeof(std::uint32_t));
 }
 
 template <typename Lines> void EntryList::replaceAll(const Lines& lines)

@@ -160,7 +160,7 @@ private:
     std::vector<std::uint32_t> selectedPlaces() const;
     // Empties the list: its lines, selection, order and memory.
     void clearAll();
-    // Room for this many records and positions, in 2 MB pages where it is large.
+    // Room for this many records and positions.
     void reserveRecords(std::size_t room);
     template <typename Lines> void replaceAll(const Lines& lines);
     const WeightTable* weightsFor(std::size_t lines) const;
