@@ -5,6 +5,7 @@
 #include "store/entry_list.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -20,22 +21,21 @@ class LineGatherer {
 public:
     LineGatherer(OrderedWriter& out, std::string_view adopted)
         : mOut(out)
-        , mFrom(reinterpret_cast<std::uintptr_t>(adopted.data()))
-        , mTo(mFrom + adopted.size())
+        , mAdopted(adopted)
     {
     }
 
-    void add(std::string_view line)
+    // `offset`: where the line lies in the adopted text, if it does.
+    void add(std::string_view line, std::optional<std::size_t> offset)
     {
-        const auto at = reinterpret_cast<std::uintptr_t>(line.data());
-        const bool inAdopted = at >= mFrom && at <= mTo && mTo - at >= line.size() + 2;
-        if (inAdopted && line.data()[line.size()] == '\r' && line.data()[line.size() + 1] == '\n') {
-            if (mRun.data() != nullptr && mRun.data() + mRun.size() == line.data()) {
-                mRun = std::string_view(mRun.data(), mRun.size() + line.size() + 2);
+        if (offset && mAdopted.substr(*offset + line.size(), 2) == "\r\n") {
+            if (!mRun.empty() && mRunFrom + mRun.size() == *offset) {
+                mRun = mAdopted.substr(mRunFrom, mRun.size() + line.size() + 2);
                 return;
             }
             endRun();
-            mRun = std::string_view(line.data(), line.size() + 2);
+            mRunFrom = *offset;
+            mRun = mAdopted.substr(*offset, line.size() + 2);
             return;
         }
         endRun();
@@ -57,8 +57,8 @@ public:
 
 private:
     OrderedWriter& mOut;
-    std::uintptr_t mFrom;
-    std::uintptr_t mTo;
+    std::string_view mAdopted;
+    std::size_t mRunFrom = 0;
     std::string_view mRun;
 };
 
@@ -72,12 +72,16 @@ bool writeListText(int fd, const EntryList& list, VersionDigest* written)
     OrderedWriter out(fd, static_cast<std::uint64_t>(start));
     LineGatherer gatherer(out, list.adoptedText());
     if (written != nullptr)
-        list.forEachLine([&gatherer, written](std::string_view line) {
-            written->add(lineHash(line));
-            gatherer.add(line);
-        });
+        list.forEachLineWithOffset(
+            [&gatherer, written](std::string_view line, std::optional<std::size_t> offset) {
+                written->add(lineHash(line));
+                gatherer.add(line, offset);
+            });
     else
-        list.forEachLine([&gatherer](std::string_view line) { gatherer.add(line); });
+        list.forEachLineWithOffset(
+            [&gatherer](std::string_view line, std::optional<std::size_t> offset) {
+                gatherer.add(line, offset);
+            });
     gatherer.endRun();
     // The descriptor's offset ends where the text does, as after plain writes: a file rewritten
     // in place is cut there.

@@ -355,6 +355,13 @@ std::string EntryList::lineAt(int position) const { return std::string(recordAt(
 
 std::string_view EntryList::lineViewAt(int position) const { return recordAt(position).line(); }
 
+// No two lines the list holds share the first byte of their text (the arena gives an empty line
+// a byte too), and a line's text stays where it is while the line is in the list.
+std::size_t EntryList::entryIdAt(int position) const
+{
+    return reinterpret_cast<std::uintptr_t>(recordAt(position).text);
+}
+
 bool EntryList::isSelected(int position) const { return recordAt(position).selected; }
 
 // After every line that sorts no later: equal lines keep the order they came in.
@@ -630,7 +637,7 @@ template <typename Lines> void EntryList::replaceAll(const Lines& lines)
                 outOfMemory = true;
                 break;
             }
-            bytes += line.size();
+            bytes += std::max<std::size_t>(line.size(), 1);
             allSimple = allSimple && weights->isSimple(line);
             ++storable;
         }
@@ -777,6 +784,21 @@ std::uint64_t EntryList::lineBytes(std::size_t from, std::size_t to) const
     for (std::size_t i = from; i < to; ++i)
         bytes += mRecords[mOrder[i]].length;
     return bytes;
+}
+
+void EntryList::forEachLineWithOffset(
+    const std::function<void(std::string_view, std::optional<std::size_t>)>& visit) const
+{
+    const std::string_view text = mArena.adopted();
+    const auto textAt = reinterpret_cast<std::uintptr_t>(text.data());
+    forEachLine([&](std::string_view line) {
+        // Before the text, the difference wraps around to more than its size.
+        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(line.data()) - textAt;
+        if (offset <= text.size() && text.size() - offset >= line.size())
+            visit(line, offset);
+        else
+            visit(line, std::nullopt);
+    });
 }
 
 std::vector<std::string> EntryList::allLines() const

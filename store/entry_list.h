@@ -80,6 +80,10 @@ public:
     std::string lineAt(int position) const; // throws listIndexError
     // The line itself, without a copy; it stays valid until the list next changes.
     std::string_view lineViewAt(int position) const; // throws listIndexError
+    // What tells this entry from every other: it stays with its line while the line is in the
+    // list (a line that undo or redo brings back has it again), and no other line that comes in
+    // gets it, until the next replaceAllLines or adoptText (generation()).
+    std::size_t entryIdAt(int position) const; // throws listIndexError
     // Where the focus goes when a line comes in: it stays with the entry that has it, or goes to
     // the new line (what the editor's commands want: the entry just made is the one heard and
     // edited next).
@@ -117,6 +121,11 @@ public:
     void forEachLine(const std::function<void(std::string_view)>& visit) const;
     void forEachLine(std::size_t from, std::size_t to,
                      const std::function<void(std::string_view)>& visit) const;
+    // Every line in list order with where it was read from: its offset in adoptedText(), or
+    // nothing for a line that came in since. Lines read together and still in their order
+    // follow each other there.
+    void forEachLineWithOffset(
+        const std::function<void(std::string_view, std::optional<std::size_t>)>& visit) const;
     // The bytes of the lines at positions from `from` up to `to`, line ends not counted.
     std::uint64_t lineBytes(std::size_t from, std::size_t to) const;
 
