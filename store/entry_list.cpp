@@ -83,6 +83,10 @@ void insertAt(std::vector<std::uint32_t>& order, std::span<const std::uint32_t> 
 // rather than by a pass over the list.
 constexpr std::size_t kLinesPerSearch = 64;
 
+// How many lines ahead a pass in list order asks for records and texts.
+constexpr std::size_t kRecordsAhead = 16;
+constexpr std::size_t kTextAhead = 8;
+
 } // namespace
 
 EntryList::EntryList(Collation collation)
@@ -305,9 +309,12 @@ std::vector<std::uint32_t> EntryList::selectedPlaces() const
         places.erase(std::unique(places.begin(), places.end()), places.end());
         return places;
     }
-    for (std::size_t position = 0; position < mOrder.size(); ++position)
+    for (std::size_t position = 0; position < mOrder.size(); ++position) {
+        if (position + kRecordsAhead < mOrder.size())
+            __builtin_prefetch(&mRecords[mOrder[position + kRecordsAhead]]);
         if (mRecords[mOrder[position]].selected)
             places.push_back(static_cast<std::uint32_t>(position));
+    }
     return places;
 }
 
@@ -772,17 +779,28 @@ void EntryList::forEachLine(const std::function<void(std::string_view)>& visit) 
 void EntryList::forEachLine(std::size_t from, std::size_t to,
                             const std::function<void(std::string_view)>& visit) const
 {
+    // The records lie in the order the lines were read and the order array is in list order:
+    // for a file that was not in order, each line costs two cache misses (its record, then its
+    // text). Both are asked for some lines ahead, so that memory fetches many at once.
     to = std::min(to, mOrder.size());
-    for (std::size_t i = from; i < to; ++i)
+    for (std::size_t i = from; i < to; ++i) {
+        if (i + kRecordsAhead < to)
+            __builtin_prefetch(&mRecords[mOrder[i + kRecordsAhead]]);
+        if (i + kTextAhead < to)
+            __builtin_prefetch(mRecords[mOrder[i + kTextAhead]].text);
         visit(mRecords[mOrder[i]].line());
+    }
 }
 
 std::uint64_t EntryList::lineBytes(std::size_t from, std::size_t to) const
 {
     to = std::min(to, mOrder.size());
     std::uint64_t bytes = 0;
-    for (std::size_t i = from; i < to; ++i)
+    for (std::size_t i = from; i < to; ++i) {
+        if (i + kRecordsAhead < to)
+            __builtin_prefetch(&mRecords[mOrder[i + kRecordsAhead]]);
         bytes += mRecords[mOrder[i]].length;
+    }
     return bytes;
 }
 
