@@ -46,7 +46,7 @@ std::size_t partitionPoint(const std::vector<std::uint32_t>& order, Before befor
                                     order.begin());
 }
 
-// Takes out the slots at these positions (ascending) in one pass.
+// The positions ascend.
 void eraseAt(std::vector<std::uint32_t>& order, std::span<const std::uint32_t> positions)
 {
     auto out = order.begin() + positions.front();
@@ -257,7 +257,6 @@ bool EntryList::startsIgnorable(std::string_view line) const
     return !line.empty() && mCollation.isIgnorable(static_cast<unsigned char>(line.front()));
 }
 
-// Frees a line's slot for reuse.
 void EntryList::forget(std::uint32_t slot)
 {
     if (startsIgnorable(mRecords[slot].line()))
@@ -425,7 +424,6 @@ int EntryList::replaceLine(int position, std::string_view line, Focus focus)
         if (mRecords[slot].selected)
             --mSelectedCount;
         mRecords[slot] = std::move(record);
-        // The slot moves from its old place to its new one; those between move up or down.
         const auto old = mOrder.begin() + position;
         const auto now = mOrder.begin() + newPosition;
         if (newPosition < position)

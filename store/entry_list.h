@@ -43,7 +43,6 @@ namespace lendlist {
 // replaceAllLines or adoptText (an edit leaves some hundred bytes behind).
 class EntryList {
     // A line in the arena, and its sort key (with ICU's zero terminator) unless it is simple.
-    // Lines order by collation, and lines the collation calls equal by their bytes.
     struct Record {
         const char* text = nullptr;
         const char* key = nullptr;
@@ -167,9 +166,7 @@ private:
     // leaves the focus where deleteSelectedLines does.
     void removeLines(std::span<const std::uint32_t> positions, LineSet* taken);
     std::vector<std::uint32_t> selectedPlaces() const;
-    // Empties the list: its lines, selection, order and memory.
     void clearAll();
-    // Room for this many records and positions.
     void reserveRecords(std::size_t room);
     template <typename Lines> void replaceAll(const Lines& lines);
     const WeightTable* weightsFor(std::size_t lines) const;
@@ -178,8 +175,8 @@ private:
 
     Collation mCollation;
     TextArena mArena;
-    std::vector<Record> mRecords;      // slots; freed ones are reused
-    std::vector<std::uint32_t> mFree;  // free slots in mRecords
+    std::vector<Record> mRecords; // slots; freed ones are reused
+    std::vector<std::uint32_t> mFree;
     std::vector<std::uint32_t> mOrder; // slot of the line at each position
     // Every slot whose line is selected, and maybe some more (once selected, since freed or
     // cleared): selectOnly visits only these. Tidied when it outgrows the selection.
