@@ -308,12 +308,9 @@ std::vector<std::uint32_t> EntryList::selectedPlaces() const
         places.erase(std::unique(places.begin(), places.end()), places.end());
         return places;
     }
-    for (std::size_t position = 0; position < mOrder.size(); ++position) {
-        if (position + kRecordsAhead < mOrder.size())
-            __builtin_prefetch(&mRecords[mOrder[position + kRecordsAhead]]);
+    for (std::size_t position = 0; position < mOrder.size(); ++position)
         if (mRecords[mOrder[position]].selected)
             places.push_back(static_cast<std::uint32_t>(position));
-    }
     return places;
 }
 
