@@ -771,20 +771,26 @@ void EntryList::forEachLine(const std::function<void(std::string_view)>& visit) 
     forEachLine(0, mOrder.size(), visit);
 }
 
-void EntryList::forEachLine(std::size_t from, std::size_t to,
-                            const std::function<void(std::string_view)>& visit) const
+// The records lie in the order the lines were read and the order array is in list order: for a
+// file that was not in order, each line costs two cache misses (its record, then its text). Both
+// are asked for some lines ahead, so that memory fetches many at once.
+template <typename Visit>
+void EntryList::forEachRecord(std::size_t from, std::size_t to, const Visit& visit) const
 {
-    // The records lie in the order the lines were read and the order array is in list order:
-    // for a file that was not in order, each line costs two cache misses (its record, then its
-    // text). Both are asked for some lines ahead, so that memory fetches many at once.
     to = std::min(to, mOrder.size());
     for (std::size_t i = from; i < to; ++i) {
         if (i + kRecordsAhead < to)
             __builtin_prefetch(&mRecords[mOrder[i + kRecordsAhead]]);
         if (i + kTextAhead < to)
             __builtin_prefetch(mRecords[mOrder[i + kTextAhead]].text);
-        visit(mRecords[mOrder[i]].line());
+        visit(mRecords[mOrder[i]]);
     }
+}
+
+void EntryList::forEachLine(std::size_t from, std::size_t to,
+                            const std::function<void(std::string_view)>& visit) const
+{
+    forEachRecord(from, to, [&visit](const Record& record) { visit(record.line()); });
 }
 
 std::uint64_t EntryList::lineBytes(std::size_t from, std::size_t to) const
@@ -804,13 +810,13 @@ void EntryList::forEachLineWithOffset(
 {
     const std::string_view text = mArena.adopted();
     const auto textAt = reinterpret_cast<std::uintptr_t>(text.data());
-    forEachLine([&](std::string_view line) {
+    forEachRecord(0, mOrder.size(), [&](const Record& record) {
         // Before the text, the difference wraps around to more than its size.
-        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(line.data()) - textAt;
-        if (offset <= text.size() && text.size() - offset >= line.size())
-            visit(line, offset);
+        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(record.text) - textAt;
+        if (offset <= text.size() && text.size() - offset >= record.length)
+            visit(record.line(), offset);
         else
-            visit(line, std::nullopt);
+            visit(record.line(), std::nullopt);
     });
 }
 

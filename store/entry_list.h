@@ -166,6 +166,8 @@ private:
     // leaves the focus where deleteSelectedLines does.
     void removeLines(std::span<const std::uint32_t> positions, LineSet* taken);
     std::vector<std::uint32_t> selectedPlaces() const;
+    template <typename Visit>
+    void forEachRecord(std::size_t from, std::size_t to, const Visit& visit) const;
     void clearAll();
     void reserveRecords(std::size_t room);
     template <typename Lines> void replaceAll(const Lines& lines);
