@@ -21,8 +21,8 @@ namespace lendlist {
 //
 // Costs: a step keeps the lines its command took out and put in as line sets (some 28 bytes a
 // line, their text staying in the list's memory), never a copy of the list. Undoing or redoing
-// a step costs what its command did: in proportion to its lines, and to the stretch of the
-// list between them and the last change.
+// a step costs what its command did: in proportion to its lines, and to the part of the list
+// behind the first of them.
 //
 // The history follows the list only while every change of its lines goes through here; a new
 // list (replaceAllLines, adoptText) empties it.
