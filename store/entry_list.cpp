@@ -1,13 +1,12 @@
 #include "store/entry_list.h"
 
 #include "store/code_page.h"
+#include "store/sort_by_heads.h"
 #include "store/store_error.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace lendlist {
 namespace {
@@ -146,80 +145,20 @@ int EntryList::compare(const Record& a, const Record& b) const
     return a.line().compare(b.line());
 }
 
-// Sorts mOrder. The first bytes of each record's key (or of its simple weights) travel with its
-// slot in one array, so that most comparisons are decided there without reaching for the
-// records themselves; without memory for that array, the slots are sorted as they are.
+// Heads are of one kind for all: weights where every line is simple, else keys, which a list of
+// lines not all simple holds for every line.
 void EntryList::sortOrder()
 {
-    const auto less = [this](std::uint32_t a, std::uint32_t b) {
-        return compare(mRecords[a], mRecords[b]) < 0;
-    };
-    struct SortItem {
-        std::uint64_t head;
-        std::uint32_t slot;
-    };
-    std::vector<std::uint32_t>& order = mOrder;
-    std::vector<SortItem> items;
-    try {
-        items.reserve(order.size());
-    } catch (const std::bad_alloc&) {
-        std::sort(order.begin(), order.end(), less);
-        return;
-    }
-    // Heads are of one kind for all: weights where every line is simple, else keys, which a
-    // list of lines not all simple holds for every line.
     const bool allSimple = std::all_of(
-        order.begin(), order.end(), [this](std::uint32_t slot) { return mRecords[slot].simple; });
+        mOrder.begin(), mOrder.end(), [this](std::uint32_t slot) { return mRecords[slot].simple; });
     const WeightTable* weights = mCollation.builtWeights();
-    for (const std::uint32_t slot : order) {
-        const Record& record = mRecords[slot];
-        items.push_back(
-            {allSimple ? weights->head(record.line()) : headOf(record.sortKey()), slot});
-    }
-    const auto itemLess = [&less](const SortItem& a, const SortItem& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        return less(a.slot, b.slot);
-    };
-    // Lines that come mostly in order already (a file this program wrote, a list with a few
-    // lines merged in after it) are sorted where they are not, and merged with the rest.
-    const auto sortedUntil = std::is_sorted_until(items.begin(), items.end(), itemLess);
-    if (static_cast<std::size_t>(items.end() - sortedUntil) <= items.size() / 8) {
-        std::sort(sortedUntil, items.end(), itemLess);
-        std::inplace_merge(items.begin(), sortedUntil, items.end(), itemLess);
-        for (std::size_t i = 0; i < items.size(); ++i)
-            order[i] = items[i].slot;
-        return;
-    }
-    // A long list sorts its halves on two threads and merges them straight into the order.
-    // The comparisons allocate nothing, so neither half can fail once its thread runs.
-    constexpr std::size_t kParallelFrom = 50'000;
-    const auto middle = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
-    bool halvesSorted = false;
-    if (items.size() >= kParallelFrom && std::thread::hardware_concurrency() > 1) {
-        try {
-            std::thread firstHalf([&] { std::sort(items.begin(), middle, itemLess); });
-            std::sort(middle, items.end(), itemLess);
-            firstHalf.join();
-            halvesSorted = true;
-        } catch (const std::system_error&) { // no thread: one sort below
-        }
-    }
-    if (halvesSorted) {
-        auto a = items.begin();
-        auto b = middle;
-        auto out = order.begin();
-        while (a != middle && b != items.end())
-            *out++ = itemLess(*b, *a) ? (b++)->slot : (a++)->slot;
-        for (; a != middle; ++a)
-            *out++ = a->slot;
-        for (; b != items.end(); ++b)
-            *out++ = b->slot;
-        return;
-    }
-    std::sort(items.begin(), items.end(), itemLess);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        order[i] = items[i].slot;
+    sortByHeads(
+        mOrder,
+        [&](std::uint32_t slot) {
+            const Record& record = mRecords[slot];
+            return allSimple ? weights->head(record.line()) : headOf(record.sortKey());
+        },
+        [this](std::uint32_t a, std::uint32_t b) { return compare(mRecords[a], mRecords[b]) < 0; });
 }
 
 std::uint32_t EntryList::store(Record record)
