@@ -8,6 +8,8 @@
 #include <QString>
 #include <fontconfig/fontconfig.h>
 
+namespace lendlist {
+
 namespace {
 
 // No font folders and no caches: the one font comes from the resource file. The rendering
@@ -98,3 +100,5 @@ QFont proportionalFont()
     font.setPointSize(9);
     return font;
 }
+
+} // namespace lendlist

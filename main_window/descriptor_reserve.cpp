@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace lendlist {
+
 namespace {
 
 // A save takes a handful at once (the folder, its lock, the file, the temporary), a rescue copy
@@ -51,3 +53,5 @@ FreedDescriptors::~FreedDescriptors()
     if (--gFreedDepth == 0)
         DescriptorReserve::fill();
 }
+
+} // namespace lendlist

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace lendlist {
+
 // A few file descriptors held from the start for the moments that must not fail for want of
 // one: the save and the rescue copy on every way out, and the error box, whose window Qt draws
 // through a shared-memory segment the X server hands over as a descriptor. At the open-file limit
@@ -22,3 +24,5 @@ public:
     FreedDescriptors(const FreedDescriptors&) = delete;
     FreedDescriptors& operator=(const FreedDescriptors&) = delete;
 };
+
+} // namespace lendlist

@@ -13,6 +13,8 @@
 #include <csignal>
 #include <optional>
 
+using namespace lendlist;
+
 int main(int argc, char** argv)
 {
     openMissingStandardStreams();

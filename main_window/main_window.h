@@ -10,13 +10,13 @@
 #include <optional>
 #include <string>
 
+namespace lendlist {
+
 namespace Ui {
 class MainWindow;
 }
 class AboutWindow;
-namespace lendlist {
 class EntryHistory;
-}
 
 // The main window: a borderless skin with the entry list view, the command buttons and the
 // entry editor, dragged by its background. It owns the entry list and its data file for the
@@ -32,7 +32,7 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    lendlist::EntryList& entries() { return *mEntries; }
+    EntryList& entries() { return *mEntries; }
     EditorMode editorMode() const { return mEditorMode; }
     AboutWindow* aboutWindow() const { return mAboutWindow; }
 
@@ -74,7 +74,7 @@ private:
     void connectCommands();
     void showEditorPanel();
     void hideEditorPanel();
-    void stepHistory(std::optional<int> (lendlist::EntryHistory::*step)());
+    void stepHistory(std::optional<int> (EntryHistory::*step)());
     // The focus entry by its line (and which of equal lines), so that it can be found again
     // after a merge gave the list new lines.
     struct FocusEntry {
@@ -85,9 +85,9 @@ private:
     void refocus(const FocusEntry& entry);
 
     std::unique_ptr<Ui::MainWindow> ui;
-    std::unique_ptr<lendlist::EntryList> mEntries;
-    std::unique_ptr<lendlist::DataFile> mDataFile;
-    std::unique_ptr<lendlist::EntryHistory> mHistory;
+    std::unique_ptr<EntryList> mEntries;
+    std::unique_ptr<DataFile> mDataFile;
+    std::unique_ptr<EntryHistory> mHistory;
     AboutWindow* mAboutWindow = nullptr;
     EditorMode mEditorMode = AddMode;
     bool mListLendsFocus = false; // the list had the keyboard when the edit command took it
@@ -100,3 +100,5 @@ private:
     int mStillBeingWritten = 0;
     static constexpr int kStillBeingWrittenTries = 100;
 };
+
+} // namespace lendlist

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+namespace lendlist {
+
 namespace {
 
 // Qt's own placement is off by a guessed frame and leaves the place to the window manager,
@@ -74,3 +76,5 @@ void runProgramBox(QMessageBox::Icon icon, const QString& iconName, const QStrin
     if (active)
         active->activateWindow(); // and with it the control that had the focus
 }
+
+} // namespace lendlist

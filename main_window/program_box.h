@@ -5,6 +5,8 @@
 class QString;
 class QWidget;
 
+namespace lendlist {
+
 // One of the program's own boxes, the error box and the notice alike: the application title as
 // caption, one OK button, modal, centred over the window `owner` belongs to (over the middle of
 // the screen where there is none yet), kept off taskbars and never minimised. Runs until OK,
@@ -12,3 +14,5 @@ class QWidget;
 // calls the icon.
 void runProgramBox(QMessageBox::Icon icon, const QString& iconName, const QString& text,
                    const QString& detail, QWidget* owner);
+
+} // namespace lendlist

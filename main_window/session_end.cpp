@@ -29,6 +29,8 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+namespace lendlist {
+
 namespace {
 
 // The requests to end: SIGTERM always, the others unless they were ignored at start (nohup, and a
@@ -256,7 +258,7 @@ SessionEnd::~SessionEnd()
 }
 
 void SessionEnd::attach(std::function<std::optional<std::string>(bool goingOn)> save,
-                        const lendlist::EntryList& list, const QWidget& mainWindow)
+                        const EntryList& list, const QWidget& mainWindow)
 {
     mSave = std::move(save);
     mList = &list;
@@ -362,7 +364,7 @@ bool SessionEnd::saveOrRescue(bool goingOn)
         return true;
     std::string told;
     try {
-        told = mTitle + ": the list is kept in " + lendlist::writeRescueCopy(*mList);
+        told = mTitle + ": the list is kept in " + writeRescueCopy(*mList);
     } catch (const std::exception& error) {
         told = mTitle + ": " + error.what() + ": the list could not be kept anywhere";
     }
@@ -450,3 +452,5 @@ void SessionEnd::onMessage(QtMsgType type, const QMessageLogContext& context, co
     if (displayLost)
         endIfSaved();
 }
+
+} // namespace lendlist

@@ -27,6 +27,8 @@
 #include <map>
 #include <vector>
 
+namespace lendlist {
+
 namespace {
 
 // What a control that a pointer cannot reach tells assistive technology: one covered by another
@@ -231,7 +233,7 @@ public:
     QString text(QAccessible::Text kind) const override
     {
         if (kind == QAccessible::Description && isValid()) {
-            const lendlist::EntryList& list = *mView->entryList();
+            const EntryList& list = *mView->entryList();
             QString description =
                 list.isSelected(mPosition)
                     ? QCoreApplication::translate("EntryListView", "selected")
@@ -242,8 +244,7 @@ public:
         }
         if (kind != QAccessible::Name || !isValid())
             return {};
-        const lendlist::EntryFields fields =
-            lendlist::splitEntryLine(mView->entryList()->lineAt(mPosition));
+        const EntryFields fields = splitEntryLine(mView->entryList()->lineAt(mPosition));
         const QString object = entryTextToQString(fields.object).trimmed();
         const QString name = entryTextToQString(fields.name).trimmed();
         return name.isEmpty() ? object : object + QLatin1String(", ") + name;
@@ -264,7 +265,7 @@ public:
         state.selectable = true;
         state.focusable = true;
         if (isValid()) {
-            const lendlist::EntryList& list = *mView->entryList();
+            const EntryList& list = *mView->entryList();
             state.selected = list.isSelected(mPosition);
             state.focused = mView->hasFocus() && list.focusIndex() == mPosition;
             const int row = mPosition - mView->topPosition();
@@ -481,7 +482,7 @@ public:
     QList<int> selectedColumns() const override { return {}; }
     QList<int> selectedRows() const override
     {
-        const lendlist::EntryList* list = view()->entryList();
+        const EntryList* list = view()->entryList();
         if (!list)
             return {};
         const std::vector<int> positions = list->selectedPositions();
@@ -490,7 +491,7 @@ public:
     bool isColumnSelected(int) const override { return false; }
     bool isRowSelected(int row) const override
     {
-        const lendlist::EntryList* list = view()->entryList();
+        const EntryList* list = view()->entryList();
         return list && row >= 0 && row < list->count() && list->isSelected(row);
     }
     // Selecting a row that is not selected, or unselecting one that is, is a click on it: it
@@ -506,7 +507,7 @@ private:
 
     bool setRowSelected(int row, bool selected)
     {
-        const lendlist::EntryList* list = view()->entryList();
+        const EntryList* list = view()->entryList();
         if (!list || row < 0 || row >= list->count() || !isReachable(view()))
             return false;
         if (list->isSelected(row) != selected)
@@ -946,11 +947,11 @@ QAccessibleInterface* accessibleWidget(const QString& className, QObject* object
         object->metaObject() == &QWidget::staticMetaObject && widget->parentWidget() &&
         isSkinWindow(widget->parentWidget()))
         return new SkinPanelAccessible(widget);
-    if (className == QLatin1String("HoverButton"))
+    if (className == QLatin1String(HoverButton::staticMetaObject.className()))
         return new HoverButtonAccessible(static_cast<HoverButton*>(object));
-    if (className == QLatin1String("EntryField"))
+    if (className == QLatin1String(EntryField::staticMetaObject.className()))
         return new EntryFieldAccessible(static_cast<EntryField*>(object));
-    if (className == QLatin1String("EntryListView"))
+    if (className == QLatin1String(EntryListView::staticMetaObject.className()))
         return new EntryListAccessible(static_cast<EntryListView*>(object));
     return nullptr;
 }
@@ -1022,3 +1023,5 @@ void setShownTexts(QWidget* window, const QList<ShownText>& texts)
 {
     window->setProperty(kShownTexts, QVariant::fromValue(texts));
 }
+
+} // namespace lendlist

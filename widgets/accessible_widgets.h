@@ -4,8 +4,11 @@
 #include <QRect>
 #include <QString>
 
-class EntryListView;
 class QWidget;
+
+namespace lendlist {
+
+class EntryListView;
 struct ListChanges;
 
 // How assistive technology sees the program's own widgets: a hover button as a push button whose
@@ -45,3 +48,5 @@ void setShownTexts(QWidget* window, const QList<ShownText>& texts);
 // The entry list view calls this after each change of its list's lines, while it follows them:
 // the items made for entries move along with them, and those of removed entries go.
 void moveEntryItems(EntryListView* view, const ListChanges& changes);
+
+} // namespace lendlist

@@ -26,6 +26,8 @@
 #include <iterator>
 #include <string_view>
 
+namespace lendlist {
+
 namespace {
 
 std::chrono::milliseconds steadyNow()
@@ -58,7 +60,7 @@ EntryListView::EntryListView(QWidget* parent)
     installAccessibleWidgets();
 }
 
-void EntryListView::setEntryList(lendlist::EntryList* list)
+void EntryListView::setEntryList(EntryList* list)
 {
     // What assistive technology heard of another list, and the items for its entries, are void.
     mAnnouncing = false;
@@ -552,7 +554,7 @@ void EntryListView::takeKey(QKeyEvent* event)
         return;
     }
     for (const char32_t character : text.toUcs4())
-        if (const auto byte = lendlist::cp1252::fromUnicode(character))
+        if (const auto byte = cp1252::fromUnicode(character))
             typeToSearch(static_cast<char>(*byte));
 }
 
@@ -596,3 +598,5 @@ void EntryListView::makeFocusEntry(int position)
     mList->moveFocus(position);
     scrollToFocus();
 }
+
+} // namespace lendlist

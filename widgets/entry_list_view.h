@@ -12,8 +12,8 @@
 #include <vector>
 
 namespace lendlist {
+
 class EntryList;
-}
 struct ListChanges;
 
 // The view of the entry list: one 16-pixel row per line, red text on black (black on red while
@@ -40,13 +40,13 @@ public:
     explicit EntryListView(QWidget* parent = nullptr);
 
     // Shows that list and takes over its change notice (the list has one).
-    void setEntryList(lendlist::EntryList* list);
+    void setEntryList(EntryList* list);
 
     // The time source of the type-to-search; a steady clock unless a test sets another.
     using Clock = std::function<std::chrono::milliseconds()>;
     void setClock(Clock clock) { mClock = std::move(clock); }
 
-    lendlist::EntryList* entryList() const { return mList; }
+    EntryList* entryList() const { return mList; }
     // The position of the entry in the top row.
     int topPosition() const;
     // Rows that fit whole into the view's height.
@@ -100,7 +100,7 @@ private:
     void drawRow(QPainter& painter, int position, const QRect& row) const;
     static void drawFocusRect(QPainter& painter, const QRect& rect);
 
-    lendlist::EntryList* mList = nullptr;
+    EntryList* mList = nullptr;
     Clock mClock;
     std::string mSearchText;
     std::optional<std::chrono::milliseconds> mLastTyped;
@@ -126,3 +126,5 @@ private:
     std::optional<std::size_t> mAnnouncedFocusLine; // the focus entry's line when last told
     void noteChange(const ListChanges& changes, const std::vector<int>& flipped);
 };
+
+} // namespace lendlist

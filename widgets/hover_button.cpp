@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace lendlist {
+
 namespace {
 
 // Whether a modal window other than the button's own is shown: as it opens, Qt takes the pointer
@@ -179,3 +181,5 @@ void HoverButton::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
     mPressed = false;
 }
+
+} // namespace lendlist

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QWindow>
 
+namespace lendlist {
+
 namespace {
 
 // The path of the raster the build baked from the skin's picture at that path: ":/skin/main/
@@ -168,3 +170,5 @@ void keepSkinPicturesSharp(QWidget* window, std::function<void(bool)> screenChan
 {
     new ScreenRatioFollower(window, std::move(screenChanged));
 }
+
+} // namespace lendlist

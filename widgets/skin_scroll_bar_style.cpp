@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 
+namespace lendlist {
+
 namespace {
 
 const QColor kGroove(24, 24, 27);
@@ -78,3 +80,5 @@ void SkinScrollBarStyle::drawComplexControl(ComplexControl control,
                lit(*bar, SC_ScrollBarSlider));
     painter->restore();
 }
+
+} // namespace lendlist

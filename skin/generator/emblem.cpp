@@ -13,7 +13,7 @@
 #include <iterator>
 #include <numbers>
 
-namespace skin {
+namespace lendlist::skin {
 
 namespace {
 
@@ -258,4 +258,4 @@ void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale, 
     }
 }
 
-} // namespace skin
+} // namespace lendlist::skin

@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-namespace skin {
+namespace lendlist::skin {
 
 namespace {
 
@@ -304,4 +304,4 @@ QImage iconPicture(int size)
     return image;
 }
 
-} // namespace skin
+} // namespace lendlist::skin

@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 
+using namespace lendlist;
+
 using lendlist::testing::AboutWindowControls;
 using lendlist::testing::showActive;
 using lendlist::testing::ui;

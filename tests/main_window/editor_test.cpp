@@ -26,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+using namespace lendlist;
+
 using lendlist::testing::showActive;
 using lendlist::testing::ui;
 

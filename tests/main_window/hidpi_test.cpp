@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace lendlist;
+
 using lendlist::testing::ui;
 
 namespace {

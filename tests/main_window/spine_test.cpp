@@ -39,6 +39,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace lendlist;
+
 namespace {
 
 using lendlist::testing::readBytes;

@@ -18,6 +18,8 @@
 #include <memory>
 #include <utility>
 
+using namespace lendlist;
+
 using lendlist::testing::showActive;
 using lendlist::testing::ui;
 
