@@ -5,6 +5,7 @@
 #include "skin/layout.h"
 #include "widgets/accessible_widgets.h"
 #include "widgets/close_key.h"
+#include "widgets/shown_text_accessible.h"
 #include "widgets/skin_picture.h"
 #include "widgets/taskbar_entry.h"
 
@@ -32,6 +33,7 @@ AboutWindow::AboutWindow(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
     , ui(std::make_unique<Ui::AboutWindow>())
 {
+    installAccessibleWidgets();
     ui->setupUi(this);
     setFixedSize(size()); // nothing for a window manager to resize or maximise
     keepSkinPicturesSharp(this);

@@ -8,6 +8,7 @@
 #include "history_actions.h"
 #include "notice_box.h"
 
+#include "widgets/accessible_widgets.h"
 #include "widgets/close_key.h"
 #include "widgets/entry_text.h"
 #include "widgets/error_boundary.h"
@@ -38,6 +39,7 @@ MainWindow::MainWindow(QWidget* parent)
     , mEntries(std::make_unique<EntryList>())
     , mDataFile(std::make_unique<DataFile>())
 {
+    installAccessibleWidgets();
     // What could be read stays in the list also when the load fails; the error is told once
     // the window can show it.
     std::exception_ptr loadError;

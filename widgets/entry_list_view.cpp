@@ -1,6 +1,5 @@
 #include "entry_list_view.h"
 
-#include "accessible_widgets.h"
 #include "assistive_events.h"
 #include "cell_text.h"
 #include "entry_text.h"
@@ -57,7 +56,6 @@ EntryListView::EntryListView(QWidget* parent)
     auto* barStyle = new SkinScrollBarStyle;
     barStyle->setParent(this);
     verticalScrollBar()->setStyle(barStyle);
-    installAccessibleWidgets();
 }
 
 void EntryListView::setEntryList(EntryList* list)
@@ -65,7 +63,7 @@ void EntryListView::setEntryList(EntryList* list)
     // What assistive technology heard of another list, and the items for its entries, are void.
     mAnnouncing = false;
     if (mFollowing)
-        moveEntryItems(this, ListChanges{{}, {}, false});
+        emit linesChanged(ListChanges{{}, {}, false});
     mList = list;
     if (mList)
         mList->setChangeNotice([view = QPointer<EntryListView>(this)] {
@@ -277,7 +275,7 @@ ListChanges EntryListView::compareLines(std::vector<int>& flipped, bool& selecti
     ListChanges changes = mList->generation() == mAnnouncedGeneration || before.empty()
                               ? findListChanges(before, after)
                               : ListChanges{{}, {}, false};
-    moveEntryItems(this, changes);
+    emit linesChanged(changes);
     if (!changes.known)
         changes = ListChanges{};
 

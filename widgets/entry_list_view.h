@@ -1,5 +1,7 @@
 #pragma once
 
+#include "list_changes.h"
+
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QString>
@@ -14,7 +16,6 @@
 namespace lendlist {
 
 class EntryList;
-struct ListChanges;
 
 // The view of the entry list: one 16-pixel row per line, red text on black (black on red while
 // the entry is selected), with the dotted focus rectangle on the focus entry while the view holds
@@ -23,7 +24,7 @@ struct ListChanges;
 // with the list.
 //
 // Assistive technology sees a table of one column with an item for every entry, made when asked
-// for and standing for its entry while others come and go (accessible_widgets.h); it hears of
+// for and standing for its entry while others come and go (entry_list_accessible.h); it hears of
 // entries removed and added, of each change of an entry's selected state, whatever made it, and
 // of the focus entry whenever the view gains the keyboard focus.
 //
@@ -59,7 +60,7 @@ public:
     // selection stay as they are. A position outside the list does nothing.
     void bringIntoView(int position);
 
-    // What assistive technology does to an entry (accessible_widgets.h): toggle it as a click
+    // What assistive technology does to an entry (entry_item_accessible.h): toggle it as a click
     // does, or make it the focus entry with the keyboard focus in the list; either brings it
     // into sight.
     void toggleEntry(int position);
@@ -75,6 +76,9 @@ public:
 
 signals:
     void doubleClicked();
+    // While it follows the entries (followEntries()), after each change of the list's lines:
+    // which entries went and which came, or not `known` (a whole new list, another list).
+    void linesChanged(const ListChanges& changes);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,5 @@
 #include "hover_button.h"
 
-#include "accessible_widgets.h"
 #include "error_boundary.h"
 #include "reachable.h"
 #include "skin_picture.h"
@@ -33,7 +32,6 @@ HoverButton::HoverButton(QWidget* parent)
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
-    installAccessibleWidgets();
 }
 
 void HoverButton::setLitPictureFile(const QString& resourcePath)
