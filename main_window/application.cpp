@@ -117,7 +117,7 @@ void Application::reportError(const QString& message, const QString& cause)
             return;
         }
         runProgramBox(QMessageBox::Critical, QCoreApplication::translate("Application", "Error"),
-                      errorBoxText(message), cause, ownerWindow());
+                      title(), errorBoxText(message), cause, ownerWindow());
     } catch (const std::exception&) {
         tellOnStandardError(message, cause);
     }

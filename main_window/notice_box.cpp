@@ -74,7 +74,7 @@ void showNotice(QWidget* owner, const QString& text)
         return;
     }
     runProgramBox(QMessageBox::Information, QCoreApplication::translate("Application", "Notice"),
-                  text, QString(), owner);
+                  Application::title(), text, QString(), owner);
 }
 
 } // namespace lendlist
