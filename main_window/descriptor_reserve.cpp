@@ -29,14 +29,6 @@ void DescriptorReserve::fill()
             fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC | O_NOCTTY);
 }
 
-int DescriptorReserve::held()
-{
-    int count = 0;
-    for (const int fd : gHeld)
-        count += fd >= 0;
-    return count;
-}
-
 FreedDescriptors::FreedDescriptors()
 {
     if (gFreedDepth++ > 0)

@@ -12,8 +12,6 @@ namespace lendlist {
 namespace DescriptorReserve {
 // Takes what is missing of the reserve; where no descriptor is left, it stays short.
 void fill();
-// How many descriptors the reserve holds now.
-int held();
 } // namespace DescriptorReserve
 
 // The reserve is free while the object lives, and filled again when the outermost one goes.

@@ -34,7 +34,6 @@ public:
 
     EntryList& entries() { return *mEntries; }
     EditorMode editorMode() const { return mEditorMode; }
-    AboutWindow* aboutWindow() const { return mAboutWindow; }
 
     // Where the window first shows on a screen of that size: centred, never at a negative place.
     static QPoint startPosition(const QRect& screen);
