@@ -173,7 +173,7 @@ void MainWindow::cutOutLimeByTransparency()
     ui->background->setPixmap(picture);
 }
 
-std::optional<std::string> MainWindow::saveAtSessionEnd(bool goingOn)
+std::optional<std::string> MainWindow::saveOnWayOut(bool goingOn)
 {
     try {
         const FocusEntry focus = focusEntry();
@@ -308,7 +308,7 @@ void MainWindow::saveAndClose(QCloseEvent* event)
                 Qt::QueuedConnection);
         } else {
             // Nothing could tell the user, and the window would stay for nothing: the close
-            // becomes a way out (SessionEnd), which tries the save once more and otherwise
+            // becomes a way out (WaysOut), which tries the save once more and otherwise
             // keeps the list in a rescue copy, told on standard error, and ends with code 1.
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         }

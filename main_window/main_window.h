@@ -41,7 +41,7 @@ public:
     // Saves for a session that ends without a close, or for its checkpoint when `goingOn` (the
     // list then shows what was merged in). Returns nothing once saved, else the line that tells
     // why not, for standard error: written only after the list is kept elsewhere.
-    std::optional<std::string> saveAtSessionEnd(bool goingOn = false);
+    std::optional<std::string> saveOnWayOut(bool goingOn = false);
 
 public slots:
     void addEntry();

@@ -26,7 +26,7 @@ class EntryList;
 // the GUI thread when the event loop sees it. Should the GUI thread be stuck in the window
 // system, a watchdog thread breaks the display connection under it after a few seconds, and the
 // GUI thread saves on the display's way out. Only the GUI thread ever touches the list.
-class SessionEnd : public QObject {
+class WaysOut : public QObject {
     Q_OBJECT
 public:
     // Installs the signal handlers. Called first in main, so that no signal finds the program
@@ -35,8 +35,8 @@ public:
     // ignored.
     static void catchTerminationSignals();
 
-    explicit SessionEnd(QObject* parent = nullptr);
-    ~SessionEnd() override;
+    explicit WaysOut(QObject* parent = nullptr);
+    ~WaysOut() override;
 
     // From here on every way out saves through `save` (the reason when it failed) and rescues
     // `list` when it fails; a checkpoint saves with `goingOn` true; the list and the main window
