@@ -250,7 +250,6 @@ void MainWindow::showEvent(QShowEvent* event)
         mPlaced = true;
         // Without a window manager nobody else hands a new window the keyboard.
         activateWindow();
-        // What the load took in from other computers is told once the window is there.
         if (!mPendingNotice.isEmpty())
             QMetaObject::invokeMethod(
                 this, [this] { showNotice(this, std::exchange(mPendingNotice, QString())); },
@@ -314,7 +313,6 @@ void MainWindow::saveAndClose(QCloseEvent* event)
         }
         return;
     }
-    // Told before the program ends: which other versions the save took in.
     if (const QString notice = dataFileNotice(*mDataFile); !notice.isEmpty())
         showNotice(this, notice);
     event->accept();

@@ -62,7 +62,6 @@ void runProgramBox(QMessageBox::Icon icon, const QString& iconName, const QStrin
     ProgramBox box(icon, caption, text, owner);
     box.setInformativeText(detail);
     box.setWindowModality(Qt::ApplicationModal);
-    // A dialog's frame: its title and a close button, nothing to minimise or maximise.
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowCloseButtonHint);
     box.button(QMessageBox::Ok)->setIcon(QIcon()); // the word alone, as on the desktop's dialogs

@@ -324,7 +324,6 @@ std::vector<EntryListView::AnnouncedEntry> EntryListView::entriesNow() const
     return entries;
 }
 
-// The entries as told now, and the list's lines as they are now.
 void EntryListView::remember(std::vector<AnnouncedEntry> entries)
 {
     mAnnounced = std::move(entries);

@@ -48,7 +48,6 @@ public:
     void setClock(Clock clock) { mClock = std::move(clock); }
 
     EntryList* entryList() const { return mList; }
-    // The position of the entry in the top row.
     int topPosition() const;
     // Rows that fit whole into the view's height.
     int fullRows() const;

@@ -75,7 +75,6 @@ void HoverButton::setLit(bool lit)
     update();
 }
 
-// Drawn at its natural size from the top-left corner, clipped to the button.
 void HoverButton::paintEvent(QPaintEvent*)
 {
     if (!mLit)

@@ -18,7 +18,6 @@ struct ShownText {
     QRect place;
 };
 void setShownTexts(QWidget* window, const QList<ShownText>& texts);
-// The lines of lettering set for the window.
 QList<ShownText> shownTexts(const QWidget* window);
 
 // A line of lettering on a window's picture, by its place in the window's list, as static text

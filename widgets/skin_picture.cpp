@@ -49,7 +49,6 @@ QPixmap skinPixmap(const QString& path, qreal devicePixelRatio)
 
 namespace {
 
-// Follows the window's screen once the window is on one.
 class ScreenRatioFollower : public QObject {
 public:
     ScreenRatioFollower(QWidget* window, std::function<void(bool)> screenChanged)

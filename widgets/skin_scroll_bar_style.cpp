@@ -23,7 +23,6 @@ bool lit(const QStyleOptionSlider& bar, QStyle::SubControl part)
            (bar.state & (QStyle::State_Sunken | QStyle::State_MouseOver));
 }
 
-// A triangle pointing up or down, in the middle of the arrow button.
 void drawArrow(QPainter& painter, const QRectF& button, bool up, const QColor& colour)
 {
     const QPointF centre = button.center();
