@@ -14,6 +14,7 @@ class EntryListView;
 class ColumnHeaderAccessible : public LeafAccessible {
 public:
     explicit ColumnHeaderAccessible(EntryListView* view);
+
     bool isValid() const override;
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;
@@ -22,6 +23,7 @@ public:
     void setText(QAccessible::Text, const QString&) override;
     QRect rect() const override;
     QAccessible::State state() const override;
+
     static constexpr char kColumnHeading[] = "OBJECT/NAME";
 
 private:

@@ -14,6 +14,7 @@ class EntryFieldAccessible : public QAccessibleWidget,
                              public QAccessibleEditableTextInterface {
 public:
     explicit EntryFieldAccessible(EntryField* field);
+
     QRect rect() const override;
 
     // Its description tells how much it takes and the keys of the buttons beside it (confirm,

@@ -10,8 +10,8 @@ class EntryListView;
 
 // One entry of the list: the same object stands for the same entry whichever rows are on screen
 // and whatever is added or deleted around it (the list moves it along, see
-// EntryListAccessible), so
-// that the entry taking a deleted focus entry's row is another object, news to a screen reader.
+// EntryListAccessible), so that the entry taking a deleted focus entry's row is another object,
+// news to a screen reader.
 // It reads as the entry without the padding, "Drill, Anna". It is a cell of the list's one
 // column, and has two actions: toggle, which toggles its selection as a click does (only where
 // a pointer could click it), and set focus (also grabFocus()), which makes it the focus entry
@@ -21,6 +21,7 @@ class EntryItemAccessible : public LeafAccessible,
                             public QAccessibleTableCellInterface {
 public:
     EntryItemAccessible(EntryListView* view, int position, QAccessible::Id columnHeader);
+
     bool isValid() const override;
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;

@@ -20,6 +20,7 @@ class EntryListAccessible : public QAccessibleWidget, public QAccessibleTableInt
 public:
     explicit EntryListAccessible(EntryListView* view);
     ~EntryListAccessible() override;
+
     QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override;
     int childCount() const override;

@@ -25,6 +25,7 @@ QList<ShownText> shownTexts(const QWidget* window);
 class ShownTextAccessible : public LeafAccessible, public QAccessibleTextInterface {
 public:
     ShownTextAccessible(QWidget* window, int index);
+
     bool isValid() const override;
     QWindow* window() const override;
     QAccessibleInterface* parent() const override;
@@ -51,6 +52,7 @@ public:
 
 private:
     ShownText shown() const;
+
     QPointer<QWidget> mWindow;
     int mIndex;
 };

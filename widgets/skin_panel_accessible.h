@@ -8,6 +8,7 @@ namespace lendlist {
 class SkinPanelAccessible : public QAccessibleWidget {
 public:
     explicit SkinPanelAccessible(QWidget* panel);
+
     QRect rect() const override;
     QString text(QAccessible::Text kind) const override;
     int childCount() const override;

@@ -16,6 +16,7 @@ class SkinWindowAccessible : public QAccessibleWidget {
 public:
     explicit SkinWindowAccessible(QWidget* window);
     ~SkinWindowAccessible() override;
+
     QRect rect() const override;
 
     // While the window itself holds the keyboard focus (after the editor closes from a field),
@@ -41,6 +42,7 @@ private:
     QString focusEntry() const;
     QAction* windowAction(const QString& name) const;
     static bool isControl(const QWidget* widget);
+
     mutable std::vector<QAccessible::Id> mTexts;
 };
 
