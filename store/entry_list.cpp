@@ -548,15 +548,19 @@ std::optional<int> EntryList::findByPrefix(std::string_view text) const
                 return static_cast<int>(position);
         return std::nullopt;
     }
-    std::size_t position = partitionPoint(mOrder, [&](std::uint32_t slot) {
+    const std::size_t from = partitionPoint(mOrder, [&](std::uint32_t slot) {
         return mCollation.compare(mRecords[slot].line(), text) < 0;
     });
-    for (; position < mOrder.size(); ++position) {
+    // The run's end is looked for only now and then, and where a line begins with the text: a
+    // comparison costs a hundred times the look at a line's first bytes.
+    constexpr std::size_t kLinesPerEndCheck = 16;
+    for (std::size_t position = from; position < mOrder.size(); ++position) {
         const std::string_view line = mRecords[mOrder[position]].line();
-        if (mCollation.isPastPrefix(line, text))
-            break;
         if (cp1252::beginsWithIgnoringCase(line, text))
-            return static_cast<int>(position);
+            return mCollation.isPastPrefix(line, text) ? std::nullopt
+                                                       : std::optional<int>(position);
+        if ((position - from) % kLinesPerEndCheck == 0 && mCollation.isPastPrefix(line, text))
+            break;
     }
     return std::nullopt;
 }
