@@ -9,25 +9,22 @@
 #include <new>
 #include <unicode/ucol.h>
 #include <unicode/uiter.h>
+#include <vector>
 
 namespace lendlist {
 namespace {
 
-// The sort key in a buffer kept for the thread, valid until its next call there.
-std::string_view keyOf(const UCollator* collator, std::string_view cp1252Text)
+std::string keyOf(const UCollator* collator, const std::u16string& text)
 {
-    thread_local std::u16string text;
-    thread_local std::string key(256, '\0');
-    text.resize(cp1252Text.size());
-    for (std::size_t i = 0; i < cp1252Text.size(); ++i)
-        text[i] = cp1252::toUnicode(static_cast<unsigned char>(cp1252Text[i]));
+    thread_local std::vector<uint8_t> buffer(256);
     for (;;) {
-        const int32_t needed = ucol_getSortKey(
-            collator, text.data(), static_cast<int32_t>(text.size()),
-            reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
-        if (needed <= static_cast<int32_t>(key.size())) // counts the terminating zero
-            return std::string_view(key).substr(0, static_cast<std::size_t>(needed));
-        key.resize(static_cast<std::size_t>(needed));
+        const int32_t needed =
+            ucol_getSortKey(collator, text.data(), static_cast<int32_t>(text.size()), buffer.data(),
+                            static_cast<int32_t>(buffer.size()));
+        if (needed <= static_cast<int32_t>(buffer.size())) // counts the terminating zero
+            return std::string(reinterpret_cast<const char*>(buffer.data()),
+                               static_cast<std::size_t>(needed));
+        buffer.resize(static_cast<std::size_t>(needed));
     }
 }
 
@@ -199,15 +196,20 @@ int Collation::compare(std::string_view a, std::string_view b) const
 std::string Collation::sortKey(std::string_view cp1252Text) const
 {
     open();
-    return std::string(keyOf(mCollator.get(), cp1252Text));
+    return keyOf(mCollator.get(), cp1252::toUnicode(cp1252Text));
 }
 
 Collation::KeyHead Collation::keyHead(std::string_view cp1252Text) const
 {
     open();
-    const std::string_view key = keyOf(mCollator.get(), cp1252Text);
+    UCharIterator text = iteratorOver(cp1252Text);
+    std::uint32_t state[2] = {0, 0};
+    UErrorCode status = U_ZERO_ERROR;
     KeyHead head{};
-    std::copy_n(key.begin(), std::min(key.size(), head.size()), head.begin());
+    ucol_nextSortKeyPart(mCollator.get(), &text, state, head.data(),
+                         static_cast<int32_t>(head.size()), &status);
+    if (U_FAILURE(status))
+        throw std::bad_alloc();
     return head;
 }
 
