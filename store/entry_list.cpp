@@ -104,12 +104,12 @@ int EntryList::compare(const Record& a, const Record& b) const
     return orderOf(mCollation, a.line(), b.line());
 }
 
-// Sorts mOrder. The head of each line's sort key travels with its slot in one array, so that
-// most comparisons are decided there without reaching for the lines; only lines whose heads are
-// equal are compared whole. The heads are made for the sort and freed after it: a million keys
-// kept beside the lines would cost more memory than their text. A long list makes its heads and
-// sorts its halves on two threads, each with a collator of its own. Without memory for the
-// heads, the slots are sorted as they are.
+// The head of each line's sort key travels with its slot in one array, so that most comparisons
+// are decided there without reaching for the lines; only lines whose heads are equal are
+// compared whole. The heads are made for the sort and freed after it: a million whole keys kept
+// beside the lines would cost more memory than their text. A long list makes its heads and sorts
+// its halves on two threads, each with a collator of its own. Without memory for the heads, the
+// slots are sorted as they are.
 void EntryList::sortOrder()
 {
     const auto less = [this](std::uint32_t a, std::uint32_t b) {
