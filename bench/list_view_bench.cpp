@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+using namespace lendlist;
+
 using lendlist::testing::ui;
 
 namespace {
