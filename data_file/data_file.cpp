@@ -13,6 +13,7 @@
 #include "data_file/save_temporary.h"
 #include "data_file/unread_tail.h"
 #include "store/entry_list.h"
+#include "store/memory_hints.h"
 #include "store/store_error.h"
 #include "store/unique_fd.h"
 
@@ -60,6 +61,7 @@ enum class ReadResult { Whole, Short, Failed };
 ReadResult readWhole(int fd, off_t size, std::string& bytes)
 {
     bytes.reserve(static_cast<std::size_t>(size));
+    preferHugePages(bytes.data(), bytes.capacity());
     bytes.resize(static_cast<std::size_t>(size));
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -143,6 +145,7 @@ std::vector<std::string_view> splitDataText(std::string_view bytes)
     // write twice the memory, all of it fresh. Lines ended by a CR alone still fit, by growing.
     std::vector<std::string_view> lines;
     lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    preferHugePages(lines.data(), lines.capacity() * sizeof(std::string_view));
     std::size_t at = 0;
     while (at < bytes.size() && bytes[at] != '\0') {
         // One comparison rules out nearly every byte: the three that end a line are below 14.

@@ -1,6 +1,7 @@
 #include "store/entry_list.h"
 
 #include "store/code_page.h"
+#include "store/memory_hints.h"
 #include "store/store_error.h"
 
 #include <algorithm>
@@ -488,7 +489,9 @@ void EntryList::clearAll()
 void EntryList::reserveRecords(std::size_t room)
 {
     mRecords.reserve(room);
+    preferHugePages(mRecords.data(), mRecords.capacity() * sizeof(Record));
     mOrder.reserve(room);
+    preferHugePages(mOrder.data(), mOrder.capacity() * sizeof(std::uint32_t));
 }
 
 template <typename Lines> void EntryList::replaceAll(const Lines& lines)

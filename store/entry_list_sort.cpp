@@ -1,5 +1,7 @@
 #include "store/entry_list.h"
 
+#include "store/memory_hints.h"
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -69,6 +71,7 @@ void EntryList::sortOrder()
     std::optional<Collation> second; // the other thread's, where there is one
     try {
         items.reserve(order.size());
+        preferHugePages(items.data(), items.capacity() * sizeof(SortItem));
         items.resize(order.size());
         const auto makeHeads = [&](const Collation& collation, std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i)
