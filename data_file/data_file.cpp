@@ -263,6 +263,7 @@ struct DataFile::Copy {
     std::string name;
     DataFile::Identity identity;
     std::string text;
+    std::vector<std::uint64_t> hashes; // of its lines
     VersionDigest digest;
     bool ours = false;
 };
@@ -997,7 +998,7 @@ std::vector<DataFile::Copy> DataFile::readCopies(const Target& target, const Ent
         if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
             status.st_uid != ::geteuid())
             continue;
-        Copy copy{name, identityOf(status), {}, {}, false};
+        Copy copy{name, identityOf(status), {}, {}, {}, false};
         if (std::any_of(mTakenIn.begin(), mTakenIn.end(), [&](const CopyIdentity& taken) {
                 return taken.name == name && sameVersion(taken.identity, status);
             }))
@@ -1005,20 +1006,12 @@ std::vector<DataFile::Copy> DataFile::readCopies(const Target& target, const Ent
         if (readWhole(fd.get(), status.st_size, copy.text) != ReadResult::Whole ||
             hasDataAfterNul(copy.text))
             continue;
-        copy.digest = digestOfText(copy.text);
+        copy.hashes = lineHashesOf(copy.text);
+        copy.digest = digestOf(copy.hashes);
         copy.ours = startKnown && copy.digest == started;
         copies.push_back(std::move(copy));
     }
     return copies;
-}
-
-// The list stops being the keeper of the text we started from: it is about to take another.
-void DataFile::moveBaselineOutOfList(const EntryList& list)
-{
-    if (mBaseline != Baseline::ListText)
-        return;
-    mBaselineText = std::string(list.adoptedText());
-    mBaseline = Baseline::Own;
 }
 
 // Each copy merged into the list three ways, against the version it and ours grew from: where
@@ -1032,34 +1025,40 @@ void DataFile::takeInCopies(const Target& target, EntryList& list, std::vector<C
     for (Copy& copy : copies) {
         TakenIn notice{copy.name, {}, 0, 0, true};
         if (!copy.ours) {
-            std::vector<std::string_view> ours;
+            std::vector<std::uint64_t> ours;
             ours.reserve(static_cast<std::size_t>(list.count()));
-            list.forEachLine([&ours](std::string_view line) { ours.push_back(line); });
-            const std::vector<std::string_view> theirs = splitDataText(wholeLines(copy.text));
-            const bool damaged = endsInsideALine(copy.text) || (theirs.empty() && !ours.empty());
-            MergeChanges changes;
-            std::vector<std::string_view> lines;
+            list.forEachLine([&ours](std::string_view line) { ours.push_back(lineHash(line)); });
+            // A line cut short is no entry: it is the last of the copy's lines.
+            const bool cut = endsInsideALine(copy.text);
+            std::vector<std::uint64_t>& theirs = copy.hashes;
+            if (cut)
+                theirs.pop_back();
+            const bool damaged = cut || (theirs.empty() && !ours.empty());
+            MergeEdit edit;
             if (damaged) {
-                lines = unionLines(ours, theirs, &changes, MergeOrder::OursFirst);
+                edit = mergeEdit(nullptr, ours, theirs);
             } else if (stored && (startedFromStoredSave || copy.digest == stored->written)) {
-                lines = mergeLines(countLines(stored->startedFrom), ours, theirs, &changes,
-                                   MergeOrder::OursFirst);
+                const LineCounts base = countLines(stored->startedFrom);
+                edit = mergeEdit(&base, ours, theirs);
             } else {
-                lines = unionLines(ours, theirs, &changes, MergeOrder::OursFirst);
+                edit = mergeEdit(nullptr, ours, theirs);
                 notice.baseKnown = false;
             }
-            notice.added = changes.added;
-            notice.removed = changes.removed;
-            if (damaged || removesMost(changes, ours.size()))
+            notice.added = edit.added.size();
+            notice.removed = edit.removed.size();
+            if (damaged || removesMost({notice.added, notice.removed}, ours.size()))
                 mDamage.push_back(
-                    {copy.name, damaged, changes.removed, ours.size(), rescueShownList(list)});
-            std::string text = joined([&lines](const auto& visit) {
-                for (const std::string_view line : lines)
-                    visit(line);
+                    {copy.name, damaged, notice.removed, ours.size(), rescueShownList(list)});
+            std::vector<std::string_view> added;
+            added.reserve(edit.added.size());
+            std::size_t index = 0;
+            forEachDataLine(wholeLines(copy.text), [&](std::string_view line) {
+                if (added.size() < edit.added.size() && edit.added[added.size()] == index)
+                    added.push_back(line);
+                ++index;
             });
-            moveBaselineOutOfList(list);
-            std::vector<std::string_view> merged = splitDataText(text);
-            list.adoptText(std::move(text), std::move(merged));
+            // The list keeps the text it started from, which a later merge starts from.
+            list.takeInChanges(edit.removed, added);
         }
         mTakenIn.push_back({copy.name, copy.identity});
         mNotices.push_back(std::move(notice));

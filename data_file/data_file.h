@@ -171,7 +171,6 @@ private:
                       const std::optional<std::vector<std::uint64_t>>& startedFrom);
     bool baselineKnown(const EntryList& list) const;
     const struct StoredBase* storedBase(const Target& target);
-    void moveBaselineOutOfList(const EntryList& list);
     void keepAside(const Target& target, const char* kind, std::string& keptName) const;
     std::optional<UnreadTail> unreadTailOf(const Target& target, UniqueFd& fd) const;
     bool replaceFile(const Target& target, const EntryList& list, const UnreadTail* tail,

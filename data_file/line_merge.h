@@ -47,4 +47,14 @@ std::vector<std::string_view> unionLines(const std::vector<std::string_view>& ou
                                          MergeChanges* changes = nullptr,
                                          MergeOrder order = MergeOrder::TheirsFirst);
 
+// The same merges, of the sides' line hashes, as changes of ours, for a list that takes them in
+// where it is: the lines of ours that go and the lines of theirs that come in, by their indexes
+// (ascending). Of a line on both sides, ours are the ones kept. Without a base, the union.
+struct MergeEdit {
+    std::vector<std::uint32_t> removed;
+    std::vector<std::uint32_t> added;
+};
+MergeEdit mergeEdit(const LineCounts* base, const std::vector<std::uint64_t>& ours,
+                    const std::vector<std::uint64_t>& theirs);
+
 } // namespace lendlist
