@@ -1,6 +1,7 @@
 #include "data_file/data_file.h"
 
 #include "data_file/base_store.h"
+#include "data_file/both_at_once.h"
 #include "data_file/conflict_copies.h"
 #include "data_file/file_attributes.h"
 #include "data_file/file_names.h"
@@ -248,6 +249,16 @@ std::vector<std::uint64_t> lineHashesOf(std::string_view text)
     return hashes;
 }
 
+// The bytes of a text's lines, line ends not counted: versions of the same lines have as many.
+std::size_t lineBytes(std::string_view text)
+{
+    const std::string_view lines = text.substr(0, text.find('\0'));
+    std::size_t ends = 0;
+    for (const char byte : lines)
+        ends += static_cast<std::size_t>(byte == '\r' || byte == '\n');
+    return lines.size() - ends;
+}
+
 VersionDigest digestOfText(std::string_view text)
 {
     VersionDigest digest;
@@ -263,9 +274,17 @@ struct DataFile::Copy {
     std::string name;
     DataFile::Identity identity;
     std::string text;
+    bool hashed = false;
     std::vector<std::uint64_t> hashes; // of its lines
     VersionDigest digest;
     bool ours = false;
+
+    void hashLines()
+    {
+        hashes = lineHashesOf(text);
+        digest = digestOf(hashes);
+        hashed = true;
+    }
 };
 
 // What stands at the file's name at the moment.
@@ -867,8 +886,11 @@ bool DataFile::replaceFile(const Target& target, const EntryList& list, const Un
 
     // The rename must not put a file in place whose bytes never reached the disk.
     off_t listEnd = 0;
-    mWritten = VersionDigest{};
-    if (!writeListText(temporary.get(), list, &mWritten) ||
+    const bool digestKnown = mListDigest && mListDigest->list == &list &&
+                             mListDigest->generation == list.generation() &&
+                             mListDigest->lineChanges == list.lineChanges();
+    mWritten = digestKnown ? mListDigest->digest : VersionDigest{};
+    if (!writeListText(temporary.get(), list, digestKnown ? nullptr : &mWritten) ||
         (listEnd = ::lseek(temporary.get(), 0, SEEK_CUR)) < 0 ||
         (tail && !copyUnreadTail(tailFd, *tail, temporary.get())) || ::fsync(temporary.get()) != 0)
         throw streamWriteError(lastSystemError());
@@ -990,7 +1012,8 @@ std::vector<DataFile::Copy> DataFile::readCopies(const Target& target, const Ent
         return copies;
     const std::string folder = folderOf(path);
     const bool startKnown = baselineKnown(list);
-    const VersionDigest started = startKnown ? digestOfText(baselineText(list)) : VersionDigest{};
+    const std::string_view start = startKnown ? baselineText(list) : std::string_view();
+    std::optional<VersionDigest> started; // made once a copy might hold the same lines
     for (const std::string& name : names) {
         UniqueFd fd(::open((folder + "/" + name).c_str(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -998,7 +1021,7 @@ std::vector<DataFile::Copy> DataFile::readCopies(const Target& target, const Ent
         if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
             status.st_uid != ::geteuid())
             continue;
-        Copy copy{name, identityOf(status), {}, {}, {}, false};
+        Copy copy{name, identityOf(status), {}, false, {}, {}, false};
         if (std::any_of(mTakenIn.begin(), mTakenIn.end(), [&](const CopyIdentity& taken) {
                 return taken.name == name && sameVersion(taken.identity, status);
             }))
@@ -1006,9 +1029,14 @@ std::vector<DataFile::Copy> DataFile::readCopies(const Target& target, const Ent
         if (readWhole(fd.get(), status.st_size, copy.text) != ReadResult::Whole ||
             hasDataAfterNul(copy.text))
             continue;
-        copy.hashes = lineHashesOf(copy.text);
-        copy.digest = digestOf(copy.hashes);
-        copy.ours = startKnown && copy.digest == started;
+        // Only a copy with as many bytes of lines can be ours; the others are hashed when
+        // they are merged.
+        if (startKnown && lineBytes(copy.text) == lineBytes(start)) {
+            copy.hashLines();
+            if (!started)
+                started = digestOfText(start);
+            copy.ours = copy.digest == *started;
+        }
         copies.push_back(std::move(copy));
     }
     return copies;
@@ -1026,8 +1054,16 @@ void DataFile::takeInCopies(const Target& target, EntryList& list, std::vector<C
         TakenIn notice{copy.name, {}, 0, 0, true};
         if (!copy.ours) {
             std::vector<std::uint64_t> ours;
-            ours.reserve(static_cast<std::size_t>(list.count()));
-            list.forEachLine([&ours](std::string_view line) { ours.push_back(lineHash(line)); });
+            bothAtOnce(
+                [&] {
+                    ours.reserve(static_cast<std::size_t>(list.count()));
+                    list.forEachLine(
+                        [&ours](std::string_view line) { ours.push_back(lineHash(line)); });
+                },
+                [&] {
+                    if (!copy.hashed)
+                        copy.hashLines();
+                });
             // A line cut short is no entry: it is the last of the copy's lines.
             const bool cut = endsInsideALine(copy.text);
             std::vector<std::uint64_t>& theirs = copy.hashes;
@@ -1059,6 +1095,13 @@ void DataFile::takeInCopies(const Target& target, EntryList& list, std::vector<C
             });
             // The list keeps the text it started from, which a later merge starts from.
             list.takeInChanges(edit.removed, added);
+            // What the list holds now, as the write would take it in.
+            VersionDigest digest = digestOf(ours);
+            for (const std::uint32_t index : edit.removed)
+                digest.remove(ours[index]);
+            for (const std::uint32_t index : edit.added)
+                digest.add(theirs[index]);
+            mListDigest = ListDigest{&list, list.generation(), list.lineChanges(), digest};
         }
         mTakenIn.push_back({copy.name, copy.identity});
         mNotices.push_back(std::move(notice));

@@ -1,5 +1,6 @@
 #include "data_file/line_merge.h"
 
+#include "data_file/both_at_once.h"
 #include "data_file/line_hash.h"
 
 #include <algorithm>
@@ -71,8 +72,9 @@ Kept keptLines(const LineCounts* base, const std::vector<std::uint64_t>& ours,
                const std::vector<std::uint64_t>& theirs, MergeOrder order, const KeptCount& kept)
 {
     const bool oursFirst = order == MergeOrder::OursFirst;
-    const std::vector<Item> our = itemsOf(ours);
-    const std::vector<Item> their = itemsOf(theirs);
+    std::vector<Item> our;
+    std::vector<Item> their;
+    bothAtOnce([&] { our = itemsOf(ours); }, [&] { their = itemsOf(theirs); });
     Kept result{std::vector<char>(ours.size(), 0), std::vector<char>(theirs.size(), 0), {}};
     std::size_t o = 0;
     std::size_t t = 0;

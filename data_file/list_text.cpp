@@ -1,7 +1,7 @@
 #include "data_file/list_text.h"
 
+#include "data_file/buffered_writer.h"
 #include "data_file/line_hash.h"
-#include "data_file/ordered_writer.h"
 #include "store/entry_list.h"
 
 #include <cstdint>
@@ -18,7 +18,7 @@ namespace {
 // the writer's pieces as they come.
 class LineGatherer {
 public:
-    LineGatherer(OrderedWriter& out, std::string_view adopted)
+    LineGatherer(BufferedWriter& out, std::string_view adopted)
         : mOut(out)
         , mFrom(reinterpret_cast<std::uintptr_t>(adopted.data()))
         , mTo(mFrom + adopted.size())
@@ -47,7 +47,7 @@ public:
     // a file that was not in order do not cost a write each.
     void endRun()
     {
-        if (mRun.size() >= OrderedWriter::kPieceSize / 16) {
+        if (mRun.size() >= BufferedWriter::kPieceSize / 16) {
             mOut.writeBytes(mRun);
         } else if (!mRun.empty()) {
             mOut.gather(mRun);
@@ -56,7 +56,7 @@ public:
     }
 
 private:
-    OrderedWriter& mOut;
+    BufferedWriter& mOut;
     std::uintptr_t mFrom;
     std::uintptr_t mTo;
     std::string_view mRun;
@@ -69,7 +69,7 @@ bool writeListText(int fd, const EntryList& list, VersionDigest* written)
     const off_t start = ::lseek(fd, 0, SEEK_CUR);
     if (start < 0)
         return false;
-    OrderedWriter out(fd, static_cast<std::uint64_t>(start));
+    BufferedWriter out(fd, static_cast<std::uint64_t>(start));
     LineGatherer gatherer(out, list.adoptedText());
     if (written != nullptr)
         list.forEachLine([&gatherer, written](std::string_view line) {

@@ -20,16 +20,16 @@ namespace lendlist {
 //
 // (A thread of its own for the writes, overlapping them with the gathering of the next piece,
 // measured no faster: the writes are copies into the page cache, quick next to the gathering.)
-class OrderedWriter {
+class BufferedWriter {
 public:
     static constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
     static constexpr std::size_t kSmallPieceSize = std::size_t{64} << 10;
 
     // Writes from the file offset `at` on (with pwrite: the descriptor's own offset stays).
-    explicit OrderedWriter(int fd, std::uint64_t at = 0);
-    OrderedWriter(const OrderedWriter&) = delete;
-    OrderedWriter& operator=(const OrderedWriter&) = delete;
+    explicit BufferedWriter(int fd, std::uint64_t at = 0);
+    BufferedWriter(const BufferedWriter&) = delete;
+    BufferedWriter& operator=(const BufferedWriter&) = delete;
 
     // Copies bytes into the piece being gathered, writing it out each time it is full.
     void gather(std::string_view bytes)
