@@ -31,14 +31,6 @@ public:
     using StoreError::StoreError;
 };
 
-// Splits file bytes into lines: CR, LF, CR LF end a line (LF CR is two ends), a final line end
-// adds nothing, a missing one loses nothing, and a NUL ends the text. The lines are views into
-// the bytes.
-std::vector<std::string_view> splitDataText(std::string_view bytes);
-
-// Every line followed by CR LF.
-std::string joinDataText(const std::vector<std::string>& lines);
-
 // The list's file in the working directory, resolved anew at each access.
 //
 // A save is one transaction (see save()): under a lock on the folder where the file really is,

@@ -1,9 +1,11 @@
 #include "data_file/data_file.h"
+#include "data_file/data_text.h"
 #include "data_file/line_merge.h"
 #include "data_file/list_text.h"
 #include "store/entry_list.h"
 #include "store/store_error.h"
 
+#include "joined_lines.h"
 #include "same_bytes.h"
 #include "store_error_text.h"
 #include "working_folder.h"
@@ -27,6 +29,7 @@
 #include <vector>
 
 using namespace lendlist;
+using lendlist::testing::joinDataText;
 using lendlist::testing::messageOf;
 using lendlist::testing::Names;
 using lendlist::testing::namesIn;

@@ -1,0 +1,220 @@
+#include "data_file/data_file.h"
+
+#include "data_file/base_store.h"
+#include "data_file/both_at_once.h"
+#include "data_file/conflict_copies.h"
+#include "data_file/data_file_p.h"
+#include "data_file/data_text.h"
+#include "data_file/file_names.h"
+#include "data_file/line_hash.h"
+#include "data_file/line_merge.h"
+#include "data_file/read_whole.h"
+#include "store/entry_list.h"
+#include "store/unique_fd.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace lendlist {
+
+const StoredBase* DataFile::storedBase(const Target& target)
+{
+    if (!mStoredBaseRead) {
+        mStoredBaseRead = true;
+        if (auto base = BaseStore(realPathOf(target.path.empty() ? mFileName : target.path)).read())
+            mStoredBase = std::make_shared<const StoredBase>(std::move(*base));
+    }
+    return mStoredBase.get();
+}
+
+bool DataFile::baselineIsStoredSave(const EntryList& list, const StoredBase& stored) const
+{
+    return baselineKnown(list) && digestOfText(baselineText(list)) == stored.written;
+}
+
+// The conflict copies beside the file that are not in the list yet: regular files of the user's
+// own, read whole. One still being written, or that cannot be read, waits for the next save.
+std::vector<DataFile::Copy> DataFile::readCopies(const Target& target, const EntryList& list) const
+{
+    std::vector<Copy> copies;
+    const std::string path = target.path.empty() ? mFileName : target.path;
+    const std::vector<std::string> names = conflictCopiesBeside(path);
+    if (names.empty())
+        return copies;
+    const std::string folder = folderOf(path);
+    const bool startKnown = baselineKnown(list);
+    const std::string_view start = startKnown ? baselineText(list) : std::string_view();
+    std::optional<VersionDigest> started; // made once a copy might hold the same lines
+    for (const std::string& name : names) {
+        UniqueFd fd(::open((folder + "/" + name).c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat status {};
+        if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+            status.st_uid != ::geteuid())
+            continue;
+        Copy copy{name, identityOf(status), {}, false, {}, {}, false};
+        if (std::any_of(mTakenIn.begin(), mTakenIn.end(), [&](const CopyIdentity& taken) {
+                return taken.name == name && sameVersion(taken.identity, status);
+            }))
+            continue;
+        if (readWhole(fd.get(), status.st_size, copy.text) != ReadResult::Whole ||
+            hasDataAfterNul(copy.text))
+            continue;
+        // Only a copy with as many bytes of lines can be ours; the others are hashed when
+        // they are merged.
+        if (startKnown && lineBytes(copy.text) == lineBytes(start)) {
+            copy.hashLines();
+            if (!started)
+                started = digestOfText(start);
+            copy.ours = copy.digest == *started;
+        }
+        copies.push_back(std::move(copy));
+    }
+    return copies;
+}
+
+// Each copy merged into the list three ways, against the version it and ours grew from: where
+// the copy is our own last save (the file at the name is then theirs), or where the list started
+// from our own last save (the copy is then theirs), that save's own start. Where neither, no
+// base is known, and every line of both is kept.
+void DataFile::takeInCopies(const Target& target, EntryList& list, std::vector<Copy>& copies)
+{
+    const StoredBase* stored = storedBase(target);
+    const bool startedFromStoredSave = stored && baselineIsStoredSave(list, *stored);
+    for (Copy& copy : copies) {
+        TakenIn notice{copy.name, {}, 0, 0, true};
+        if (!copy.ours) {
+            std::vector<std::uint64_t> ours;
+            bothAtOnce(
+                [&] {
+                    ours.reserve(static_cast<std::size_t>(list.count()));
+                    list.forEachLine(
+                        [&ours](std::string_view line) { ours.push_back(lineHash(line)); });
+                },
+                [&] {
+                    if (!copy.hashed)
+                        copy.hashLines();
+                });
+            // A line cut short is no entry: it is the last of the copy's lines.
+            const bool cut = endsInsideALine(copy.text);
+            std::vector<std::uint64_t>& theirs = copy.hashes;
+            if (cut)
+                theirs.pop_back();
+            const bool damaged = cut || (theirs.empty() && !ours.empty());
+            MergeEdit edit;
+            if (damaged) {
+                edit = mergeEdit(nullptr, ours, theirs);
+            } else if (stored && (startedFromStoredSave || copy.digest == stored->written)) {
+                const LineCounts base = countLines(stored->startedFrom);
+                edit = mergeEdit(&base, ours, theirs);
+            } else {
+                edit = mergeEdit(nullptr, ours, theirs);
+                notice.baseKnown = false;
+            }
+            notice.added = edit.added.size();
+            notice.removed = edit.removed.size();
+            if (damaged || removesMost({notice.added, notice.removed}, ours.size()))
+                mDamage.push_back(
+                    {copy.name, damaged, notice.removed, ours.size(), rescueShownList(list)});
+            std::vector<std::string_view> added;
+            added.reserve(edit.added.size());
+            std::size_t index = 0;
+            forEachDataLine(wholeLines(copy.text), [&](std::string_view line) {
+                if (added.size() < edit.added.size() && edit.added[added.size()] == index)
+                    added.push_back(line);
+                ++index;
+            });
+            // The list keeps the text it started from, which a later merge starts from.
+            list.takeInChanges(edit.removed, added);
+            // What the list holds now, as the write would take it in.
+            VersionDigest digest = digestOf(ours);
+            for (const std::uint32_t index : edit.removed)
+                digest.remove(ours[index]);
+            for (const std::uint32_t index : edit.added)
+                digest.add(theirs[index]);
+            mListDigest = ListDigest{&list, list.generation(), list.lineChanges(), digest};
+        }
+        mTakenIn.push_back({copy.name, copy.identity});
+        mNotices.push_back(std::move(notice));
+    }
+}
+
+// After a save, the copies in the list leave the synced folder for the state folder (a sync tool
+// then takes them away on the other computer too): renamed where both lie on one file system,
+// else copied and synced before the copy beside the file goes. A copy that changed since it was
+// read stays, to be merged again.
+void DataFile::keepCopiesAside(const Target& target)
+{
+    if (mTakenIn.empty())
+        return;
+    const std::string folder = folderOf(target.path.empty() ? mFileName : target.path);
+    const std::string keep = BaseStore::folder();
+    if (keep.empty())
+        return;
+    const UniqueFd keepFd(::open(keep.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    for (const CopyIdentity& taken : mTakenIn) {
+        const std::string from = folder + "/" + taken.name;
+        struct stat status {};
+        if (::lstat(from.c_str(), &status) != 0 || !sameVersion(taken.identity, status))
+            continue;
+        std::string kept = underFreeName(keep + "/" + taken.name, [&](const std::string& name) {
+            if (moveNoReplace(from, name))
+                return true;
+            if (errno != EXDEV)
+                return false;
+            UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            UniqueFd out(
+                ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!out)
+                return false;
+            std::string bytes;
+            const bool copied = in &&
+                                readWhole(in.get(), status.st_size, bytes) == ReadResult::Whole &&
+                                ::write(out.get(), bytes.data(), bytes.size()) ==
+                                    static_cast<ssize_t>(bytes.size()) &&
+                                ::fsync(out.get()) == 0;
+            if (!copied || ::unlink(from.c_str()) != 0) {
+                ::unlink(name.c_str());
+                errno = EIO;
+                return false;
+            }
+            return true;
+        });
+        if (kept.empty())
+            continue;
+        for (TakenIn& notice : mNotices)
+            if (notice.name == taken.name && notice.keptAs.empty())
+                notice.keptAs = kept;
+    }
+    if (keepFd)
+        ::fsync(keepFd.get());
+    syncFolder(folder);
+    mTakenIn.clear();
+}
+
+// What this save wrote and the version it replaced, for the next run's merges.
+void DataFile::rememberBase(const Target& target,
+                            const std::optional<std::vector<std::uint64_t>>& startedFrom)
+{
+    const BaseStore store(realPathOf(target.path.empty() ? mFileName : target.path));
+    if (!startedFrom) {
+        // Where it started from is not known: a base from an earlier save would mislead.
+        store.forget();
+        mStoredBase.reset();
+        return;
+    }
+    StoredBase base;
+    base.written = mWritten;
+    base.startedFrom = *startedFrom;
+    store.write(base);
+    mStoredBase = std::make_shared<const StoredBase>(std::move(base));
+    mStoredBaseRead = true;
+}
+
+} // namespace lendlist
