@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
@@ -34,7 +33,6 @@ BufferedWriter::BufferedWriter(int fd, std::uint64_t at)
 {
 }
 
-// Fills the piece, writes it, and goes on with the bytes left.
 void BufferedWriter::gatherToTheEnd(std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -53,28 +51,18 @@ void BufferedWriter::writePiece()
     mGathered = 0;
 }
 
-void BufferedWriter::writeBytes(std::string_view bytes)
-{
-    writePiece(); // what was gathered before them goes first
-    write(bytes);
-}
-
 bool BufferedWriter::finish()
 {
     writePiece();
     return mWritten;
 }
 
-// Once a write failed, nothing more is written. The hint to start writing to the disk is only
-// a hint: where the file cannot take it, the sync does all the work as before.
+// Once a write failed, nothing more is written.
 void BufferedWriter::write(std::string_view bytes)
 {
     if (!mWritten || bytes.empty())
         return;
     mWritten = writeAllAt(mFd, bytes, mOffset);
-    if (mWritten)
-        ::sync_file_range(mFd, static_cast<off_t>(mOffset), static_cast<off_t>(bytes.size()),
-                          SYNC_FILE_RANGE_WRITE);
     mOffset += bytes.size();
 }
 

@@ -186,13 +186,6 @@ std::vector<std::string_view> mergeLines(const LineCounts& base,
                     theirs, changes, order);
 }
 
-std::vector<std::string_view> mergeLines(const std::vector<std::string_view>& base,
-                                         const std::vector<std::string_view>& ours,
-                                         const std::vector<std::string_view>& theirs)
-{
-    return mergeLines(countLines(base), ours, theirs);
-}
-
 std::vector<std::string_view> unionLines(const std::vector<std::string_view>& ours,
                                          const std::vector<std::string_view>& theirs,
                                          MergeChanges* changes, MergeOrder order)

@@ -35,9 +35,6 @@ std::vector<std::string_view> mergeLines(const LineCounts& base,
                                          const std::vector<std::string_view>& theirs,
                                          MergeChanges* changes = nullptr,
                                          MergeOrder order = MergeOrder::TheirsFirst);
-std::vector<std::string_view> mergeLines(const std::vector<std::string_view>& base,
-                                         const std::vector<std::string_view>& ours,
-                                         const std::vector<std::string_view>& theirs);
 
 // Where the version both started from is not known: every line of either, a line on both sides
 // as often as the side that has it more often. Nothing is lost; what one side deleted may come

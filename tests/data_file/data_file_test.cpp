@@ -532,7 +532,7 @@ TEST_P(MergeLines, TakesTheirsPlusOurAddedLessOurDeleted)
 {
     const MergeCase& c = GetParam();
     const std::vector<std::string_view> merged =
-        mergeLines(viewsOf(c.loaded), viewsOf(c.ours), viewsOf(c.theirs));
+        mergeLines(countLines(viewsOf(c.loaded)), viewsOf(c.ours), viewsOf(c.theirs));
     EXPECT_EQ(Lines(merged.begin(), merged.end()), c.merged);
 }
 
@@ -567,9 +567,9 @@ TEST_P(MergeLines, GivesTheSameLinesEitherWayRound)
 {
     const MergeCase& c = GetParam();
     std::vector<std::string_view> oneWay =
-        mergeLines(viewsOf(c.loaded), viewsOf(c.ours), viewsOf(c.theirs));
+        mergeLines(countLines(viewsOf(c.loaded)), viewsOf(c.ours), viewsOf(c.theirs));
     std::vector<std::string_view> otherWay =
-        mergeLines(viewsOf(c.loaded), viewsOf(c.theirs), viewsOf(c.ours));
+        mergeLines(countLines(viewsOf(c.loaded)), viewsOf(c.theirs), viewsOf(c.ours));
     std::sort(oneWay.begin(), oneWay.end());
     std::sort(otherWay.begin(), otherWay.end());
     EXPECT_EQ(oneWay, otherWay);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -36,7 +37,12 @@ class ConflictCopyName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ConflictCopyName, IsRecognised)
 {
-    EXPECT_EQ(isConflictCopyName(GetParam().name, "Data.bvk"), GetParam().copy);
+    const lendlist::testing::WorkingFolder folder;
+    writeBytes("Data.bvk", "");
+    writeBytes(GetParam().name, "");
+    const std::vector<std::string> copies = conflictCopiesBeside("Data.bvk");
+    EXPECT_EQ(std::find(copies.begin(), copies.end(), GetParam().name) != copies.end(),
+              GetParam().copy);
 }
 
 INSTANTIATE_TEST_SUITE_P(
