@@ -198,15 +198,7 @@ private:
     std::vector<CopyIdentity> mTakenIn;
     std::vector<TakenIn> mNotices;
     std::vector<Damage> mDamage;
-    VersionDigest mWritten; // the lines the last write wrote
-    // The lines of the list as the last merge of a copy left them, while it is unchanged.
-    struct ListDigest {
-        const EntryList* list = nullptr;
-        std::uint64_t generation = 0;
-        std::uint64_t lineChanges = 0;
-        VersionDigest digest;
-    };
-    std::optional<ListDigest> mListDigest;
+    VersionDigest mWritten;                               // the lines the last write wrote
     std::shared_ptr<const struct StoredBase> mStoredBase; // read once, when first needed
     bool mStoredBaseRead = false;
 };

@@ -132,13 +132,6 @@ void DataFile::takeInCopies(const Target& target, EntryList& list, std::vector<C
             });
             // The list keeps the text it started from, which a later merge starts from.
             list.takeInChanges(edit.removed, added);
-            // What the list holds now, as the write would take it in.
-            VersionDigest digest = digestOf(ours);
-            for (const std::uint32_t index : edit.removed)
-                digest.remove(ours[index]);
-            for (const std::uint32_t index : edit.added)
-                digest.add(theirs[index]);
-            mListDigest = ListDigest{&list, list.generation(), list.lineChanges(), digest};
         }
         mTakenIn.push_back({copy.name, copy.identity});
         mNotices.push_back(std::move(notice));

@@ -431,11 +431,8 @@ bool DataFile::replaceFile(const Target& target, const EntryList& list, const Un
 
     // The rename must not put a file in place whose bytes never reached the disk.
     off_t listEnd = 0;
-    const bool digestKnown = mListDigest && mListDigest->list == &list &&
-                             mListDigest->generation == list.generation() &&
-                             mListDigest->lineChanges == list.lineChanges();
-    mWritten = digestKnown ? mListDigest->digest : VersionDigest{};
-    if (!writeListText(temporary.get(), list, digestKnown ? nullptr : &mWritten) ||
+    mWritten = VersionDigest{};
+    if (!writeListText(temporary.get(), list, &mWritten) ||
         (listEnd = ::lseek(temporary.get(), 0, SEEK_CUR)) < 0 ||
         (tail && !copyUnreadTail(tailFd, *tail, temporary.get())) || ::fsync(temporary.get()) != 0)
         throw streamWriteError(lastSystemError());

@@ -45,13 +45,6 @@ void VersionDigest::add(std::uint64_t hash)
     ++lines;
 }
 
-void VersionDigest::remove(std::uint64_t hash)
-{
-    sum -= hash;
-    mixedSum -= mix(hash ^ 0x5bd1e9955bd1e995ull);
-    --lines;
-}
-
 VersionDigest digestOf(const std::vector<std::uint64_t>& hashes)
 {
     VersionDigest digest;

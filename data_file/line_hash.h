@@ -19,7 +19,6 @@ struct VersionDigest {
     std::uint64_t lines = 0;
 
     void add(std::uint64_t hash);
-    void remove(std::uint64_t hash);
     friend bool operator==(const VersionDigest&, const VersionDigest&) = default;
 };
 
