@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times loading a data file of LINES (default 1,000,000) sample entry lines, in made-up order,
-# against GNU sort -f of the same file, both in en_US.UTF-8, and prints the ratio of one run.
-# Loading should take no longer than the sort.
+# against GNU sort -f of the same file, both in en_US.UTF-8 and on the same two processors
+# (CPUS, taskset -c; GNU sort spreads over every processor it finds), and prints the ratio of
+# one run.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 lines="${1:-1000000}"
@@ -20,6 +21,7 @@ if ! locale -a | grep -qix 'en_US\.utf-\?8'; then
     exec "$0" "$@" # this shell cannot see a locale made after it started
 fi
 export LC_ALL=en_US.UTF-8
+cpus="${CPUS:-$(/usr/bin/python3 -c 'import os; print(*sorted(os.sched_getaffinity(0))[:2], sep=",")')}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -32,7 +34,7 @@ seconds() { # command...: runs it and prints its wall-clock time
     "$@" >/dev/null
     awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }'
 }
-load=$(seconds "$build/bench/load_data_file")
-sort=$(seconds sort -f Data.bvk)
+load=$(seconds taskset -c "$cpus" "$build/bench/load_data_file")
+sort=$(seconds taskset -c "$cpus" sort -f Data.bvk)
 awk -v n="$lines" -v l="$load" -v s="$sort" \
     'BEGIN { printf "%d lines: load %.3f s, sort -f %.3f s, load/sort %.2f\n", n, l, s, l / s }'

@@ -139,7 +139,7 @@ class FastPoll:
 class Run:
     """One process of a windowed program in a fresh working directory, timed from its start."""
 
-    def __init__(self, x, poll, program, data_file=None):
+    def __init__(self, x, poll, program, data_file=None, cpus=None):
         self.x = x
         self.poll = poll
         self.folder = tempfile.mkdtemp(prefix="lendlist-bench-")
@@ -152,7 +152,7 @@ class Run:
                             XDG_STATE_HOME=os.path.join(self.runtime, "state"))
         self.window = None
         self.started = time.monotonic()
-        self.process = subprocess.Popen([program], cwd=self.folder, env=env,
+        self.process = subprocess.Popen(pinned([program], cpus), cwd=self.folder, env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
 
@@ -220,16 +220,21 @@ class Run:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+def pinned(command, cpus):
+    """The command on these processors only (taskset), or as it is without any."""
+    return ["taskset", "-c", cpus, *command] if cpus else command
+
+
 def timed(command, **options):
     started = time.monotonic()
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, **options)
     return time.monotonic() - started
 
 
-def start_and_close(x, poll, program, data_file=None, conflict_copy=None):
+def start_and_close(x, poll, program, data_file=None, conflict_copy=None, cpus=None):
     """conflict_copy: a file put beside Data.bvk once the window shows, as a sync tool's
     conflict copy, so that the close has it to merge."""
-    run = Run(x, poll, program, data_file)
+    run = Run(x, poll, program, data_file, cpus)
     try:
         start = run.first_paint()
         if conflict_copy:
@@ -290,6 +295,12 @@ def compare(x, poll, programs, runs, data_file=None):
               f" {median(memory[name]) / 1e6:8.2f} {median(cpu[name]) * 1000:7.1f}")
 
 
+def default_cpus():
+    """Two of the processors this driver may use: GNU sort spreads over every processor it
+    finds, the program sorts on two threads, so both sides of a large case get the same two."""
+    return ",".join(str(cpu) for cpu in sorted(os.sched_getaffinity(0))[:2])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program")
@@ -301,6 +312,8 @@ def main():
     parser.add_argument("--runs", type=int, default=11, help="runs of each small start")
     parser.add_argument("--big-runs", type=int, default=5, help="runs of each large case")
     parser.add_argument("--lines", type=int, default=1_000_000)
+    parser.add_argument("--cpus", default=default_cpus(),
+                        help="the processors (taskset -c) of the large cases, both sides")
     parser.add_argument("--no-bus", action="store_true",
                         help="run the programs without a session bus")
     arguments = parser.parse_args()
@@ -353,8 +366,8 @@ def measure(parser, arguments):
         shutil.rmtree(work, ignore_errors=True)
 
     print(f"median of the pair ratios (lowest-highest) of {arguments.runs} small starts and "
-          f"{arguments.big_runs} runs of {arguments.lines:,} entries; each run paired with its "
-          f"yardstick's run just before it")
+          f"{arguments.big_runs} runs of {arguments.lines:,} entries (on processors "
+          f"{arguments.cpus}); each run paired with its yardstick's run just before it")
     for row in rows:
         print(row)
 
@@ -389,7 +402,8 @@ def small_starts(x, poll, arguments, small):
 
 def large_runs(x, poll, arguments, syllables, plain, work):
     """The large data files: each start paired with sort -f of the same file just before it,
-    each close with cp + sync of the file before that."""
+    each close with cp + sync of the file before that, all on the same processors."""
+    cpus = arguments.cpus
     sort_env = dict(os.environ, LC_ALL=LOCALE)
     copy = os.path.join(work, "copy.bvk")
     rows = []
@@ -397,18 +411,19 @@ def large_runs(x, poll, arguments, syllables, plain, work):
         starts, sorts, closes, copies, memory = [], [], [], [], []
         merging, merge_copies = [], []
         for _ in range(arguments.big_runs):
-            copies.append(timed(["sh", "-c", 'cp "$0" "$1" && sync', data, copy]))
+            copies.append(timed(pinned(["sh", "-c", 'cp "$0" "$1" && sync', data, copy], cpus)))
             os.remove(copy)
-            sorts.append(timed(["sort", "-f", data], env=sort_env))
-            start, close, peak = start_and_close(x, poll, arguments.program, data)
+            sorts.append(timed(pinned(["sort", "-f", data], cpus), env=sort_env))
+            start, close, peak = start_and_close(x, poll, arguments.program, data, cpus=cpus)
             starts.append(start)
             closes.append(close)
             memory.append(peak)
             if data is syllables:
-                merge_copies.append(timed(["sh", "-c", 'cp "$0" "$1" && sync', data, copy]))
+                merge_copies.append(
+                    timed(pinned(["sh", "-c", 'cp "$0" "$1" && sync', data, copy], cpus)))
                 os.remove(copy)
                 merging.append(start_and_close(x, poll, arguments.program, data,
-                                               arguments.conflict_copy)[1])
+                                               arguments.conflict_copy, cpus)[1])
         size = os.path.getsize(data)
         rows.append(ratio_line(f"start, {arguments.lines:,} entries, {what}",
                                [a / b for a, b in zip(starts, sorts)], 0.5, starts, sorts,
