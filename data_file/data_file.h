@@ -153,7 +153,6 @@ private:
     Merge mergeTheirs(const Target& target, EntryList& list, std::string& theirs, MergeBase against,
                       std::chrono::steady_clock::time_point giveUp);
     bool waitUntilQuiet(const Target& target, std::chrono::steady_clock::time_point giveUp) const;
-    std::string rescueShownList(const EntryList& list) const;
     struct Copy;
     std::vector<Copy> readCopies(const Target& target, const EntryList& list) const;
     void takeInCopies(const Target& target, EntryList& list, std::vector<Copy>& copies);

@@ -9,6 +9,7 @@
 #include "data_file/line_hash.h"
 #include "data_file/line_merge.h"
 #include "data_file/read_whole.h"
+#include "data_file/rescue_copy.h"
 #include "store/entry_list.h"
 #include "store/unique_fd.h"
 
@@ -121,7 +122,7 @@ void DataFile::takeInCopies(const Target& target, EntryList& list, std::vector<C
             notice.removed = edit.removed.size();
             if (damaged || removesMost({notice.added, notice.removed}, ours.size()))
                 mDamage.push_back(
-                    {copy.name, damaged, notice.removed, ours.size(), rescueShownList(list)});
+                    {copy.name, damaged, notice.removed, ours.size(), writeRescueCopy(list)});
             std::vector<std::string_view> added;
             added.reserve(edit.added.size());
             std::size_t index = 0;

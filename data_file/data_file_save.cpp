@@ -327,7 +327,7 @@ DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std
                 : unionLines(ours, theirLines, &changes, kOrder);
         if (damaged || removesMost(changes, ours.size()))
             mDamage.push_back(
-                {mFileName, damaged, changes.removed, ours.size(), rescueShownList(list)});
+                {mFileName, damaged, changes.removed, ours.size(), writeRescueCopy(list)});
         text = joined([&lines](const auto& visit) {
             for (const std::string_view line : lines)
                 visit(line);
@@ -515,8 +515,5 @@ void DataFile::rewriteInPlace(const Target& target, const EntryList& list)
     if (!rescue.empty())
         ::unlink(rescue.c_str());
 }
-
-// The list as the user sees it, kept before a merge that is not what it seems.
-std::string DataFile::rescueShownList(const EntryList& list) const { return writeRescueCopy(list); }
 
 } // namespace lendlist
