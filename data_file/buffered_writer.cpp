@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <new>
 #include <unistd.h>
 
@@ -57,12 +58,17 @@ bool BufferedWriter::finish()
     return mWritten;
 }
 
-// Once a write failed, nothing more is written.
+// Once a write failed, nothing more is written. Each piece is handed to the disk at once, so
+// that the sync after the last one waits for little more than that one; where the file cannot
+// take the hint, the sync does all the work.
 void BufferedWriter::write(std::string_view bytes)
 {
     if (!mWritten || bytes.empty())
         return;
     mWritten = writeAllAt(mFd, bytes, mOffset);
+    if (mWritten)
+        ::sync_file_range(mFd, static_cast<off_t>(mOffset), static_cast<off_t>(bytes.size()),
+                          SYNC_FILE_RANGE_WRITE);
     mOffset += bytes.size();
 }
 

@@ -9,7 +9,8 @@
 
 namespace lendlist {
 
-// Writes bytes to a file through a buffer of a megabyte.
+// Writes bytes to a file through a buffer of a megabyte, each full buffer handed to the disk at
+// once (see write()).
 //
 // A save must not fail for want of memory: where the megabyte is not to be had, the pieces are
 // gathered in a smaller buffer that the writer carries with it (on the caller's stack), and go
