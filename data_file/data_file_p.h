@@ -1,6 +1,7 @@
 #pragma once
 
-// What the parts of DataFile (data_file.cpp, data_file_save.cpp, data_file_copies.cpp) share.
+// What the parts of DataFile share: data_file.cpp (the load), data_file_save.cpp (the save's
+// transaction) and data_file_versions.cpp (the other versions merged in).
 
 #include "data_file/data_file.h"
 #include "data_file/data_text.h"

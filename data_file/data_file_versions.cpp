@@ -1,3 +1,5 @@
+// The other versions of the list: another writer's file at the name, and the conflict copies a
+// sync tool leaves beside it, each merged against the right base.
 #include "data_file/data_file.h"
 
 #include "data_file/base_store.h"
@@ -15,10 +17,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <fcntl.h>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -209,6 +215,108 @@ void DataFile::rememberBase(const Target& target,
     store.write(base);
     mStoredBase = std::make_shared<const StoredBase>(std::move(base));
     mStoredBaseRead = true;
+}
+
+// Two looks a moment apart that agree, before the patience runs out.
+bool DataFile::waitUntilQuiet(const Target& target,
+                              std::chrono::steady_clock::time_point giveUp) const
+{
+    struct stat before = *target.status;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        struct stat now {};
+        if (::lstat(target.path.c_str(), &now) != 0)
+            return true; // gone: the next look sees that
+        if (sameVersion(identityOf(before), now))
+            return true;
+        if (std::chrono::steady_clock::now() >= giveUp)
+            return false;
+        before = now;
+    }
+}
+
+// Reads the other writer's file and merges it into the list. Impossible, with the list as it
+// was, where it cannot be read whole or the lines we started from are not known; Unchanged where
+// only its times changed (it holds what we started from).
+DataFile::Merge DataFile::mergeTheirs(const Target& target, EntryList& list, std::string& theirs,
+                                      MergeBase against,
+                                      std::chrono::steady_clock::time_point giveUp)
+{
+    if (mBaseline == Baseline::Unknown)
+        return Merge::Impossible;
+    if (mBaseline == Baseline::ListText && (list.adoptedText().data() != mListText.data() ||
+                                            list.adoptedText().size() != mListText.size()))
+        return Merge::Impossible; // the list took another text since
+    UniqueFd fd(
+        ::open(target.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_dev != target.status->st_dev || status.st_ino != target.status->st_ino)
+        return Merge::Impossible;
+    std::string text;
+    try {
+        if (readWhole(fd.get(), status.st_size, theirs) != ReadResult::Whole ||
+            hasDataAfterNul(theirs))
+            return Merge::Impossible;
+        if (theirs == baselineText(list)) {
+            mKnown = identityOf(status);
+            return Merge::Unchanged;
+        }
+        std::vector<std::string_view> ours;
+        ours.reserve(static_cast<std::size_t>(list.count()));
+        list.forEachLine([&ours](std::string_view line) { ours.push_back(line); });
+        // A text that ends inside a line may still be growing: looked at again in a moment.
+        const bool cut = endsInsideALine(theirs);
+        if (cut && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return Merge::NotYet;
+        }
+        const std::vector<std::string_view> theirLines = splitDataText(wholeLines(theirs));
+        const StoredBase* stored = against == MergeBase::Stored ? storedBase(target) : nullptr;
+        const std::vector<std::string_view> baseLines = against == MergeBase::Baseline
+                                                            ? splitDataText(baselineText(list))
+                                                            : std::vector<std::string_view>();
+        const bool hadLines = against == MergeBase::Baseline ? !baseLines.empty()
+                              : stored                       ? !stored->startedFrom.empty()
+                                                             : !ours.empty();
+        const bool damaged = cut || (theirLines.empty() && hadLines);
+        MergeChanges changes;
+        // Ours first: the list's own order, which its sort then keeps nearly as it is.
+        constexpr MergeOrder kOrder = MergeOrder::OursFirst;
+        const std::vector<std::string_view> lines =
+            damaged ? unionLines(ours, theirLines, &changes, kOrder)
+            : against == MergeBase::Baseline
+                ? mergeLines(countLines(baseLines), ours, theirLines, &changes, kOrder)
+            : against == MergeBase::Stored && stored
+                ? mergeLines(countLines(stored->startedFrom), ours, theirLines, &changes, kOrder)
+                : unionLines(ours, theirLines, &changes, kOrder);
+        if (damaged || removesMost(changes, ours.size()))
+            mDamage.push_back(
+                {mFileName, damaged, changes.removed, ours.size(), writeRescueCopy(list)});
+        text = joined([&lines](const auto& visit) {
+            for (const std::string_view line : lines)
+                visit(line);
+        });
+    } catch (const std::bad_alloc&) {
+        return Merge::Impossible;
+    } catch (const std::length_error&) {
+        return Merge::Impossible;
+    }
+    // From here the list holds the merge, and the file it was merged with is the one loaded.
+    mKnown = identityOf(status);
+    mBaselineText = std::move(theirs);
+    mBaseline = Baseline::Own;
+    try {
+        std::vector<std::string_view> lines = splitDataText(text);
+        list.adoptText(std::move(text), std::move(lines));
+    } catch (...) {
+        // Only part of the merge is in the list: the next save must not take the file as one
+        // it has merged.
+        mKnown.reset();
+        mBaseline = Baseline::Unknown;
+        throw;
+    }
+    return Merge::Merged;
 }
 
 } // namespace lendlist
