@@ -72,7 +72,8 @@ std::size_t lineBytes(std::string_view text)
         const std::size_t blockEnd = std::min(lines.size(), at + 255);
         unsigned char inBlock = 0;
         for (; at < blockEnd; ++at)
-            inBlock += static_cast<unsigned char>((lines[at] == '\r') | (lines[at] == '\n'));
+            inBlock += static_cast<unsigned char>(static_cast<unsigned char>(lines[at] == '\r') +
+                                                  static_cast<unsigned char>(lines[at] == '\n'));
         ends += inBlock;
     }
     return lines.size() - ends;

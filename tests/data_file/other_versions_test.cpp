@@ -239,6 +239,19 @@ TEST_F(TwoComputers, WithoutABaseEveryEntryOfBothIsKept)
     EXPECT_EQ(laptop.names(), Names{"Data.bvk"});
 }
 
+// A copy that holds the lines the list started from, in another order and with other line ends,
+// is our own version: it brings nothing, and needs no base.
+TEST_F(TwoComputers, ACopyOfTheVersionStartedFromBringsNothing)
+{
+    writeBytes(laptop.file(kCopy), "Saw Dan\nDrill Anna\nAnvil Bo\n");
+    laptop.start();
+    EXPECT_EQ(laptop.list->allLines(), kStart);
+    const std::vector<DataFile::TakenIn> notices = laptop.data->takeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].baseKnown);
+    EXPECT_EQ(notices[0].added + notices[0].removed, 0u);
+}
+
 // While the laptop's program runs, the sync tool sets its last save aside and puts the desktop's
 // version at the name: the save merges that version against what both started from, so the
 // laptop's earlier changes are not taken for the desktop's deletes.
