@@ -16,8 +16,8 @@ struct Item {
 
 // Sorted by hash, so that the three sides can be walked side by side: no table of lines, no
 // allocation per line. The hashes spread evenly, so their top bits place each item in one of
-// many small buckets in two passes, and each bucket is sorted where it lies (a sort of the
-// whole took three times as long).
+// many small buckets in two passes, and each bucket is sorted where it lies: a sort of the whole
+// made a close that merges a million lines a sixth longer.
 std::vector<Item> itemsOf(const std::vector<std::uint64_t>& hashes)
 {
     constexpr int kBucketBits = 16;
