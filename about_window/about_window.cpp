@@ -5,6 +5,7 @@
 #include "skin/layout.h"
 #include "widgets/accessible_widgets.h"
 #include "widgets/close_key.h"
+#include "widgets/shown_text_accessible.h"
 #include "widgets/skin_picture.h"
 #include "widgets/taskbar_entry.h"
 
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <optional>
+
+namespace lendlist {
 
 namespace {
 
@@ -30,6 +33,7 @@ AboutWindow::AboutWindow(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
     , ui(std::make_unique<Ui::AboutWindow>())
 {
+    installAccessibleWidgets();
     ui->setupUi(this);
     setFixedSize(size()); // nothing for a window manager to resize or maximise
     keepSkinPicturesSharp(this);
@@ -37,11 +41,11 @@ AboutWindow::AboutWindow(QWidget* owner)
     // each line as static text (once: the window's description tells its keys); the two address
     // buttons are links to their addresses. The title says "version" where the picture shows
     // only the number: Orca reads no label of fewer than three words as a window opens.
-    const QString title = tr("%1 version %2")
-                              .arg(QString::fromUtf8(lendlist::brand::kTitle),
-                                   QString::fromUtf8(lendlist::brand::kVersion));
-    const QString notice = QString::fromUtf8(lendlist::brand::kNotice);
-    setAccessibleName(QStringLiteral("About ") + QString::fromUtf8(lendlist::brand::kTitle));
+    const QString title =
+        tr("%1 version %2")
+            .arg(QString::fromUtf8(brand::kTitle), QString::fromUtf8(brand::kVersion));
+    const QString notice = QString::fromUtf8(brand::kNotice);
+    setAccessibleName(QStringLiteral("About ") + QString::fromUtf8(brand::kTitle));
     setWindowTitle(accessibleName()); // what window switchers and taskbars show for it
     const auto lettering = [this](const int(&rows)[2]) {
         const int inset = skin::layout::kAboutFrameInset;
@@ -49,16 +53,14 @@ AboutWindow::AboutWindow(QWidget* owner)
     };
     setShownTexts(this, {{title, lettering(skin::layout::kTitleRows)},
                          {notice, lettering(skin::layout::kNoticeRows)}});
-    ui->firstAddressButton->setProperty("address",
-                                        QString::fromUtf8(lendlist::brand::kFirstAddress));
-    ui->secondAddressButton->setProperty("address",
-                                         QString::fromUtf8(lendlist::brand::kSecondAddress));
+    ui->firstAddressButton->setProperty("address", QString::fromUtf8(brand::kFirstAddress));
+    ui->secondAddressButton->setProperty("address", QString::fromUtf8(brand::kSecondAddress));
     connect(ui->okButton, &HoverButton::clicked, this, &QDialog::reject);
     closeOnAltF4(this); // closes it as OK does
     connect(ui->firstAddressButton, &HoverButton::clicked, this,
-            [] { openAddress(lendlist::brand::kFirstAddress); });
+            [] { openAddress(brand::kFirstAddress); });
     connect(ui->secondAddressButton, &HoverButton::clicked, this,
-            [] { openAddress(lendlist::brand::kSecondAddress); });
+            [] { openAddress(brand::kSecondAddress); });
 }
 
 AboutWindow::~AboutWindow() = default;
@@ -135,3 +137,5 @@ void AboutWindow::setVisible(bool visible)
 }
 
 void AboutWindow::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }
+
+} // namespace lendlist

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace lendlist {
+
 namespace Ui {
 class AboutWindow;
 }
@@ -38,3 +40,5 @@ private:
     std::unique_ptr<Ui::AboutWindow> ui;
     const QWidget* mUncovered = nullptr;
 };
+
+} // namespace lendlist

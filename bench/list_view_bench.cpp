@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+using namespace lendlist;
+
 using lendlist::testing::ui;
 
 namespace {
@@ -208,6 +210,17 @@ void BM_TypeToSearchNotFound(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TypeToSearchNotFound)->Unit(benchmark::kMicrosecond);
+
+// No line begins with "é", but every "Easel" line (one in 26) sorts among those that would.
+void BM_TypeToSearchAccentNotFound(benchmark::State& state)
+{
+    moveTo(kEntries / 2);
+    for (auto _ : state) {
+        window->key(Qt::Key_Eacute, QStringLiteral("\u00e9"));
+        window->repaint();
+    }
+}
+BENCHMARK(BM_TypeToSearchAccentNotFound)->Unit(benchmark::kMicrosecond);
 
 // Escape and Enter are typed characters too; no line begins with them.
 void BM_TypeEscape(benchmark::State& state)

@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <new>
 
+namespace lendlist {
+
 Application::Application(int& argc, char** argv)
     : QApplication(argc, argv)
 {
@@ -115,7 +117,7 @@ void Application::reportError(const QString& message, const QString& cause)
             return;
         }
         runProgramBox(QMessageBox::Critical, QCoreApplication::translate("Application", "Error"),
-                      errorBoxText(message), cause, ownerWindow());
+                      title(), errorBoxText(message), cause, ownerWindow());
     } catch (const std::exception&) {
         tellOnStandardError(message, cause);
     }
@@ -143,6 +145,8 @@ void Application::reportError(const std::exception& error)
 
 QString Application::causeOf(const std::exception& error)
 {
-    const auto* storeError = dynamic_cast<const lendlist::StoreError*>(&error);
+    const auto* storeError = dynamic_cast<const StoreError*>(&error);
     return storeError ? QString::fromLocal8Bit(storeError->cause()) : QString();
 }
+
+} // namespace lendlist

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+namespace lendlist {
+
 // The application object: its title comes from the program file's name, and it shows the error
 // box, in which the main window's commands report what failed; the program then goes on with
 // the state reached so far.
@@ -37,3 +39,5 @@ public:
 private:
     static void tellOnStandardError(const QString& message, const QString& cause) noexcept;
 };
+
+} // namespace lendlist

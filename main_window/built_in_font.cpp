@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QMenu>
-#include <QMessageBox>
 #include <QResource>
 #include <QString>
 #include <fontconfig/fontconfig.h>
+
+namespace lendlist {
 
 namespace {
 
@@ -43,24 +43,6 @@ bool registerFont(const QString& resourcePath)
            0;
 }
 
-// Registers the sans font as the first message box or menu gets ready to show: a start shows
-// neither, and registering it there cost a few milliseconds of every start.
-class ProportionalFontOnDemand : public QObject {
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Polish &&
-            (qobject_cast<QMenu*>(watched) || qobject_cast<QMessageBox*>(watched))) {
-            qApp->removeEventFilter(this);
-            registerFont(QStringLiteral(":/fonts/LendlistSans-Regular.ttf"));
-            deleteLater();
-        }
-        return false;
-    }
-};
-
 // Message boxes and menus read as the desktop's do: in a proportional font, at the size of
 // its dialogs.
 void useProportionalFontForBoxesAndMenus()
@@ -68,7 +50,7 @@ void useProportionalFontForBoxesAndMenus()
     const QFont sans = proportionalFont();
     QApplication::setFont(sans, "QMessageBox");
     QApplication::setFont(sans, "QMenu");
-    qApp->installEventFilter(new ProportionalFontOnDemand(qApp));
+    registerFont(QStringLiteral(":/fonts/LendlistSans-Regular.ttf"));
 }
 
 } // namespace
@@ -98,3 +80,5 @@ QFont proportionalFont()
     font.setPointSize(9);
     return font;
 }
+
+} // namespace lendlist

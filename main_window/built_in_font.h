@@ -2,6 +2,8 @@
 
 #include <QFont>
 
+namespace lendlist {
+
 // The program writes every text in one font of its own, built in: "Lendlist Mono", which is
 // Liberation Mono (with the metrics of Courier New) cut down to the characters of the code page
 // by fonts/make_built_in_font.py, so that the list and the fields look the same on every
@@ -22,3 +24,5 @@ QFont proportionalFont();
 // The font of the list and the edit fields: the built-in font at 13 pixels, advancing whole
 // pixels.
 QFont fixedPitchFont();
+
+} // namespace lendlist

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+namespace lendlist {
+
 namespace {
 
 struct Options {
@@ -52,7 +54,7 @@ std::optional<int> answerCommandLine(int argc, char** argv)
         return std::nullopt;
 
     if (parser.isSet(options.version)) {
-        std::printf("lendlist %s\n", lendlist::brand::kVersion);
+        std::printf("lendlist %s\n", brand::kVersion);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     // The usage line names the program as it was started, which the parser takes from the
@@ -65,3 +67,5 @@ std::optional<int> answerCommandLine(int argc, char** argv)
     std::fputs(told.helpText().toLocal8Bit().constData(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
+
+} // namespace lendlist

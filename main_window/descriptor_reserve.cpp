@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace lendlist {
+
 namespace {
 
 // A save takes a handful at once (the folder, its lock, the file, the temporary), a rescue copy
@@ -27,14 +29,6 @@ void DescriptorReserve::fill()
             fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC | O_NOCTTY);
 }
 
-int DescriptorReserve::held()
-{
-    int count = 0;
-    for (const int fd : gHeld)
-        count += fd >= 0;
-    return count;
-}
-
 FreedDescriptors::FreedDescriptors()
 {
     if (gFreedDepth++ > 0)
@@ -51,3 +45,5 @@ FreedDescriptors::~FreedDescriptors()
     if (--gFreedDepth == 0)
         DescriptorReserve::fill();
 }
+
+} // namespace lendlist

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace lendlist {
+
 // A few file descriptors held from the start for the moments that must not fail for want of
 // one: the save and the rescue copy on every way out, and the error box, whose window Qt draws
 // through a shared-memory segment the X server hands over as a descriptor. At the open-file limit
@@ -10,8 +12,6 @@
 namespace DescriptorReserve {
 // Takes what is missing of the reserve; where no descriptor is left, it stays short.
 void fill();
-// How many descriptors the reserve holds now.
-int held();
 } // namespace DescriptorReserve
 
 // The reserve is free while the object lives, and filled again when the outermost one goes.
@@ -22,3 +22,5 @@ public:
     FreedDescriptors(const FreedDescriptors&) = delete;
     FreedDescriptors& operator=(const FreedDescriptors&) = delete;
 };
+
+} // namespace lendlist

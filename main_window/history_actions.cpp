@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QWidget>
 
+namespace lendlist {
+
 namespace {
 
 QAction* addAction(QWidget* window, const QString& text, const QString& description,
@@ -30,3 +32,5 @@ HistoryActions addHistoryActions(QWidget* window)
                       {QKeySequence(control | Qt::ShiftModifier | Qt::Key_Z),
                        QKeySequence(control | Qt::Key_Y)})};
 }
+
+} // namespace lendlist

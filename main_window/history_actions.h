@@ -3,6 +3,8 @@
 class QAction;
 class QWidget;
 
+namespace lendlist {
+
 // The undo and redo commands of a window as actions of its own, with their keys: Ctrl+Z, and
 // Ctrl+Shift+Z or Ctrl+Y. They are the window's shortcuts, so a field that has the keyboard
 // keeps those keys for its own undo; assistive technology finds them among the window's
@@ -13,3 +15,5 @@ struct HistoryActions {
 };
 
 HistoryActions addHistoryActions(QWidget* window);
+
+} // namespace lendlist

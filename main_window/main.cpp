@@ -3,8 +3,8 @@
 #include "command_line.h"
 #include "descriptor_reserve.h"
 #include "main_window.h"
-#include "session_end.h"
 #include "standard_streams.h"
+#include "ways_out.h"
 #include "whole_scale.h"
 #include "window_system_start.h"
 
@@ -12,6 +12,8 @@
 
 #include <csignal>
 #include <optional>
+
+using namespace lendlist;
 
 int main(int argc, char** argv)
 {
@@ -23,7 +25,7 @@ int main(int argc, char** argv)
     // A file-size limit must turn into a write error, not end the program in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
     // Before anything else: a termination signal must never find the program without them.
-    SessionEnd::catchTerminationSignals();
+    WaysOut::catchTerminationSignals();
     // Before the display connection and the data file: the reserve holds low numbers, below any
     // open-file limit that leaves the program running.
     DescriptorReserve::fill();
@@ -42,15 +44,15 @@ int main(int argc, char** argv)
 
     // Made before the main window, whose start-up error box runs an event loop of its own in
     // which a signal may arrive.
-    SessionEnd sessionEnd;
+    WaysOut waysOut;
     MainWindow window;
-    sessionEnd.attach([&window](bool goingOn) { return window.saveAtSessionEnd(goingOn); },
-                      window.entries(), window);
+    waysOut.attach([&window](bool goingOn) { return window.saveOnWayOut(goingOn); },
+                   window.entries(), window);
 
     int code = 0;
-    if (!sessionEnd.ended()) {
+    if (!waysOut.ended()) {
         window.show();
         code = application.exec();
     }
-    return sessionEnd.finish(code);
+    return waysOut.finish(code);
 }

@@ -8,6 +8,7 @@
 #include "history_actions.h"
 #include "notice_box.h"
 
+#include "widgets/accessible_widgets.h"
 #include "widgets/close_key.h"
 #include "widgets/entry_text.h"
 #include "widgets/error_boundary.h"
@@ -30,12 +31,15 @@
 #include <algorithm>
 #include <utility>
 
+namespace lendlist {
+
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
     , ui(std::make_unique<Ui::MainWindow>())
-    , mEntries(std::make_unique<lendlist::EntryList>())
-    , mDataFile(std::make_unique<lendlist::DataFile>())
+    , mEntries(std::make_unique<EntryList>())
+    , mDataFile(std::make_unique<DataFile>())
 {
+    installAccessibleWidgets();
     // What could be read stays in the list also when the load fails; the error is told once
     // the window can show it.
     std::exception_ptr loadError;
@@ -44,7 +48,7 @@ MainWindow::MainWindow(QWidget* parent)
     } catch (const std::exception&) {
         loadError = std::current_exception();
     }
-    mHistory = std::make_unique<lendlist::EntryHistory>(*mEntries);
+    mHistory = std::make_unique<EntryHistory>(*mEntries);
     mPendingNotice = dataFileNotice(*mDataFile);
 
     // Set before the controls exist, so that the list and the fields inherit it and lay out
@@ -169,15 +173,14 @@ void MainWindow::cutOutLimeByTransparency()
     ui->background->setPixmap(picture);
 }
 
-std::optional<std::string> MainWindow::saveAtSessionEnd(bool goingOn)
+std::optional<std::string> MainWindow::saveOnWayOut(bool goingOn)
 {
     try {
         const FocusEntry focus = focusEntry();
         const std::uint64_t generation = mEntries->generation();
         // A way out must end: it waits for another lendlist's save only briefly.
-        mDataFile->save(*mEntries,
-                        goingOn ? lendlist::DataFile::Then::GoOn : lendlist::DataFile::Then::End,
-                        lendlist::DataFile::Waiting::Briefly);
+        mDataFile->save(*mEntries, goingOn ? DataFile::Then::GoOn : DataFile::Then::End,
+                        DataFile::Waiting::Briefly);
         // A merge gave the list new lines: the focus goes back to the entry it was on, so that
         // the editor, open on it, still replaces that one.
         if (mEntries->generation() != generation)
@@ -247,7 +250,6 @@ void MainWindow::showEvent(QShowEvent* event)
         mPlaced = true;
         // Without a window manager nobody else hands a new window the keyboard.
         activateWindow();
-        // What the load took in from other computers is told once the window is there.
         if (!mPendingNotice.isEmpty())
             QMetaObject::invokeMethod(
                 this, [this] { showNotice(this, std::exchange(mPendingNotice, QString())); },
@@ -278,7 +280,7 @@ void MainWindow::saveAndClose(QCloseEvent* event)
         const FreedDescriptors forTheSave;
         mDataFile->save(*mEntries);
         mStillBeingWritten = 0;
-    } catch (const lendlist::StillBeingWritten& error) {
+    } catch (const StillBeingWritten& error) {
         // Another program is writing the file: the close waits for it, a moment at a time, with
         // the window in use meanwhile; only a writer that never stops ends in the error box.
         event->ignore();
@@ -305,13 +307,12 @@ void MainWindow::saveAndClose(QCloseEvent* event)
                 Qt::QueuedConnection);
         } else {
             // Nothing could tell the user, and the window would stay for nothing: the close
-            // becomes a way out (SessionEnd), which tries the save once more and otherwise
+            // becomes a way out (WaysOut), which tries the save once more and otherwise
             // keeps the list in a rescue copy, told on standard error, and ends with code 1.
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         }
         return;
     }
-    // Told before the program ends: which other versions the save took in.
     if (const QString notice = dataFileNotice(*mDataFile); !notice.isEmpty())
         showNotice(this, notice);
     event->accept();
@@ -398,8 +399,7 @@ void MainWindow::editFocusEntry()
     showEditorPanel();
     ui->objectEdit->setFocus(Qt::OtherFocusReason);
     try {
-        const lendlist::EntryFields fields =
-            lendlist::splitEntryLine(mEntries->lineAt(mEntries->focusIndex()));
+        const EntryFields fields = splitEntryLine(mEntries->lineAt(mEntries->focusIndex()));
         ui->objectEdit->setText(entryTextToQString(fields.object));
         ui->nameEdit->setText(entryTextToQString(fields.name));
         ui->objectEdit->selectAll(); // as when it takes the focus: typing replaces it
@@ -426,18 +426,16 @@ void MainWindow::confirmEditor()
 {
     int position = -1;
     try {
-        ui->objectEdit->setText(
-            ui->objectEdit->text().leftJustified(int(lendlist::kObjectWidth), u' '));
-        ui->nameEdit->setText(ui->nameEdit->text().leftJustified(int(lendlist::kNameWidth), u' '));
-        const std::string line =
-            lendlist::buildEntryLine(entryTextFromQString(ui->objectEdit->text()),
-                                     entryTextFromQString(ui->nameEdit->text()));
+        ui->objectEdit->setText(ui->objectEdit->text().leftJustified(int(kObjectWidth), u' '));
+        ui->nameEdit->setText(ui->nameEdit->text().leftJustified(int(kNameWidth), u' '));
+        const std::string line = buildEntryLine(entryTextFromQString(ui->objectEdit->text()),
+                                                entryTextFromQString(ui->nameEdit->text()));
         if (mEditorMode == ReplaceMode)
             position = mHistory->replaceLine(mEntries->focusIndex(), line);
         else
             position = mHistory->addLine(line);
     } catch (const std::bad_alloc&) {
-        Application::reportError(lendlist::insertError());
+        Application::reportError(insertError());
         return;
     } catch (const std::exception& error) {
         Application::reportError(error);
@@ -473,11 +471,11 @@ void MainWindow::hideEditorPanel()
     mListLendsFocus = false;
 }
 
-void MainWindow::undo() { stepHistory(&lendlist::EntryHistory::undo); }
+void MainWindow::undo() { stepHistory(&EntryHistory::undo); }
 
-void MainWindow::redo() { stepHistory(&lendlist::EntryHistory::redo); }
+void MainWindow::redo() { stepHistory(&EntryHistory::redo); }
 
-void MainWindow::stepHistory(std::optional<int> (lendlist::EntryHistory::*step)())
+void MainWindow::stepHistory(std::optional<int> (EntryHistory::*step)())
 {
     if (ui->editorPanel->isVisible())
         return;
@@ -488,3 +486,5 @@ void MainWindow::stepHistory(std::optional<int> (lendlist::EntryHistory::*step)(
         Application::reportError(error);
     }
 }
+
+} // namespace lendlist

@@ -10,13 +10,13 @@
 #include <optional>
 #include <string>
 
+namespace lendlist {
+
 namespace Ui {
 class MainWindow;
 }
 class AboutWindow;
-namespace lendlist {
 class EntryHistory;
-}
 
 // The main window: a borderless skin with the entry list view, the command buttons and the
 // entry editor, dragged by its background. It owns the entry list and its data file for the
@@ -32,9 +32,8 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    lendlist::EntryList& entries() { return *mEntries; }
+    EntryList& entries() { return *mEntries; }
     EditorMode editorMode() const { return mEditorMode; }
-    AboutWindow* aboutWindow() const { return mAboutWindow; }
 
     // Where the window first shows on a screen of that size: centred, never at a negative place.
     static QPoint startPosition(const QRect& screen);
@@ -42,7 +41,7 @@ public:
     // Saves for a session that ends without a close, or for its checkpoint when `goingOn` (the
     // list then shows what was merged in). Returns nothing once saved, else the line that tells
     // why not, for standard error: written only after the list is kept elsewhere.
-    std::optional<std::string> saveAtSessionEnd(bool goingOn = false);
+    std::optional<std::string> saveOnWayOut(bool goingOn = false);
 
 public slots:
     void addEntry();
@@ -74,7 +73,7 @@ private:
     void connectCommands();
     void showEditorPanel();
     void hideEditorPanel();
-    void stepHistory(std::optional<int> (lendlist::EntryHistory::*step)());
+    void stepHistory(std::optional<int> (EntryHistory::*step)());
     // The focus entry by its line (and which of equal lines), so that it can be found again
     // after a merge gave the list new lines.
     struct FocusEntry {
@@ -85,9 +84,9 @@ private:
     void refocus(const FocusEntry& entry);
 
     std::unique_ptr<Ui::MainWindow> ui;
-    std::unique_ptr<lendlist::EntryList> mEntries;
-    std::unique_ptr<lendlist::DataFile> mDataFile;
-    std::unique_ptr<lendlist::EntryHistory> mHistory;
+    std::unique_ptr<EntryList> mEntries;
+    std::unique_ptr<DataFile> mDataFile;
+    std::unique_ptr<EntryHistory> mHistory;
     AboutWindow* mAboutWindow = nullptr;
     EditorMode mEditorMode = AddMode;
     bool mListLendsFocus = false; // the list had the keyboard when the edit command took it
@@ -100,3 +99,5 @@ private:
     int mStillBeingWritten = 0;
     static constexpr int kStillBeingWrittenTries = 100;
 };
+
+} // namespace lendlist

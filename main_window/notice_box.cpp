@@ -9,7 +9,9 @@
 
 #include <cstdio>
 
-QString otherVersionsNotice(const std::vector<lendlist::DataFile::TakenIn>& takenIn)
+namespace lendlist {
+
+QString otherVersionsNotice(const std::vector<DataFile::TakenIn>& takenIn)
 {
     if (takenIn.empty())
         return {};
@@ -18,7 +20,7 @@ QString otherVersionsNotice(const std::vector<lendlist::DataFile::TakenIn>& take
                        : QStringLiteral("Other computers' versions of the list came in:");
     bool stillBeside = false;
     QString keptIn;
-    for (const lendlist::DataFile::TakenIn& version : takenIn) {
+    for (const DataFile::TakenIn& version : takenIn) {
         text += u'\n' + QString::fromLocal8Bit(version.name) + QStringLiteral(": ");
         text += QStringLiteral("%1 %2 added, %3 removed")
                     .arg(version.added)
@@ -34,7 +36,7 @@ QString otherVersionsNotice(const std::vector<lendlist::DataFile::TakenIn>& take
             keptIn = QFileInfo(QString::fromLocal8Bit(version.keptAs)).absolutePath();
     }
     if (keptIn.isEmpty())
-        keptIn = QString::fromLocal8Bit(lendlist::BaseStore::folder());
+        keptIn = QString::fromLocal8Bit(BaseStore::folder());
     const bool one = takenIn.size() == 1;
     text += (stillBeside ? (one ? QStringLiteral("\nThe copy moves to %1 when the list is saved.")
                                 : QStringLiteral("\nThe copies move to %1 when the list is saved."))
@@ -44,10 +46,10 @@ QString otherVersionsNotice(const std::vector<lendlist::DataFile::TakenIn>& take
     return text;
 }
 
-QString dataFileNotice(lendlist::DataFile& file)
+QString dataFileNotice(DataFile& file)
 {
     QString text = otherVersionsNotice(file.takeNotices());
-    for (const lendlist::DataFile::Damage& damage : file.takeDamage()) {
+    for (const DataFile::Damage& damage : file.takeDamage()) {
         if (!text.isEmpty())
             text += QStringLiteral("\n\n");
         const QString name = QString::fromLocal8Bit(damage.name);
@@ -72,5 +74,7 @@ void showNotice(QWidget* owner, const QString& text)
         return;
     }
     runProgramBox(QMessageBox::Information, QCoreApplication::translate("Application", "Notice"),
-                  text, QString(), owner);
+                  Application::title(), text, QString(), owner);
 }
+
+} // namespace lendlist

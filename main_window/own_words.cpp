@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace lendlist {
+
 QString ownWords(const char* context, const char* text)
 {
     // Loaded once, for the language of the environment (LC_ALL, LC_MESSAGES, LANG).
@@ -27,3 +29,5 @@ void installQtTranslation(QCoreApplication& application)
     else
         delete qtTranslation;
 }
+
+} // namespace lendlist

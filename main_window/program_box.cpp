@@ -1,15 +1,17 @@
 #include "program_box.h"
 
-#include "application.h"
 #include "descriptor_reserve.h"
 
 #include "widgets/taskbar_entry.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+
+namespace lendlist {
 
 namespace {
 
@@ -17,8 +19,8 @@ namespace {
 // which may put the box anywhere.
 class ProgramBox : public QMessageBox {
 public:
-    ProgramBox(Icon icon, const QString& text, QWidget* owner)
-        : QMessageBox(icon, Application::title(), text, QMessageBox::Ok, owner)
+    ProgramBox(Icon icon, const QString& caption, const QString& text, QWidget* owner)
+        : QMessageBox(icon, caption, text, QMessageBox::Ok, owner)
     {
     }
 
@@ -53,14 +55,13 @@ protected:
 
 } // namespace
 
-void runProgramBox(QMessageBox::Icon icon, const QString& iconName, const QString& text,
-                   const QString& detail, QWidget* owner)
+void runProgramBox(QMessageBox::Icon icon, const QString& iconName, const QString& caption,
+                   const QString& text, const QString& detail, QWidget* owner)
 {
     QWidget* active = QApplication::activeWindow();
-    ProgramBox box(icon, text, owner);
+    ProgramBox box(icon, caption, text, owner);
     box.setInformativeText(detail);
     box.setWindowModality(Qt::ApplicationModal);
-    // A dialog's frame: its title and a close button, nothing to minimise or maximise.
     box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowCloseButtonHint);
     box.button(QMessageBox::Ok)->setIcon(QIcon()); // the word alone, as on the desktop's dialogs
@@ -74,3 +75,5 @@ void runProgramBox(QMessageBox::Icon icon, const QString& iconName, const QStrin
     if (active)
         active->activateWindow(); // and with it the control that had the focus
 }
+
+} // namespace lendlist

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace lendlist {
+
 void openMissingStandardStreams()
 {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
@@ -15,3 +17,5 @@ void openMissingStandardStreams()
             ::close(opened);
     }
 }
+
+} // namespace lendlist

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace lendlist {
+
 namespace {
 
 // "1.5" -> "2", "1.25" -> "1"; what is no number stays as it is, for Qt to refuse.
@@ -43,3 +45,5 @@ void roundScaleFactorsInEnvironment()
     roundVariable("QT_SCALE_FACTOR", false);
     roundVariable("QT_SCREEN_SCALE_FACTORS", true);
 }
+
+} // namespace lendlist

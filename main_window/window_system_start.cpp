@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+namespace lendlist {
+
 namespace {
 
 // A message as Qt gave it, with copies of the strings its context points to.
@@ -67,3 +69,5 @@ void WindowSystemStart::connected()
         qt_message_output(message.type, context, message.text);
     }
 }
+
+} // namespace lendlist

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace lendlist {
+
 // Holds back what Qt reports while the application object connects to the window system.
 // Should no window system be reachable (no display given, a display that refuses the
 // connection, a Wayland compositor that is not there), Qt ends the program with an abort and
@@ -21,3 +23,5 @@ private:
     QtMessageHandler mPrevious;
     bool mHolding = true;
 };
+
+} // namespace lendlist

@@ -8,7 +8,7 @@
 #include <QRect>
 #include <QSize>
 
-namespace skin::layout {
+namespace lendlist::skin::layout {
 
 // The main window's background picture.
 inline constexpr QSize kMainSize(673, 214);
@@ -72,4 +72,4 @@ inline constexpr int kNoticeRows[2] = {51, 68};
 inline constexpr int kFirstAddressRows[2] = {86, 100};
 inline constexpr int kSecondAddressRows[2] = {112, 128};
 
-} // namespace skin::layout
+} // namespace lendlist::skin::layout

@@ -6,14 +6,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 #include <unicode/ucol.h>
+#include <unicode/uiter.h>
 #include <vector>
 
 namespace lendlist {
 namespace {
 
-// ICU writes the key into a buffer kept for the thread, and the key is copied out at its exact
-// size: a list of a million lines keeps a million keys.
 std::string keyOf(const UCollator* collator, const std::u16string& text)
 {
     thread_local std::vector<uint8_t> buffer(256);
@@ -21,28 +21,51 @@ std::string keyOf(const UCollator* collator, const std::u16string& text)
         const int32_t needed =
             ucol_getSortKey(collator, text.data(), static_cast<int32_t>(text.size()), buffer.data(),
                             static_cast<int32_t>(buffer.size()));
-        if (needed <=
-            static_cast<int32_t>(buffer.size())) // the count includes the terminating zero
+        if (needed <= static_cast<int32_t>(buffer.size())) // counts the terminating zero
             return std::string(reinterpret_cast<const char*>(buffer.data()),
                                static_cast<std::size_t>(needed));
         buffer.resize(static_cast<std::size_t>(needed));
     }
 }
 
-std::string boundOf(const std::string& key, UColBoundMode mode)
+// Hands ICU the Unicode characters of Windows-1252 text one by one, so that comparing lines
+// needs no decoded copy of them (and no memory at all).
+const unsigned char* bytesOf(const UCharIterator* iterator)
 {
-    std::string bound(key.size() + 8, '\0');
-    for (;;) {
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t needed = ucol_getBound(
-            reinterpret_cast<const uint8_t*>(key.data()), static_cast<int32_t>(key.size()), mode, 1,
-            reinterpret_cast<uint8_t*>(bound.data()), static_cast<int32_t>(bound.size()), &status);
-        if (needed <= static_cast<int32_t>(bound.size()) && U_SUCCESS(status)) {
-            bound.resize(needed);
-            return bound;
-        }
-        bound.resize(needed + 8);
-    }
+    return static_cast<const unsigned char*>(iterator->context);
+}
+
+UChar32 U_CALLCONV currentCharacter(UCharIterator* iterator)
+{
+    return iterator->index < iterator->limit ? cp1252::toUnicode(bytesOf(iterator)[iterator->index])
+                                             : U_SENTINEL;
+}
+
+UChar32 U_CALLCONV nextCharacter(UCharIterator* iterator)
+{
+    return iterator->index < iterator->limit
+               ? cp1252::toUnicode(bytesOf(iterator)[iterator->index++])
+               : U_SENTINEL;
+}
+
+UChar32 U_CALLCONV previousCharacter(UCharIterator* iterator)
+{
+    return iterator->index > iterator->start
+               ? cp1252::toUnicode(bytesOf(iterator)[--iterator->index])
+               : U_SENTINEL;
+}
+
+// A text is one code unit a byte in both encodings, so ICU's own iterator over UTF-16 text
+// keeps the place; only the characters are read from the bytes.
+UCharIterator iteratorOver(std::string_view cp1252Text)
+{
+    UCharIterator iterator;
+    uiter_setString(&iterator, reinterpret_cast<const UChar*>(cp1252Text.data()),
+                    static_cast<int32_t>(cp1252Text.size()));
+    iterator.current = currentCharacter;
+    iterator.next = nextCharacter;
+    iterator.previous = previousCharacter;
+    return iterator;
 }
 
 // A key whose first level is empty: the text held only characters the collation ignores.
@@ -80,11 +103,9 @@ void Collation::openNow() const
     findContractionStarts();
 }
 
-// Letters that join with what follows into one collation element ("ch" in Czech, "aa" in
-// Danish): a text that holds one may end in the middle of such an element, so sort-key bounds
-// cannot be trusted for it. Only the locale's own rules add such letters of the code page (the
-// root collation joins none), and asking for those alone costs next to nothing where there are
-// none. Only contractions the code page can spell matter.
+// Only the locale's own rules add letters of the code page that join with what follows (the
+// root collation's two, L and l before the middle dot, begin with the letter's own weight), and
+// asking for those alone costs next to nothing where there are none.
 void Collation::findContractionStarts() const
 {
     const auto contractions = tailoredContractions(mCollator.get());
@@ -97,12 +118,17 @@ void Collation::findContractionStarts() const
     markBothCases(mContractionStart);
 }
 
-const WeightTable& Collation::weights() const
+Collation Collation::copyForThread() const
 {
     open();
-    if (!mWeights)
-        mWeights = std::make_unique<const WeightTable>(mCollator.get());
-    return *mWeights;
+    UErrorCode status = U_ZERO_ERROR;
+    Collation copy(mLocaleId);
+    copy.mCollator.reset(ucol_clone(mCollator.get(), &status));
+    if (U_FAILURE(status) || !copy.mCollator)
+        throw std::bad_alloc();
+    copy.mIgnorable = mIgnorable;
+    copy.mContractionStart = mContractionStart;
+    return copy;
 }
 
 Collation::~Collation() = default;
@@ -156,26 +182,62 @@ Collation Collation::forEnvironment()
     return Collation(std::string{});
 }
 
+int Collation::compare(std::string_view a, std::string_view b) const
+{
+    open();
+    UCharIterator left = iteratorOver(a);
+    UCharIterator right = iteratorOver(b);
+    // ICU fails here only for want of memory, which text of the code page never needs (it is
+    // in FCD form): the sort relies on comparisons that cannot fail.
+    UErrorCode status = U_ZERO_ERROR;
+    return ucol_strcollIter(mCollator.get(), &left, &right, &status);
+}
+
 std::string Collation::sortKey(std::string_view cp1252Text) const
 {
     open();
-    thread_local std::u16string text;
-    text.resize(cp1252Text.size());
-    for (std::size_t i = 0; i < cp1252Text.size(); ++i)
-        text[i] = cp1252::toUnicode(static_cast<unsigned char>(cp1252Text[i]));
-    return keyOf(mCollator.get(), text);
+    return keyOf(mCollator.get(), cp1252::toUnicode(cp1252Text));
 }
 
-Collation::PrefixBounds Collation::prefixBounds(std::string_view cp1252Text) const
+Collation::KeyHead Collation::keyHead(std::string_view cp1252Text) const
 {
     open();
-    for (const char byte : cp1252Text)
-        if (mContractionStart[static_cast<unsigned char>(byte)])
-            return {{}, {}, false};
-    const std::string key = sortKey(cp1252Text);
-    if (hasNoPrimaryWeight(key))
-        return {{}, {}, false};
-    return {boundOf(key, UCOL_BOUND_LOWER), boundOf(key, UCOL_BOUND_UPPER_LONG), true};
+    UCharIterator text = iteratorOver(cp1252Text);
+    std::uint32_t state[2] = {0, 0};
+    UErrorCode status = U_ZERO_ERROR;
+    KeyHead head{};
+    ucol_nextSortKeyPart(mCollator.get(), &text, state, head.data(),
+                         static_cast<int32_t>(head.size()), &status);
+    if (U_FAILURE(status))
+        throw std::bad_alloc();
+    return head;
+}
+
+bool Collation::boundsPrefix(std::string_view cp1252Prefix) const
+{
+    open();
+    const auto byte = [](char c) { return static_cast<unsigned char>(c); };
+    return std::none_of(cp1252Prefix.begin(), cp1252Prefix.end(),
+                        [&](char c) { return mContractionStart[byte(c)]; }) &&
+           !std::all_of(cp1252Prefix.begin(), cp1252Prefix.end(),
+                        [&](char c) { return mIgnorable[byte(c)]; });
+}
+
+// The collation ranks U+FFFF above every character at the first level, so that the prefix
+// followed by it ends the range of texts that begin with the prefix.
+bool Collation::isPastPrefix(std::string_view cp1252Text, std::string_view cp1252Prefix) const
+{
+    open();
+    thread_local std::u16string prefixEnd;
+    prefixEnd.resize(cp1252Prefix.size() + 1);
+    for (std::size_t i = 0; i < cp1252Prefix.size(); ++i)
+        prefixEnd[i] = cp1252::toUnicode(static_cast<unsigned char>(cp1252Prefix[i]));
+    prefixEnd.back() = u'\uFFFF';
+    UCharIterator text = iteratorOver(cp1252Text);
+    UCharIterator end;
+    uiter_setString(&end, prefixEnd.data(), static_cast<int32_t>(prefixEnd.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    return ucol_strcollIter(mCollator.get(), &text, &end, &status) != UCOL_LESS;
 }
 
 } // namespace lendlist

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "store/weight_table.h"
-
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,8 +11,7 @@ struct UCollator;
 namespace lendlist {
 
 // The order of the entry list: the user's locale, letter case ignored, and the space ranked
-// below letters and digits so that space-padded fields sort field by field. Lines are compared
-// through their ICU sort keys, whose byte order is the collation order.
+// below letters and digits so that space-padded fields sort field by field.
 class Collation {
 public:
     // An ICU locale id ("de_DE", "sv"); the empty id is the root collation. The collation is
@@ -31,26 +29,29 @@ public:
     // becomes the script subtag ("sr_RS@latin" -> "sr_Latn_RS").
     static std::string localeIdFromPosix(std::string_view posixName);
 
-    // The sort key of Windows-1252 text, ending in ICU's zero terminator.
+    // Negative, zero or positive as the collation orders the two Windows-1252 texts.
+    int compare(std::string_view a, std::string_view b) const;
+
+    // The sort key of Windows-1252 text, ending in ICU's zero terminator: keys order bytewise
+    // as their texts do.
     std::string sortKey(std::string_view cp1252Text) const;
 
-    // Every text that begins with the given text, compared at the primary level, has a sort
-    // key in [lower, upper). Keys and bounds compare like C strings (strcmp).
-    // Text made only of characters the collation ignores (control characters), or holding a
-    // letter that may begin a contraction, has no bounds: then any text may begin with it.
-    struct PrefixBounds {
-        std::string lower;
-        std::string upper;
-        bool bounded = true;
-    };
-    PrefixBounds prefixBounds(std::string_view cp1252Text) const;
+    // The first bytes of a text's sort key, zero-padded. Texts whose heads differ order as
+    // their heads do; where the heads are equal, compare() decides.
+    using KeyHead = std::array<unsigned char, 20>;
+    KeyHead keyHead(std::string_view cp1252Text) const;
 
-    // The table that orders simple text without sort keys (see WeightTable), built at the first
-    // call: building it takes as long as the sort keys of some 1,500 lines (ICU works out every
-    // expansion of the collation for its element iterator), so a short list does without it.
-    const WeightTable& weights() const;
-    // The table once it was built, else null.
-    const WeightTable* builtWeights() const { return mWeights.get(); }
+    // The same collation with a collator of its own, for another thread: one ICU collator
+    // serves one thread at a time.
+    Collation copyForThread() const;
+
+    // Whether the texts that begin with this one, letter case and accents aside, lie in one
+    // run of the order: from the text itself to the first text past it (isPastPrefix). They
+    // do unless the text holds a letter that may begin a contraction ("c" of Czech "ch": a
+    // text may end in the middle of one), or only characters the collation ignores.
+    bool boundsPrefix(std::string_view cp1252Prefix) const;
+    // Whether the text sorts after every text that begins with the prefix.
+    bool isPastPrefix(std::string_view cp1252Text, std::string_view cp1252Prefix) const;
 
     // Whether the collation ignores the character of this byte altogether (control characters).
     bool isIgnorable(unsigned char byte) const
@@ -72,11 +73,8 @@ private:
     void findContractionStarts() const;
 
     std::string mLocaleId;
-    // Filled by the first use, which a const object allows. One thread at a time uses a
-    // collation (a list handed to another thread is handed over whole); the sort's second
-    // thread only reads the weight table, built before that thread starts.
+    // Filled by the first use, which a const object allows.
     mutable std::unique_ptr<UCollator, Closer> mCollator;
-    mutable std::unique_ptr<const WeightTable> mWeights;
     mutable std::array<bool, 256> mIgnorable{};
     mutable std::array<bool, 256> mContractionStart{};
 };

@@ -19,7 +19,7 @@ namespace lendlist {
 // leaves the focus where the command did. Selecting and moving the focus are no commands: the
 // flags of lines that no command touched stay as the user left them.
 //
-// Costs: a step keeps the lines its command took out and put in as line sets (some 28 bytes a
+// Costs: a step keeps the lines its command took out and put in as line sets (some 20 bytes a
 // line, their text staying in the list's memory), never a copy of the list. Undoing or redoing
 // a step costs what its command did: in proportion to its lines, and to the stretch of the
 // list between them and the last change.

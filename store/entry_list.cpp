@@ -6,28 +6,46 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
 namespace lendlist {
 namespace {
 
-// Sort keys hold no zero byte but their terminator, so C string order is key order.
-int compareKeys(std::string_view a, std::string_view b)
+// Lines the collation calls equal order by their bytes: equal lines are identical.
+int orderOf(const Collation& collation, std::string_view a, std::string_view b)
 {
-    const int order = a.compare(b);
-    return (order > 0) - (order < 0);
+    if (const int order = collation.compare(a, b))
+        return order;
+    return a.compare(b);
 }
 
-// The first eight bytes as a big-endian number, a short string padded with zeros: numbers
-// that differ order like the strings.
-std::uint64_t headOf(std::string_view bytes)
+// Runs job(0) on a thread of its own and job(1) on this one, and throws here what either threw
+// once both have ended. Throws std::system_error, having run neither, where there is no thread.
+template <typename Job> void onTwoThreads(const Job& job)
 {
-    std::uint64_t head = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        head = (head << 8) | (i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u);
-    return head;
+    std::exception_ptr otherFailure;
+    std::thread other([&] {
+        try {
+            job(0);
+        } catch (...) {
+            otherFailure = std::current_exception();
+        }
+    });
+    std::exception_ptr ownFailure;
+    try {
+        job(1);
+    } catch (...) {
+        ownFailure = std::current_exception();
+    }
+    other.join();
+    if (ownFailure)
+        std::rethrow_exception(ownFailure);
+    if (otherFailure)
+        std::rethrow_exception(otherFailure);
 }
 
 // Room for one more element, growing by half at a time: reserving exactly one more would copy
@@ -71,94 +89,75 @@ EntryList::EntryList(Collation collation)
 {
 }
 
-EntryList::Record EntryList::viewRecord(std::string_view line, std::string& keyBuffer) const
-{
-    Record record;
-    record.text = line.data();
-    record.length = static_cast<std::uint32_t>(line.size());
-    const WeightTable* weights = mCollation.builtWeights();
-    record.simple = weights != nullptr && weights->isSimple(line);
-    if (!record.simple) {
-        keyBuffer = mCollation.sortKey(line);
-        record.key = keyBuffer.data();
-        record.keyLength = static_cast<std::uint32_t>(keyBuffer.size());
-    }
-    return record;
-}
-
 EntryList::Record EntryList::makeRecord(std::string_view line)
 {
     if (line.size() > kLongestLine)
         throw std::bad_alloc(); // as much a line the list cannot store as one without memory
-    std::string key;
-    Record record = viewRecord(line, key);
+    Record record;
     record.text = mArena.keep(line);
-    if (!record.simple)
-        record.key = mArena.keep(key);
+    record.length = static_cast<std::uint32_t>(line.size());
     return record;
-}
-
-// A simple line keeps no key; where it meets one that is not simple, its key is made anew
-// (a load sorts such lists by keys made for all lines).
-std::string_view EntryList::keyOf(const Record& record, std::string& scratch) const
-{
-    if (record.key != nullptr)
-        return record.sortKey();
-    scratch = mCollation.sortKey(record.line());
-    return scratch;
 }
 
 int EntryList::compare(const Record& a, const Record& b) const
 {
-    int order = 0;
-    if (a.simple && b.simple) {
-        order = mCollation.builtWeights()->compare(a.line(), b.line());
-    } else {
-        std::string scratchA;
-        std::string scratchB;
-        order = compareKeys(keyOf(a, scratchA), keyOf(b, scratchB));
-    }
-    if (order != 0)
-        return order;
-    return a.line().compare(b.line());
+    return orderOf(mCollation, a.line(), b.line());
 }
 
-// Sorts mOrder. The first bytes of each record's key (or of its simple weights) travel with its
-// slot in one array, so that most comparisons are decided there without reaching for the
-// records themselves; without memory for that array, the slots are sorted as they are.
+// The head of each line's sort key travels with its slot in one array, so that most comparisons
+// are decided there without reaching for the lines; only lines whose heads are equal are
+// compared whole. The heads are made for the sort and freed after it: a million whole keys kept
+// beside the lines would cost more memory than their text. A long list makes its heads and sorts
+// its halves on two threads, each with a collator of its own. Without memory for the heads, the
+// slots are sorted as they are.
 void EntryList::sortOrder()
 {
     const auto less = [this](std::uint32_t a, std::uint32_t b) {
         return compare(mRecords[a], mRecords[b]) < 0;
     };
     struct SortItem {
-        std::uint64_t head;
+        Collation::KeyHead head;
         std::uint32_t slot;
+    };
+    const auto lessIn = [this](const Collation& collation) {
+        return [this, &collation](const SortItem& a, const SortItem& b) {
+            if (const int order = std::memcmp(a.head.data(), b.head.data(), a.head.size()))
+                return order < 0;
+            return orderOf(collation, mRecords[a.slot].line(), mRecords[b.slot].line()) < 0;
+        };
     };
     const std::span<std::uint32_t> order = mOrder.contiguous();
     std::vector<SortItem> items;
+    constexpr std::size_t kParallelFrom = 50'000;
+    std::optional<Collation> second; // the other thread's, where there is one
     try {
         items.reserve(order.size());
         preferHugePages(items.data(), items.capacity() * sizeof(SortItem));
+        items.resize(order.size());
+        const auto makeHeads = [&](const Collation& collation, std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                items[i] = {collation.keyHead(mRecords[order[i]].line()), order[i]};
+        };
+        if (items.size() >= kParallelFrom && std::thread::hardware_concurrency() > 1) {
+            try {
+                second.emplace(mCollation.copyForThread());
+                onTwoThreads([&](int half) {
+                    if (half == 0)
+                        makeHeads(*second, 0, items.size() / 2);
+                    else
+                        makeHeads(mCollation, items.size() / 2, items.size());
+                });
+            } catch (const std::system_error&) { // no thread: the heads are made below
+                second.reset();
+            }
+        }
+        if (!second)
+            makeHeads(mCollation, 0, items.size());
     } catch (const std::bad_alloc&) {
         std::sort(order.begin(), order.end(), less);
         return;
     }
-    // Heads are of one kind for all: weights where every line is simple, else keys, which a
-    // list of lines not all simple holds for every line.
-    const bool allSimple = std::all_of(
-        order.begin(), order.end(), [this](std::uint32_t slot) { return mRecords[slot].simple; });
-    const WeightTable* weights = mCollation.builtWeights();
-    for (const std::uint32_t slot : order) {
-        const Record& record = mRecords[slot];
-        items.push_back(
-            {allSimple ? weights->head(record.line()) : headOf(record.sortKey()), slot});
-    }
-    const auto itemLess = [&less](const SortItem& a, const SortItem& b) {
-        if (a.head != b.head)
-            return a.head < b.head;
-        return less(a.slot, b.slot);
-    };
+    const auto itemLess = lessIn(mCollation);
     // Lines that come mostly in order already (a file this program wrote, a list with a few
     // lines merged in after it) are sorted where they are not, and merged with the rest.
     const auto sortedUntil = std::is_sorted_until(items.begin(), items.end(), itemLess);
@@ -169,21 +168,21 @@ void EntryList::sortOrder()
             order[i] = items[i].slot;
         return;
     }
-    // A long list sorts its halves on two threads and merges them straight into the order.
     // The comparisons allocate nothing, so neither half can fail once its thread runs.
-    constexpr std::size_t kParallelFrom = 50'000;
     const auto middle = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
-    bool halvesSorted = false;
-    if (items.size() >= kParallelFrom && std::thread::hardware_concurrency() > 1) {
+    if (second) {
         try {
-            std::thread firstHalf([&] { std::sort(items.begin(), middle, itemLess); });
-            std::sort(middle, items.end(), itemLess);
-            firstHalf.join();
-            halvesSorted = true;
+            onTwoThreads([&](int half) {
+                if (half == 0)
+                    std::sort(items.begin(), middle, lessIn(*second));
+                else
+                    std::sort(middle, items.end(), itemLess);
+            });
         } catch (const std::system_error&) { // no thread: one sort below
+            second.reset();
         }
     }
-    if (halvesSorted) {
+    if (second) {
         auto a = items.begin();
         auto b = middle;
         auto out = order.begin();
@@ -535,39 +534,33 @@ void EntryList::selectOnly(int position)
 
 std::optional<int> EntryList::findByPrefix(std::string_view text) const
 {
-    // Only lines whose sort keys lie within the prefix bounds can begin with the text, so the
-    // search touches a short run of lines instead of the whole list.
     if (text.empty())
         return mOrder.empty() ? std::nullopt : std::optional<int>(0);
-    const Collation::PrefixBounds bounds = mCollation.prefixBounds(text);
-    if (!bounds.bounded) {
-        // The sort keys cannot narrow the search. A text that begins with an ignored character
-        // can only match lines that begin with one, which are usually none.
-        if (mCollation.isIgnorable(static_cast<unsigned char>(text.front())) &&
-            mIgnorableStarts == 0)
-            return std::nullopt;
+    // A text that begins with a character the collation ignores can only match lines that
+    // begin with one, which are usually none.
+    if (mCollation.isIgnorable(static_cast<unsigned char>(text.front())) && mIgnorableStarts == 0)
+        return std::nullopt;
+    // A scan of a million lines takes some 50 ms, three frames: where it can, the search looks
+    // only at the run of lines that the collation puts among those that begin with the text.
+    if (!mCollation.boundsPrefix(text)) {
         for (std::size_t position = 0; position < mOrder.size(); ++position)
             if (cp1252::beginsWithIgnoringCase(mRecords[mOrder[position]].line(), text))
                 return static_cast<int>(position);
         return std::nullopt;
     }
-    // Bounds compare like C strings: a key up to its terminator.
-    const std::string_view lower(bounds.lower.c_str());
-    const std::string_view upper(bounds.upper.c_str());
-    const auto keyText = [this](const Record& record, std::string& scratch) {
-        const std::string_view key = keyOf(record, scratch);
-        return key.substr(0, key.find('\0'));
-    };
-    std::string scratch;
     const std::size_t from = partitionPoint(mOrder, [&](std::uint32_t slot) {
-        return compareKeys(keyText(mRecords[slot], scratch), lower) < 0;
+        return mCollation.compare(mRecords[slot].line(), text) < 0;
     });
+    // The run's end is looked for only now and then, and where a line begins with the text: a
+    // comparison costs a hundred times the look at a line's first bytes.
+    constexpr std::size_t kLinesPerEndCheck = 16;
     for (std::size_t position = from; position < mOrder.size(); ++position) {
-        const Record& record = mRecords[mOrder[position]];
-        if (compareKeys(keyText(record, scratch), upper) >= 0)
+        const std::string_view line = mRecords[mOrder[position]].line();
+        if (cp1252::beginsWithIgnoringCase(line, text))
+            return mCollation.isPastPrefix(line, text) ? std::nullopt
+                                                       : std::optional<int>(position);
+        if ((position - from) % kLinesPerEndCheck == 0 && mCollation.isPastPrefix(line, text))
             break;
-        if (cp1252::beginsWithIgnoringCase(record.line(), text))
-            return static_cast<int>(position);
     }
     return std::nullopt;
 }
@@ -603,15 +596,12 @@ template <typename Lines> void EntryList::replaceAll(const Lines& lines)
         reserveRecords(room);
         std::size_t bytes = 0;
         std::size_t storable = 0; // the lines before the first that is too long
-        const WeightTable* weights = weightsFor(lines.size());
-        bool allSimple = weights != nullptr;
         for (const std::string_view line : lines) {
             if (line.size() > kLongestLine) {
                 outOfMemory = true;
                 break;
             }
             bytes += line.size();
-            allSimple = allSimple && weights->isSimple(line);
             ++storable;
         }
         mArena.reserve(bytes);
@@ -624,7 +614,6 @@ template <typename Lines> void EntryList::replaceAll(const Lines& lines)
             mRecords.push_back(record);
             mOrder.pushBack(static_cast<std::uint32_t>(mRecords.size() - 1));
         }
-        addKeys(allSimple);
     } catch (const std::bad_alloc&) {
         outOfMemory = true; // keep the lines stored so far
     }
@@ -641,8 +630,6 @@ void EntryList::adoptText(std::string&& text, std::vector<std::string_view>&& li
         const char* const now = mArena.adopted().data();
         const std::size_t room = lines.size() + lines.size() / 8 + 64;
         reserveRecords(room);
-        const WeightTable* weights = weightsFor(lines.size());
-        bool allSimple = weights != nullptr;
         for (const std::string_view line : lines) {
             // The lines before one too long to store are kept, as when memory runs out there.
             if (line.size() > kLongestLine) {
@@ -652,74 +639,23 @@ void EntryList::adoptText(std::string&& text, std::vector<std::string_view>&& li
             Record record;
             record.text = now + (line.data() - was);
             record.length = static_cast<std::uint32_t>(line.size());
-            allSimple = allSimple && weights->isSimple(line);
             mRecords.push_back(record);
             mOrder.pushBack(static_cast<std::uint32_t>(mRecords.size() - 1));
         }
         std::vector<std::string_view>().swap(lines);
-        addKeys(allSimple);
     } catch (const std::bad_alloc&) {
         outOfMemory = true;
     }
     finishReplace(outOfMemory);
 }
 
-// The weight table for a list of this many lines: built for a long one, whose sort keys would
-// cost far more, else only when it is there already.
-const WeightTable* EntryList::weightsFor(std::size_t lines) const
-{
-    constexpr std::size_t kTableFrom = 2'000;
-    return lines >= kTableFrom ? &mCollation.weights() : mCollation.builtWeights();
-}
-
-// Marks the simple lines; where not all are, every line gets its key, so that the sort compares
-// keys alone.
-void EntryList::addKeys(bool allSimple)
-{
-    const WeightTable* weights = mCollation.builtWeights();
-    for (Record& record : mRecords) {
-        if (startsIgnorable(record.line()))
-            ++mIgnorableStarts;
-        record.simple = weights != nullptr && weights->isSimple(record.line());
-        if (allSimple)
-            continue;
-        const std::string key = mCollation.sortKey(record.line());
-        record.key = mArena.keep(key);
-        record.keyLength = static_cast<std::uint32_t>(key.size());
-    }
-}
-
 void EntryList::finishReplace(bool outOfMemory)
 {
-    // Memory ran out while lines were stored or keys made: the lines kept are those the sort
-    // can order without allocating, all of them where they are all simple, else those that
-    // have their keys.
-    if (outOfMemory) {
-        const std::span<std::uint32_t> order = mOrder.contiguous();
-        const WeightTable* weights = mCollation.builtWeights();
-        bool allSimple = weights != nullptr;
-        for (const std::uint32_t slot : order) {
-            Record& record = mRecords[slot];
-            record.simple = weights != nullptr && weights->isSimple(record.line());
-            allSimple = allSimple && record.simple;
-        }
-        if (!allSimple) {
-            const auto keptEnd =
-                std::remove_if(order.begin(), order.end(), [this](std::uint32_t slot) {
-                    if (mRecords[slot].key != nullptr)
-                        return false;
-                    if (mFree.size() < mFree.capacity()) // else the slot is never reused
-                        mFree.push_back(slot);
-                    return true;
-                });
-            mOrder.truncate(static_cast<std::size_t>(keptEnd - order.begin()));
-        }
-        const std::span<const std::uint32_t> kept = mOrder.contiguous();
-        mIgnorableStarts = static_cast<std::size_t>(
-            std::count_if(kept.begin(), kept.end(), [this](std::uint32_t slot) {
-                return startsIgnorable(mRecords[slot].line());
-            }));
-    }
+    const std::span<const std::uint32_t> kept = mOrder.contiguous();
+    mIgnorableStarts = static_cast<std::size_t>(
+        std::count_if(kept.begin(), kept.end(), [this](std::uint32_t slot) {
+            return startsIgnorable(mRecords[slot].line());
+        }));
     // Records compare by collation and then bytes, so equal records are identical lines and
     // this gives exactly the order that adding the lines one by one would.
     sortOrder();

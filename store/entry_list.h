@@ -33,27 +33,23 @@ namespace lendlist {
 // the last one.
 //
 // For an undo history (entry_history.h), lines can be copied or taken out as a LineSet and put
-// back later: a set holds its lines' places in the list's own memory, so it costs some 28 bytes
+// back later: a set holds its lines' places in the list's own memory, so it costs some 20 bytes
 // a line whatever their length, and it belongs to the list it came from until that list's next
 // replaceAllLines or adoptText (which change generation()).
 //
-// Once the collation has built its weight table (a load of many lines builds it), lines made
-// only of simple characters (see WeightTable) are ordered through it and keep no sort key;
-// others keep ICU's sort key beside them. The bytes live in one TextArena: a loaded file's text
-// stays where it was read, and a deleted or replaced line's bytes stay there until the next
-// replaceAllLines or adoptText (an edit leaves some hundred bytes behind).
+// Lines order by the collation, compared by ICU as they come (see Collation::compare); a list
+// keeps no sort key per line, so that a million lines fit in memory beside their text. The bytes
+// live in one TextArena: a loaded file's text stays where it was read, and a deleted or replaced
+// line's bytes stay there until the next replaceAllLines or adoptText (an edit leaves some
+// hundred bytes behind).
 class EntryList {
-    // A line in the arena, and its sort key (with ICU's zero terminator) unless it is simple.
-    // Lines order by collation, and lines the collation calls equal by their bytes.
+    // A line in the arena. Lines order by collation, and lines the collation calls equal by
+    // their bytes.
     struct Record {
         const char* text = nullptr;
-        const char* key = nullptr;
         std::uint32_t length = 0;
-        std::uint32_t keyLength : 30 = 0;
-        std::uint32_t simple : 1 = 0;
-        std::uint32_t selected : 1 = 0;
+        bool selected = false;
         std::string_view line() const { return {text, length}; }
-        std::string_view sortKey() const { return {key, keyLength}; }
     };
 
 public:
@@ -150,9 +146,7 @@ public:
 
 private:
     Record makeRecord(std::string_view line); // keeps its bytes in the arena
-    Record viewRecord(std::string_view line, std::string& keyBuffer) const; // keeps nothing
     int compare(const Record& a, const Record& b) const;
-    std::string_view keyOf(const Record& record, std::string& scratch) const;
     void sortOrder();
     int sortedPlace(const Record& record) const;
     std::uint32_t store(Record record);
@@ -173,8 +167,6 @@ private:
     // Room for this many records and positions, in 2 MB pages where it is large.
     void reserveRecords(std::size_t room);
     template <typename Lines> void replaceAll(const Lines& lines);
-    const WeightTable* weightsFor(std::size_t lines) const;
-    void addKeys(bool allSimple);
     void finishReplace(bool outOfMemory);
 
     Collation mCollation;

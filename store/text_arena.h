@@ -8,10 +8,10 @@
 
 namespace lendlist {
 
-// Where the entry list keeps the bytes of its lines and sort keys: a loaded file's text as it
-// was read, and blocks for what is added later, filled in order. Nothing moves once kept, nothing
-// is freed one by one, and clearing frees a few blocks: a million lines cost no million
-// allocations, and the lines of a loaded file lie in memory in the file's order.
+// Where the entry list keeps the bytes of its lines: a loaded file's text as it was read, and
+// blocks for what is added later, filled in order. Nothing moves once kept, nothing is freed one
+// by one, and clearing frees a few blocks: a million lines cost no million allocations, and the
+// lines of a loaded file lie in memory in the file's order.
 class TextArena {
 public:
     void clear();

@@ -1,12 +1,6 @@
 #pragma once
 
-#include <QList>
-#include <QRect>
-#include <QString>
-
-class EntryListView;
-class QWidget;
-struct ListChanges;
+namespace lendlist {
 
 // How assistive technology sees the program's own widgets: a hover button as a push button whose
 // press action queues a click (only where a pointer could click it, see reachable.h) and returns
@@ -30,18 +24,9 @@ struct ListChanges;
 // limit and the editor's keys; a window's, while the window itself holds the keyboard, the
 // focus entry first. A message box and its parts are seen as Qt's own interfaces show them, but
 // placed in screen pixels (message_box_accessible.h).
-// Each of those widgets calls this when it is made; the first call installs the factory and the
-// event filter.
+//
+// A window calls this when it is made, before its widgets are: the first call installs the
+// factory of the interfaces above and the filter of their events.
 void installAccessibleWidgets();
 
-// A line of lettering that a window's picture shows (the about window's title), with its place
-// in the window. Assistive technology reads each as static text, before the window's controls.
-struct ShownText {
-    QString text;
-    QRect place;
-};
-void setShownTexts(QWidget* window, const QList<ShownText>& texts);
-
-// The entry list view calls this after each change of its list's lines, while it follows them:
-// the items made for entries move along with them, and those of removed entries go.
-void moveEntryItems(EntryListView* view, const ListChanges& changes);
+} // namespace lendlist

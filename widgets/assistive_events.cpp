@@ -8,6 +8,8 @@
 #include <QDBusVariant>
 #include <QtGlobal>
 
+namespace lendlist {
+
 namespace {
 
 // Qt's bridge names its connection so, and publishes each object under this prefix by its
@@ -103,3 +105,5 @@ void sendDescriptionChanged(QAccessibleInterface* object, const QString& descrip
     sendEvent(object, QStringLiteral("PropertyChange"), QStringLiteral("accessible-description"), 0,
               Value::Text, nullptr, description);
 }
+
+} // namespace lendlist

@@ -3,6 +3,8 @@
 class QAccessibleInterface;
 class QString;
 
+namespace lendlist {
+
 // AT-SPI events that Qt's own bridge does not pass on (Qt 6.4 drops a change of the selected
 // state and every change of a selection), sent by the program itself on the bridge's own
 // connection to the accessibility bus, in the form the bridge gives its own events. Without that
@@ -22,3 +24,5 @@ void sendSelectionChanged(QAccessibleInterface* container);
 // The object's description is now `description`: "object:property-change:accessible-description",
 // which a screen reader speaks where the object has the focus.
 void sendDescriptionChanged(QAccessibleInterface* object, const QString& description);
+
+} // namespace lendlist

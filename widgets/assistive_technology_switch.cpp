@@ -19,6 +19,8 @@
 // own constructor), entry 4 as each goes; entry 1 holds the table's size.
 extern quintptr qtHookData[];
 
+namespace lendlist {
+
 namespace {
 
 constexpr bool kBridgeKnown =
@@ -113,5 +115,7 @@ void followAssistiveTechnologySwitch()
                     QStringLiteral("PropertiesChanged"), new StatusWatch(bridgeConnection),
                     SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
 }
+
+} // namespace lendlist
 
 #include "assistive_technology_switch.moc"

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace lendlist {
+
 // Lets a program started before the screen reader be read once it is switched on. Qt 6.4's bridge
 // to assistive technology looks at the session's accessibility status (org.a11y.Status,
 // IsEnabled and ScreenReaderEnabled) only as it starts: a screen reader switched on later (the
@@ -14,3 +16,5 @@
 // status. Where the bridge is not the one this was tested with (another Qt version, another
 // platform), it does nothing.
 void followAssistiveTechnologySwitch();
+
+} // namespace lendlist

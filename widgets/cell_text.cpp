@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace lendlist {
+
 namespace {
 
 // The font's first glyph is, by the font format's rule, the one for a missing character.
@@ -31,7 +33,7 @@ void drawCellText(QPainter& painter, const QPoint& topLeft, int right, std::stri
     if (bytes.empty())
         return;
 
-    std::u16string characters = lendlist::cp1252::toUnicode(bytes);
+    std::u16string characters = cp1252::toUnicode(bytes);
     const QRawFont font = QRawFont::fromFont(painter.font());
     QList<quint32> glyphs(qsizetype(characters.size()));
     int found = int(glyphs.size());
@@ -51,3 +53,5 @@ void drawCellText(QPainter& painter, const QPoint& topLeft, int right, std::stri
     run.setPositions(positions);
     painter.drawGlyphRun(QPointF(0, 0), run);
 }
+
+} // namespace lendlist

@@ -5,6 +5,8 @@
 class QPainter;
 class QPoint;
 
+namespace lendlist {
+
 // Draws entry text (Windows-1252 bytes) in the painter's fixed-pitch font, one byte to one
 // character cell: the cell of the i-th byte starts at left + i * advance, with the advance
 // rounded to whole pixels, whatever the byte. Text layout would move the cells after a tab, a
@@ -15,3 +17,5 @@ class QPoint;
 // Only the bytes whose cells begin left of `right` are looked at, so a line of ten megabytes
 // costs what a row of cells costs.
 void drawCellText(QPainter& painter, const QPoint& topLeft, int right, std::string_view bytes);
+
+} // namespace lendlist

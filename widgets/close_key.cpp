@@ -4,6 +4,8 @@
 #include <QShortcut>
 #include <QWidget>
 
+namespace lendlist {
+
 void closeOnAltF4(QWidget* window)
 {
     // A key of the window, not of the application: while a modal window is open, the windows
@@ -12,3 +14,5 @@ void closeOnAltF4(QWidget* window)
     key->setContext(Qt::WindowShortcut);
     QObject::connect(key, &QShortcut::activated, window, &QWidget::close);
 }
+
+} // namespace lendlist

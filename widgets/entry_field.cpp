@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+namespace lendlist {
+
 EntryField::EntryField(QWidget* parent)
     : QLineEdit(parent)
 {
@@ -92,7 +94,7 @@ void EntryField::takeKeyPress(QKeyEvent* event)
     QString passed;
     bool offered = false;
     for (const char32_t character : typed.toUcs4()) {
-        const auto byte = lendlist::cp1252::fromUnicode(character);
+        const auto byte = cp1252::fromUnicode(character);
         if (!byte)
             continue; // typing it does nothing
         offered = true;
@@ -233,3 +235,5 @@ void EntryField::focusInEvent(QFocusEvent* event)
         selectAll();
     }
 }
+
+} // namespace lendlist

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+namespace lendlist {
+
 // A single-line field for Windows-1252 text. Enter (any key that types a carriage return) is
 // taken by the field and reported by enterPressed(); the line edit itself never sees it, so it
 // emits neither returnPressed() nor editingFinished() for it. A character the code page cannot
@@ -64,3 +66,5 @@ private:
     int mOwnChanges = 0; // inside the program's own setText() or one of the field's events
     QString mKeptText;   // the text as it was after the last change
 };
+
+} // namespace lendlist

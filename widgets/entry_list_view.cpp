@@ -1,6 +1,5 @@
 #include "entry_list_view.h"
 
-#include "accessible_widgets.h"
 #include "assistive_events.h"
 #include "cell_text.h"
 #include "entry_text.h"
@@ -25,6 +24,8 @@
 #include <functional>
 #include <iterator>
 #include <string_view>
+
+namespace lendlist {
 
 namespace {
 
@@ -55,15 +56,14 @@ EntryListView::EntryListView(QWidget* parent)
     auto* barStyle = new SkinScrollBarStyle;
     barStyle->setParent(this);
     verticalScrollBar()->setStyle(barStyle);
-    installAccessibleWidgets();
 }
 
-void EntryListView::setEntryList(lendlist::EntryList* list)
+void EntryListView::setEntryList(EntryList* list)
 {
     // What assistive technology heard of another list, and the items for its entries, are void.
     mAnnouncing = false;
     if (mFollowing)
-        moveEntryItems(this, ListChanges{{}, {}, false});
+        emit linesChanged(ListChanges{{}, {}, false});
     mList = list;
     if (mList)
         mList->setChangeNotice([view = QPointer<EntryListView>(this)] {
@@ -275,7 +275,7 @@ ListChanges EntryListView::compareLines(std::vector<int>& flipped, bool& selecti
     ListChanges changes = mList->generation() == mAnnouncedGeneration || before.empty()
                               ? findListChanges(before, after)
                               : ListChanges{{}, {}, false};
-    moveEntryItems(this, changes);
+    emit linesChanged(changes);
     if (!changes.known)
         changes = ListChanges{};
 
@@ -324,7 +324,6 @@ std::vector<EntryListView::AnnouncedEntry> EntryListView::entriesNow() const
     return entries;
 }
 
-// The entries as told now, and the list's lines as they are now.
 void EntryListView::remember(std::vector<AnnouncedEntry> entries)
 {
     mAnnounced = std::move(entries);
@@ -552,7 +551,7 @@ void EntryListView::takeKey(QKeyEvent* event)
         return;
     }
     for (const char32_t character : text.toUcs4())
-        if (const auto byte = lendlist::cp1252::fromUnicode(character))
+        if (const auto byte = cp1252::fromUnicode(character))
             typeToSearch(static_cast<char>(*byte));
 }
 
@@ -596,3 +595,5 @@ void EntryListView::makeFocusEntry(int position)
     mList->moveFocus(position);
     scrollToFocus();
 }
+
+} // namespace lendlist

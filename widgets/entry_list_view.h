@@ -1,5 +1,7 @@
 #pragma once
 
+#include "list_changes.h"
+
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QString>
@@ -12,9 +14,8 @@
 #include <vector>
 
 namespace lendlist {
+
 class EntryList;
-}
-struct ListChanges;
 
 // The view of the entry list: one 16-pixel row per line, red text on black (black on red while
 // the entry is selected), with the dotted focus rectangle on the focus entry while the view holds
@@ -23,7 +24,7 @@ struct ListChanges;
 // with the list.
 //
 // Assistive technology sees a table of one column with an item for every entry, made when asked
-// for and standing for its entry while others come and go (accessible_widgets.h); it hears of
+// for and standing for its entry while others come and go (entry_list_accessible.h); it hears of
 // entries removed and added, of each change of an entry's selected state, whatever made it, and
 // of the focus entry whenever the view gains the keyboard focus.
 //
@@ -40,14 +41,13 @@ public:
     explicit EntryListView(QWidget* parent = nullptr);
 
     // Shows that list and takes over its change notice (the list has one).
-    void setEntryList(lendlist::EntryList* list);
+    void setEntryList(EntryList* list);
 
     // The time source of the type-to-search; a steady clock unless a test sets another.
     using Clock = std::function<std::chrono::milliseconds()>;
     void setClock(Clock clock) { mClock = std::move(clock); }
 
-    lendlist::EntryList* entryList() const { return mList; }
-    // The position of the entry in the top row.
+    EntryList* entryList() const { return mList; }
     int topPosition() const;
     // Rows that fit whole into the view's height.
     int fullRows() const;
@@ -59,7 +59,7 @@ public:
     // selection stay as they are. A position outside the list does nothing.
     void bringIntoView(int position);
 
-    // What assistive technology does to an entry (accessible_widgets.h): toggle it as a click
+    // What assistive technology does to an entry (entry_item_accessible.h): toggle it as a click
     // does, or make it the focus entry with the keyboard focus in the list; either brings it
     // into sight.
     void toggleEntry(int position);
@@ -75,6 +75,9 @@ public:
 
 signals:
     void doubleClicked();
+    // While it follows the entries (followEntries()), after each change of the list's lines:
+    // which entries went and which came, or not `known` (a whole new list, another list).
+    void linesChanged(const ListChanges& changes);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -100,7 +103,7 @@ private:
     void drawRow(QPainter& painter, int position, const QRect& row) const;
     static void drawFocusRect(QPainter& painter, const QRect& rect);
 
-    lendlist::EntryList* mList = nullptr;
+    EntryList* mList = nullptr;
     Clock mClock;
     std::string mSearchText;
     std::optional<std::chrono::milliseconds> mLastTyped;
@@ -126,3 +129,5 @@ private:
     std::optional<std::size_t> mAnnouncedFocusLine; // the focus entry's line when last told
     void noteChange(const ListChanges& changes, const std::vector<int>& flipped);
 };
+
+} // namespace lendlist

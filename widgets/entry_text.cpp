@@ -4,9 +4,11 @@
 
 #include <QList>
 
+namespace lendlist {
+
 QString entryTextToQString(std::string_view bytes)
 {
-    const std::u16string text = lendlist::cp1252::toUnicode(bytes);
+    const std::u16string text = cp1252::toUnicode(bytes);
     return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
 }
 
@@ -15,7 +17,7 @@ std::string entryTextFromQString(const QString& text)
     std::string bytes;
     bytes.reserve(size_t(text.size()));
     for (const char32_t character : text.toUcs4())
-        if (const auto byte = lendlist::cp1252::fromUnicode(character))
+        if (const auto byte = cp1252::fromUnicode(character))
             bytes += static_cast<char>(*byte);
     return bytes;
 }
@@ -37,9 +39,11 @@ QString enteredFieldText(QStringView text)
             kept += u' ';
             break;
         default:
-            if (lendlist::cp1252::fromUnicode(character.unicode()))
+            if (cp1252::fromUnicode(character.unicode()))
                 kept += character;
         }
     }
     return kept;
 }
+
+} // namespace lendlist

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace lendlist {
+
 // Entry text is Windows-1252 bytes; the widgets speak Unicode. These convert at that edge.
 QString entryTextToQString(std::string_view bytes);
 // Characters the code page cannot hold are left out.
@@ -14,3 +16,5 @@ std::string entryTextFromQString(const QString& text);
 // (tab and line ends included, a CR LF pair being one line end) turned into one space, so that
 // an entry line never gets one from the editor. Each character left is one byte of the code page.
 QString enteredFieldText(QStringView text);
+
+} // namespace lendlist

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+namespace lendlist {
+
 namespace {
 
 ErrorReport gReport = nullptr;
@@ -33,3 +35,5 @@ void reportEscapedError(std::exception_ptr error) noexcept
     } catch (...) {
     }
 }
+
+} // namespace lendlist

@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+namespace lendlist {
+
 // Where every error ends that one of the program's handlers (a command, a key or a click on the
 // list, a field's key, a window's event) did not report itself: no exception may leave a handler
 // into Qt's event dispatch, which cannot carry one and would end the program with the list
@@ -20,3 +22,5 @@ template <typename Body> void withinErrorBoundary(Body&& body) noexcept
         reportEscapedError(std::current_exception());
     }
 }
+
+} // namespace lendlist

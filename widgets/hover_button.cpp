@@ -1,6 +1,5 @@
 #include "hover_button.h"
 
-#include "accessible_widgets.h"
 #include "error_boundary.h"
 #include "reachable.h"
 #include "skin_picture.h"
@@ -11,6 +10,8 @@
 #include <QShortcut>
 
 #include <algorithm>
+
+namespace lendlist {
 
 namespace {
 
@@ -31,7 +32,6 @@ HoverButton::HoverButton(QWidget* parent)
 {
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
-    installAccessibleWidgets();
 }
 
 void HoverButton::setLitPictureFile(const QString& resourcePath)
@@ -75,7 +75,6 @@ void HoverButton::setLit(bool lit)
     update();
 }
 
-// Drawn at its natural size from the top-left corner, clipped to the button.
 void HoverButton::paintEvent(QPaintEvent*)
 {
     if (!mLit)
@@ -179,3 +178,5 @@ void HoverButton::mouseDoubleClickEvent(QMouseEvent* event)
     event->accept();
     mPressed = false;
 }
+
+} // namespace lendlist

@@ -7,6 +7,8 @@
 
 class QShortcut;
 
+namespace lendlist {
+
 // A button drawn by the window's background, which shows it at rest: the button itself shows
 // nothing until the pointer moves over it, then its lit picture (a skin picture file, read when
 // it is first lit, in the drawing for the screen it is on) until the pointer leaves or the
@@ -63,3 +65,5 @@ private:
     enum class Held { No, WhileBlocked, UntilPointerMoves };
     Held mLeaveHeld = Held::No;
 };
+
+} // namespace lendlist

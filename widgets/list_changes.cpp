@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace lendlist {
+
 namespace {
 
 // Whether `kept` is `all` with some entries taken out, and which: both in list order, so the
@@ -56,3 +58,5 @@ ListChanges findListChanges(std::span<const std::size_t> before, std::span<const
     changes.known = false;
     return changes;
 }
+
+} // namespace lendlist

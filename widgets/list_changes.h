@@ -4,6 +4,8 @@
 #include <span>
 #include <vector>
 
+namespace lendlist {
+
 // Which entries one change of the sorted entry list removed and which it added, told from the
 // lines before and after it (each line given by a hash of its text), so that assistive technology
 // can hear "removed" and "added" rather than every later entry moving up or down a row.
@@ -19,3 +21,5 @@ struct ListChanges {
 
 ListChanges findListChanges(std::span<const std::size_t> before,
                             std::span<const std::size_t> after);
+
+} // namespace lendlist

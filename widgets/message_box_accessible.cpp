@@ -10,6 +10,8 @@
 #include <QMetaObject>
 #include <QTextDocumentFragment>
 
+namespace lendlist {
+
 namespace {
 
 QAccessible::Role roleOf(const QWidget* widget)
@@ -79,3 +81,5 @@ QAccessibleInterface* messageBoxAccessible(const QString& className, QObject* ob
         return nullptr;
     return new MessageBoxPartAccessible(widget);
 }
+
+} // namespace lendlist

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+namespace lendlist {
+
 bool isBehindModalWindow(const QWidget* control)
 {
     const QWidget* modal = QApplication::activeModalWidget();
@@ -24,3 +26,5 @@ bool isReachable(const QWidget* control)
     return control->isVisible() && control->isEnabled() && !isBehindModalWindow(control) &&
            !isCovered(control);
 }
+
+} // namespace lendlist

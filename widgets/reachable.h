@@ -2,6 +2,8 @@
 
 class QWidget;
 
+namespace lendlist {
+
 // Whether a pointer could reach the control now: it is shown and enabled, no modal window other
 // than its own is open, and no other control of its window lies over its centre (the editor's
 // panel over the list and the command buttons). Keyboard shortcuts and the actions of assistive
@@ -13,3 +15,5 @@ bool isBehindModalWindow(const QWidget* control);
 
 // Another control of the window lies over the control's centre.
 bool isCovered(const QWidget* control);
+
+} // namespace lendlist

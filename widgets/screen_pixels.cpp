@@ -3,6 +3,8 @@
 #include <QScreen>
 #include <QWidget>
 
+namespace lendlist {
+
 QRect toScreenPixels(const QWidget* widget, const QRect& logical)
 {
     const QScreen* screen = widget ? widget->screen() : nullptr;
@@ -27,3 +29,5 @@ QRect screenRect(const QWidget* widget)
 {
     return toScreenPixels(widget, QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
 }
+
+} // namespace lendlist

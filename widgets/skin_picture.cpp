@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QWindow>
 
+namespace lendlist {
+
 namespace {
 
 // The path of the raster the build baked from the skin's picture at that path: ":/skin/main/
@@ -47,7 +49,6 @@ QPixmap skinPixmap(const QString& path, qreal devicePixelRatio)
 
 namespace {
 
-// Follows the window's screen once the window is on one.
 class ScreenRatioFollower : public QObject {
 public:
     ScreenRatioFollower(QWidget* window, std::function<void(bool)> screenChanged)
@@ -168,3 +169,5 @@ void keepSkinPicturesSharp(QWidget* window, std::function<void(bool)> screenChan
 {
     new ScreenRatioFollower(window, std::move(screenChanged));
 }
+
+} // namespace lendlist

@@ -9,6 +9,8 @@
 class QImage;
 class QSize;
 
+namespace lendlist {
+
 // One picture of the skin, shown as a label shows a pixmap. The skin's pictures are named by
 // their GIFs' resource paths under :/skin/ and built in as the rasters the build bakes from
 // them. Each is drawn twice: at its size, and as "<name>@2x.gif" at twice its size for screens
@@ -69,3 +71,5 @@ bool useSkinPicturesFor(QWidget* window, qreal devicePixelRatio);
 // and after a showing that changed pictures, told whether pictures changed.
 void keepSkinPicturesSharp(QWidget* window,
                            std::function<void(bool picturesChanged)> screenChanged = {});
+
+} // namespace lendlist

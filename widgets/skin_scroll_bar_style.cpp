@@ -7,6 +7,8 @@
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 
+namespace lendlist {
+
 namespace {
 
 const QColor kGroove(24, 24, 27);
@@ -21,7 +23,6 @@ bool lit(const QStyleOptionSlider& bar, QStyle::SubControl part)
            (bar.state & (QStyle::State_Sunken | QStyle::State_MouseOver));
 }
 
-// A triangle pointing up or down, in the middle of the arrow button.
 void drawArrow(QPainter& painter, const QRectF& button, bool up, const QColor& colour)
 {
     const QPointF centre = button.center();
@@ -78,3 +79,5 @@ void SkinScrollBarStyle::drawComplexControl(ComplexControl control,
                lit(*bar, SC_ScrollBarSlider));
     painter->restore();
 }
+
+} // namespace lendlist

@@ -2,6 +2,8 @@
 
 #include <QProxyStyle>
 
+namespace lendlist {
+
 // The list's scroll bar in the skin's colours: a dark groove, a silver pill-shaped handle and
 // silver arrows, lit skin red under the pointer and while pressed, as the skin's buttons are.
 // The geometry and the behaviour are the Fusion style's, which Qt always has, so the bar is the
@@ -14,3 +16,5 @@ public:
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                             QPainter* painter, const QWidget* widget = nullptr) const override;
 };
+
+} // namespace lendlist

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace lendlist {
+
 namespace {
 
 xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
@@ -56,3 +58,5 @@ void keepOffTaskbar(QWidget* window)
                         static_cast<uint32_t>(atoms.size()), atoms.data());
     xcb_flush(connection);
 }
+
+} // namespace lendlist

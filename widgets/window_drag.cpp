@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace lendlist {
+
 namespace {
 
 QPointF toDevice(const ScreenSpace& screen, QPointF logical)
@@ -63,3 +65,5 @@ QPoint draggedWindowPosition(const QList<ScreenSpace>& screens, QPointF pointer,
     // The window's centre is off every screen: it keeps the ratio it has.
     return toLogical(screens.front(), deviceTopLeft(screens.front())).toPoint();
 }
+
+} // namespace lendlist

@@ -8,6 +8,8 @@
 
 class QScreen;
 
+namespace lendlist {
+
 // One screen as Qt places windows on it: its logical geometry starts at the screen's origin in
 // device pixels and is its device size divided by its device pixel ratio.
 struct ScreenSpace {
@@ -30,3 +32,5 @@ QList<ScreenSpace> screenSpaces(const QScreen* first);
 // screens once as it crosses a seam.
 QPoint draggedWindowPosition(const QList<ScreenSpace>& screens, QPointF pointer, QPoint grabPoint,
                              QSize windowSize);
+
+} // namespace lendlist

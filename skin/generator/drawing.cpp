@@ -9,7 +9,7 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace skin {
+namespace lendlist::skin {
 
 namespace {
 
@@ -216,4 +216,4 @@ void roundFace(QPainter& painter, const QRectF& rect, QChar letter, Look look, d
     engrave(painter, textAt(QString(letter), Fonts::get().label, 0, 0, 11.5), rect, look, scale);
 }
 
-} // namespace skin
+} // namespace lendlist::skin

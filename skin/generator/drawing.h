@@ -13,7 +13,7 @@
 
 class QPainter;
 
-namespace skin {
+namespace lendlist::skin {
 
 enum class Look { Resting, Lit };
 
@@ -49,4 +49,4 @@ void pillFace(QPainter& painter, const QRectF& rect, const QString& label, Look 
 // A round button face filling `rect` with one black letter.
 void roundFace(QPainter& painter, const QRectF& rect, QChar letter, Look look, double scale);
 
-} // namespace skin
+} // namespace lendlist::skin

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <numbers>
 
-namespace skin {
+namespace lendlist::skin {
 
 namespace {
 
@@ -187,7 +187,6 @@ void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale, 
     const double band = (small ? 20 : 13) * k;
     const double hairline = 0.5 / scale; // no line thinner than half a device pixel
 
-    // The sunken field inside the ring.
     const QPainterPath field = circle(centre, radius - band);
     painter.fillPath(field, QColor(0, 0, 0, 120));
     bevel(painter, field, 3 * k, 70, 150, false);
@@ -209,7 +208,6 @@ void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale, 
     }
     painter.setPen(Qt::NoPen);
 
-    // The ring.
     const QPainterPath ring = circle(centre, radius).subtracted(circle(centre, radius - band));
     painter.fillPath(ring, steel(centre, radius));
     bevel(painter, ring, 2.2 * k, 150, 150, true);
@@ -258,4 +256,4 @@ void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale, 
     }
 }
 
-} // namespace skin
+} // namespace lendlist::skin

@@ -11,7 +11,7 @@
 
 class QPainter;
 
-namespace skin {
+namespace lendlist::skin {
 
 // The ring's centre and outer radius in the main window, in logical pixels.
 QPointF emblemCentre();
@@ -38,4 +38,4 @@ enum class EmblemDetail {
 void drawEmblem(QPainter& painter, QPointF centre, double radius, double scale,
                 EmblemDetail detail);
 
-} // namespace skin
+} // namespace lendlist::skin

@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace skin {
+namespace lendlist::skin {
 
 namespace {
 
@@ -62,4 +62,4 @@ void writeGif(const IndexedPicture& picture, const QString& path)
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
-} // namespace skin
+} // namespace lendlist::skin

@@ -4,10 +4,10 @@
 
 #include <QString>
 
-namespace skin {
+namespace lendlist::skin {
 
 // Writes a single-frame GIF89a with a global colour table and no extensions at all: no
 // transparency, no animation. Throws std::runtime_error on failure.
 void writeGif(const IndexedPicture& picture, const QString& path);
 
-} // namespace skin
+} // namespace lendlist::skin

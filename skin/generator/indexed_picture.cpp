@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace skin {
+namespace lendlist::skin {
 
 namespace {
 
@@ -264,4 +264,4 @@ IndexedPicture relight(const IndexedPicture& base, const QImage& unchanged, cons
     return out;
 }
 
-} // namespace skin
+} // namespace lendlist::skin

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace skin {
+namespace lendlist::skin {
 
 inline constexpr int kPaletteSize = 64;
 
@@ -39,4 +39,4 @@ IndexedPicture cut(const IndexedPicture& from, const QRect& area);
 // their exact colour from `base`. The three have the same size.
 IndexedPicture relight(const IndexedPicture& base, const QImage& unchanged, const QImage& changed);
 
-} // namespace skin
+} // namespace lendlist::skin

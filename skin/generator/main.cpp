@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <exception>
 
+using namespace lendlist;
+
 int main(int argc, char** argv)
 {
     // The palette reduction must come out the same on every run, so it gets one thread; the

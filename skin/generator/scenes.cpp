@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-namespace skin {
+namespace lendlist::skin {
 
 namespace {
 
@@ -161,7 +161,6 @@ QImage mainScene(double scale, MainButton lit)
     diamondPath.closeSubpath();
     silverLettering(painter, diamondPath, scale);
 
-    // The black field of the list, sunk into the plate.
     sunkenFrame(painter, kListInside, kListBevel, QColor(12, 12, 14), QColor(150, 150, 156));
     painter.setClipping(false);
     painter.save();
@@ -304,4 +303,4 @@ QImage iconPicture(int size)
     return image;
 }
 
-} // namespace skin
+} // namespace lendlist::skin

@@ -6,7 +6,7 @@
 
 #include <QImage>
 
-namespace skin {
+namespace lendlist::skin {
 
 enum class MainButton { None, Info, Exit, New, Del, Edit };
 enum class EditorButton { None, Ok, Back };
@@ -21,4 +21,4 @@ QImage aboutScene(double scale, AboutButton lit = AboutButton::None);
 // The emblem alone on a transparent square, for the program icon.
 QImage iconPicture(int size);
 
-} // namespace skin
+} // namespace lendlist::skin

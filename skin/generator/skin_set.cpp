@@ -13,7 +13,7 @@
 #include <functional>
 #include <stdexcept>
 
-namespace skin {
+namespace lendlist::skin {
 
 namespace {
 
@@ -218,4 +218,4 @@ QImage contactSheet(const SkinSet& skin, double scale)
     return sheet;
 }
 
-} // namespace skin
+} // namespace lendlist::skin

@@ -9,7 +9,7 @@
 
 #include <map>
 
-namespace skin {
+namespace lendlist::skin {
 
 struct SkinSet {
     std::map<QString, IndexedPicture> gifs; // "main/background.gif" -> picture
@@ -21,4 +21,4 @@ SkinSet drawSkin(double scale);
 // One sheet with each window composed from its pictures the way the program shows them.
 QImage contactSheet(const SkinSet& skin, double scale);
 
-} // namespace skin
+} // namespace lendlist::skin

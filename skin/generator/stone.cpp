@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace skin {
+namespace lendlist::skin {
 
 namespace {
 
@@ -121,4 +121,4 @@ QImage stone(QPointF origin, QSize size, double scale)
     return image;
 }
 
-} // namespace skin
+} // namespace lendlist::skin

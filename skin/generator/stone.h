@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace skin {
+namespace lendlist::skin {
 
 // Smooth noise in [0, 1]: value noise summed over octaves. Deterministic for a seed.
 double fractalNoise(double x, double y, std::uint32_t seed, int octaves);
@@ -22,4 +22,4 @@ double hashUnit(std::int64_t x, std::int64_t y, std::uint32_t seed);
 // at `scale` device pixels per logical pixel. Light falls from the top left.
 QImage stone(QPointF origin, QSize size, double scale);
 
-} // namespace skin
+} // namespace lendlist::skin

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace lendlist;
+
 int main(int argc, char** argv)
 {
     if (argc < 3) {

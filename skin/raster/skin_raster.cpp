@@ -7,6 +7,8 @@
 #include <cstring>
 #include <unordered_map>
 
+namespace lendlist {
+
 namespace {
 
 constexpr char kMagic[4] = {'S', 'K', 'R', '1'};
@@ -189,3 +191,5 @@ QSize skinRasterSize(QByteArrayView raster)
         return {};
     return QSize(header.width, header.height);
 }
+
+} // namespace lendlist

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QSize>
 
+namespace lendlist {
+
 // A skin raster: a picture as the program shows it, with nothing left to decode. The build
 // bakes every picture of the skin into one, so that the start neither loads Qt's image readers
 // nor decodes a GIF (docs/performance-notes.md has the figures).
@@ -36,3 +38,5 @@ QImage decodeLastingSkinRaster(QByteArrayView raster);
 
 // The picture's size from the raster's header alone; invalid unless the header is one.
 QSize skinRasterSize(QByteArrayView raster);
+
+} // namespace lendlist

@@ -22,7 +22,10 @@
 #include <functional>
 #include <memory>
 
+using namespace lendlist;
+
 using lendlist::testing::AboutWindowControls;
+using lendlist::testing::aboutWindowOf;
 using lendlist::testing::showActive;
 using lendlist::testing::ui;
 
@@ -117,7 +120,7 @@ void AboutWindowTest::cleanup()
 void AboutWindowTest::whileShown(std::function<void()> steps)
 {
     auto* timer = new QTimer(mWindow.get());
-    AboutWindow* about = mWindow->aboutWindow();
+    AboutWindow* about = aboutWindowOf(*mWindow);
     connect(timer, &QTimer::timeout, timer, [timer, about, steps = std::move(steps)] {
         if (!about->isVisible())
             return;
@@ -143,7 +146,7 @@ void AboutWindowTest::clickMain(QWidget* control)
 
 void AboutWindowTest::clickAbout(const QPoint& at)
 {
-    QTest::mouseClick(mWindow->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseClick(aboutWindowOf(*mWindow)->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
 }
 
 // The offset, moved only as far as it takes to keep the whole window in the screen's available
@@ -173,26 +176,26 @@ void AboutWindowTest::opensAtItsOffsetFromWhereverTheMainWindowIs()
     QRect shownAt;
     bool modal = false;
     whileShown([&] {
-        shownAt = mWindow->aboutWindow()->frameGeometry();
-        modal = QApplication::activeModalWidget() == mWindow->aboutWindow();
+        shownAt = aboutWindowOf(*mWindow)->frameGeometry();
+        modal = QApplication::activeModalWidget() == aboutWindowOf(*mWindow);
     });
     clickMain(ui(*mWindow).infoButton);
     QCOMPARE(shownAt, QRect(aboutAt, QSize(371, 185)));
     QVERIFY(modal);
-    QVERIFY(!mWindow->aboutWindow()->isVisible());
+    QVERIFY(!aboutWindowOf(*mWindow)->isVisible());
 }
 
 void AboutWindowTest::sharedRowBelongsToTheLaterButton()
 {
-    const AboutWindowControls about = ui(*mWindow->aboutWindow());
+    const AboutWindowControls about = ui(*aboutWindowOf(*mWindow));
     whileShown([&] {
-        QTest::mouseMove(mWindow->aboutWindow()->windowHandle(), kSharedRow);
+        QTest::mouseMove(aboutWindowOf(*mWindow)->windowHandle(), kSharedRow);
         QVERIFY(about.secondAddressButton->isLit());
         QVERIFY(!about.firstAddressButton->isLit());
         clickAbout(kSharedRow);
         QCOMPARE(mOpened, QList<QUrl>{kSecond});
 
-        QTest::mouseMove(mWindow->aboutWindow()->windowHandle(), kSharedRow - QPoint(0, 1));
+        QTest::mouseMove(aboutWindowOf(*mWindow)->windowHandle(), kSharedRow - QPoint(0, 1));
         QVERIFY(about.firstAddressButton->isLit());
         QVERIFY(!about.secondAddressButton->isLit());
     });
@@ -207,7 +210,7 @@ void AboutWindowTest::linksOpenTheirAddressOnEveryClickAndTheWindowStays()
         clickAbout(kOnTolvar);
         clickAbout(kOnTolvarElsewhere);
         clickAbout(kSharedRow);
-        stayedOpen = mWindow->aboutWindow()->isVisible();
+        stayedOpen = aboutWindowOf(*mWindow)->isVisible();
     });
     clickMain(ui(*mWindow).infoButton);
     QVERIFY(stayedOpen);
@@ -221,17 +224,17 @@ void AboutWindowTest::onlyOkAndTheCloseRequestCloseIt()
     whileShown([&] {
         for (const Qt::Key key :
              {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Space})
-            QTest::keyClick(mWindow->aboutWindow()->windowHandle(), key);
-        QTest::mousePress(mWindow->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+            QTest::keyClick(aboutWindowOf(*mWindow)->windowHandle(), key);
+        QTest::mousePress(aboutWindowOf(*mWindow)->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(20, 20));
-        QTest::mouseMove(mWindow->aboutWindow()->windowHandle(), QPoint(60, 50));
-        QTest::mouseRelease(mWindow->aboutWindow()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+        QTest::mouseMove(aboutWindowOf(*mWindow)->windowHandle(), QPoint(60, 50));
+        QTest::mouseRelease(aboutWindowOf(*mWindow)->windowHandle(), Qt::LeftButton, Qt::NoModifier,
                             QPoint(60, 50));
         openAfterKeysAndClicks =
-            mWindow->aboutWindow()->isVisible() &&
-            mWindow->aboutWindow()->pos() == mWindow->pos() + skin::layout::kAboutOffset;
-        mWindow->aboutWindow()->windowHandle()->close(); // what the window manager asks on Alt+F4
-        closedByRequest = !mWindow->aboutWindow()->isVisible();
+            aboutWindowOf(*mWindow)->isVisible() &&
+            aboutWindowOf(*mWindow)->pos() == mWindow->pos() + skin::layout::kAboutOffset;
+        aboutWindowOf(*mWindow)->windowHandle()->close(); // what the window manager asks on Alt+F4
+        closedByRequest = !aboutWindowOf(*mWindow)->isVisible();
     });
     clickMain(ui(*mWindow).infoButton);
     QVERIFY(openAfterKeysAndClicks);
@@ -240,7 +243,7 @@ void AboutWindowTest::onlyOkAndTheCloseRequestCloseIt()
     bool closedByOk = false;
     whileShown([&] {
         clickAbout(kOnOk);
-        closedByOk = !mWindow->aboutWindow()->isVisible();
+        closedByOk = !aboutWindowOf(*mWindow)->isVisible();
     });
     clickMain(ui(*mWindow).infoButton);
     QVERIFY(closedByOk);
@@ -251,7 +254,7 @@ void AboutWindowTest::doubleClickOnInfoOpensItOnce()
 {
     int showings = 0;
     QTimer closer;
-    connect(&closer, &QTimer::timeout, this, [&showings, about = mWindow->aboutWindow()] {
+    connect(&closer, &QTimer::timeout, this, [&showings, about = aboutWindowOf(*mWindow)] {
         if (about->isVisible()) {
             ++showings;
             about->reject();
@@ -307,7 +310,7 @@ void AboutWindowTest::closingGivesTheFocusBackToTheEditorField()
 
     bool aboutActive = false;
     whileShown([&] {
-        QTRY_VERIFY(mWindow->aboutWindow()->isActiveWindow());
+        QTRY_VERIFY(aboutWindowOf(*mWindow)->isActiveWindow());
         aboutActive = true;
         clickAbout(kOnOk);
     });

@@ -26,6 +26,8 @@
 #include <memory>
 #include <vector>
 
+using namespace lendlist;
+
 using lendlist::testing::showActive;
 using lendlist::testing::ui;
 
@@ -329,7 +331,7 @@ void EditorTest::confirmReplacesTheFocusEntryOfThatMoment()
 void EditorTest::checkpointMergeKeepsTheFocusOnTheEntryBeingEdited()
 {
     addLines({line("apple", "Ann"), line("banana", "Bo"), line("cherry", "Cy")});
-    QVERIFY(!mWindow->saveAtSessionEnd(true)); // no error
+    QVERIFY(!mWindow->saveOnWayOut(true)); // no error
     mWindow->entries().moveFocus(2);
     click(ui(*mWindow).editButton);
     QCOMPARE(ui(*mWindow).objectEdit->text(), QStringLiteral("cherry"));
@@ -337,7 +339,7 @@ void EditorTest::checkpointMergeKeepsTheFocusOnTheEntryBeingEdited()
     lendlist::testing::writeBytes("Data.bvk", line("apple", "Ann") + "\r\n" + line("banana", "Bo") +
                                                   "\r\n" + line("cherry", "Cy") + "\r\n" +
                                                   line("date", "Di") + "\r\n");
-    QVERIFY(!mWindow->saveAtSessionEnd(true)); // no error
+    QVERIFY(!mWindow->saveOnWayOut(true)); // no error
     QCOMPARE(mWindow->entries().count(), 4);
     QCOMPARE(mWindow->entries().focusIndex(), 2);
     ui(*mWindow).objectEdit->setText(QStringLiteral("cherries"));

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+using namespace lendlist;
+
 using lendlist::testing::ui;
 
 namespace {

@@ -16,6 +16,9 @@
 
 #include <memory>
 
+using namespace lendlist;
+
+using lendlist::testing::aboutWindowOf;
 using lendlist::testing::ui;
 
 namespace {
@@ -90,14 +93,14 @@ void HiDpiTest::init()
 
 void HiDpiTest::cleanup()
 {
-    mWindow.reset(); // and mWindow->aboutWindow() with it
+    mWindow.reset(); // and aboutWindowOf(*mWindow) with it
     mFolder.reset();
     QCursor::setPos(0, 0);
 }
 
 void HiDpiTest::everyPictureIsItsTwoXDrawingAtItsPlace()
 {
-    const QList<QWidget*> windows{mWindow.get(), mWindow->aboutWindow()};
+    const QList<QWidget*> windows{mWindow.get(), aboutWindowOf(*mWindow)};
     int labels = 0;
     const auto check = [&labels](const QString& file, const QPixmap& picture) {
         QString twoX = file;
@@ -150,15 +153,15 @@ void HiDpiTest::litButtonShowsItsTwoXFace()
 
 void HiDpiTest::aboutWindowIsTheTwoXSkin()
 {
-    mWindow->aboutWindow()->show();
-    QVERIFY(QTest::qWaitForWindowExposed(mWindow->aboutWindow()));
-    const QImage shown = rgb(mWindow->aboutWindow()->grab());
+    aboutWindowOf(*mWindow)->show();
+    QVERIFY(QTest::qWaitForWindowExposed(aboutWindowOf(*mWindow)));
+    const QImage shown = rgb(aboutWindowOf(*mWindow)->grab());
     QCOMPARE(shown.size(), QSize(742, 370));
     const QImage sharp =
         resource(QStringLiteral(":/skin/about/background@2x.gif")).copy(0, 0, 742, 370);
     const QString problem = differences(shown, sharp, {});
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    mWindow->aboutWindow()->hide();
+    aboutWindowOf(*mWindow)->hide();
 }
 
 // On a move to a screen of another ratio, every picture changes to the drawing for it, and

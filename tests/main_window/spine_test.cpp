@@ -4,8 +4,8 @@
 #include "application.h"
 #include "built_in_font.h"
 #include "main_window.h"
-#include "session_end.h"
 #include "store/store_error.h"
+#include "ways_out.h"
 #include "widgets/skin_colours.h"
 #include "window_controls.h"
 #include "working_folder.h"
@@ -38,6 +38,8 @@
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
+
+using namespace lendlist;
 
 namespace {
 
@@ -321,19 +323,19 @@ struct RunningProgram {
     RunningProgram()
     {
         window.entries().addLine(kLamp);
-        sessionEnd.attach([this](bool goingOn) { return window.saveAtSessionEnd(goingOn); },
-                          window.entries(), window);
+        waysOut.attach([this](bool goingOn) { return window.saveOnWayOut(goingOn); },
+                       window.entries(), window);
         window.show();
     }
     ~RunningProgram()
     {
         window.hide();
-        sessionEnd.finish(0);
+        waysOut.finish(0);
     }
 
     static inline const std::string kLamp = lendlist::buildEntryLine("lamp", "Ann");
     MainWindow window;
-    SessionEnd sessionEnd;
+    WaysOut waysOut;
 };
 
 // Rescue copies go to the working folder's "state" while the object lives.
@@ -389,7 +391,7 @@ void SpineTest::sessionCheckpointSavesAndTheProgramGoesOn()
     });
     QCOMPARE(runEventLoop(), 3); // still running after the checkpoint
     QVERIFY(program.window.isVisible());
-    QVERIFY(!program.sessionEnd.ended());
+    QVERIFY(!program.waysOut.ended());
 
     const std::filesystem::path rescues = folder.path() / "state/lendlist";
     if (saveFails) {
@@ -432,9 +434,9 @@ void SpineTest::endOfTheSessionSavesTheList()
         QCoreApplication::sendEvent(qApp, &quit);
     });
 
-    const int code = program.sessionEnd.finish(runEventLoop());
+    const int code = program.waysOut.finish(runEventLoop());
     QCOMPARE(code, saveFails ? 1 : 0);
-    QVERIFY(program.sessionEnd.ended());
+    QVERIFY(program.waysOut.ended());
     QCOMPARE(confirmer.boxes.size(), 0);
     const std::filesystem::path rescues = folder.path() / "state/lendlist";
     if (saveFails) {
@@ -457,13 +459,13 @@ void SpineTest::signalIsTakenWithoutDescriptorsForTheSocketPair()
     limit.rlim_cur = static_cast<rlim_t>(::dup(0)); // every descriptor below the lowest free one
     ::close(static_cast<int>(limit.rlim_cur));      // is taken
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
-    SessionEnd::catchTerminationSignals(); // as main() does first
+    WaysOut::catchTerminationSignals(); // as main() does first
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &usual), 0);
     auto program = std::make_unique<RunningProgram>();
 
     QTimer::singleShot(0, [] { ::raise(SIGTERM); });
     QCOMPARE(runEventLoop(), 0);
-    QVERIFY(program->sessionEnd.ended());
+    QVERIFY(program->waysOut.ended());
     QCOMPARE(readBytes("Data.bvk"), RunningProgram::kLamp + "\r\n");
 }
 

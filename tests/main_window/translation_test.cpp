@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTest>
 
+using namespace lendlist;
+
 namespace {
 
 using lendlist::testing::ui;

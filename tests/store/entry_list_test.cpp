@@ -398,9 +398,8 @@ TEST_F(EntryListTest, ReplaceAllLinesSortsAndNotifiesOnce)
     EXPECT_EQ(list.focusIndex(), -1);
 }
 
-// Both ways of filling a list give the collation's order, ties by bytes: lines of simple
-// characters alone, ordered through the weight table, and lines mixed with characters that
-// need sort keys (the middle dot joins with l; Czech joins c and h).
+// Both ways of filling a list give the collation's order, ties by bytes, also where letters join
+// (the middle dot joins with l; Czech joins c and h).
 TEST(EntryListOrder, ReplaceAllAndAddingOneByOneGiveTheCollationOrder)
 {
     const struct {
@@ -429,23 +428,13 @@ TEST(EntryListOrder, ReplaceAllAndAddingOneByOneGiveTheCollationOrder)
                       const std::string keyB = collation.sortKey(b);
                       return keyA != keyB ? keyA < keyB : a < b;
                   });
-        // A short list orders by sort keys alone, unless its collation has built the weight
-        // table already (as a long list's load does).
-        for (const bool table : {false, true}) {
-            const auto collationFor = [&] {
-                Collation forList(locale);
-                if (table)
-                    forList.weights();
-                return forList;
-            };
-            EntryList oneByOne{collationFor()};
-            for (const auto& line : lines)
-                oneByOne.addLine(line);
-            EntryList all{collationFor()};
-            all.replaceAllLines(lines);
-            EXPECT_EQ(all.allLines(), expected) << table;
-            EXPECT_EQ(oneByOne.allLines(), expected) << table;
-        }
+        EntryList oneByOne{Collation(locale)};
+        for (const auto& line : lines)
+            oneByOne.addLine(line);
+        EntryList all{Collation(locale)};
+        all.replaceAllLines(lines);
+        EXPECT_EQ(all.allLines(), expected);
+        EXPECT_EQ(oneByOne.allLines(), expected);
     }
 }
 
@@ -525,116 +514,103 @@ TEST_F(EntryListTest, FindByPrefixIgnoresCaseAcrossTheCodePage)
 
 TEST(EntryListOrder, FindByPrefixAgreesWithAPlainScan)
 {
-    // Through sort keys alone, and with the weight table the load of a long list builds.
-    for (const bool withTable : {false, true}) {
-        Collation collation("en_US");
-        if (withTable)
-            collation.weights();
-        EntryList table{std::move(collation)};
-        std::mt19937 random(11);
-        const std::string alphabet = "aAbB \xe4\xc4\xe9\xc9-.\r\x1b";
-        Lines lines;
-        for (int i = 0; i < 3000; ++i) {
-            std::string line;
-            for (int n = random() % 5; n >= 0; --n)
-                line += alphabet[random() % alphabet.size()];
-            lines.push_back(line);
-        }
-        table.replaceAllLines(lines);
-        const auto folded = [](std::string text) {
-            std::transform(text.begin(), text.end(), text.begin(), [](char c) {
-                const auto byte = static_cast<unsigned char>(c);
-                return static_cast<char>((byte >= 'A' && byte <= 'Z') ||
-                                                 (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7)
-                                             ? byte + 32
-                                             : byte);
-            });
-            return text;
-        };
-        for (int i = 0; i < 400; ++i) {
-            std::string prefix;
-            for (int n = random() % 3; n >= 0; --n)
-                prefix += alphabet[random() % alphabet.size()];
-            std::optional<int> expected;
-            for (int p = 0; p < table.count() && !expected; ++p)
-                if (folded(table.lineAt(p).substr(0, prefix.size())) == folded(prefix))
-                    expected = p;
-            EXPECT_EQ(table.findByPrefix(prefix), expected)
-                << "prefix " << ::testing::PrintToString(prefix);
-        }
+    EntryList table{Collation("en_US")};
+    std::mt19937 random(11);
+    const std::string alphabet = "aAbB \xe4\xc4\xe9\xc9-.\r\x1b";
+    Lines lines;
+    for (int i = 0; i < 3000; ++i) {
+        std::string line;
+        for (int n = random() % 5; n >= 0; --n)
+            line += alphabet[random() % alphabet.size()];
+        lines.push_back(line);
+    }
+    table.replaceAllLines(lines);
+    const auto folded = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return static_cast<char>((byte >= 'A' && byte <= 'Z') ||
+                                             (byte >= 0xC0 && byte <= 0xDE && byte != 0xD7)
+                                         ? byte + 32
+                                         : byte);
+        });
+        return text;
+    };
+    for (int i = 0; i < 400; ++i) {
+        std::string prefix;
+        for (int n = random() % 3; n >= 0; --n)
+            prefix += alphabet[random() % alphabet.size()];
+        std::optional<int> expected;
+        for (int p = 0; p < table.count() && !expected; ++p)
+            if (folded(table.lineAt(p).substr(0, prefix.size())) == folded(prefix))
+                expected = p;
+        EXPECT_EQ(table.findByPrefix(prefix), expected)
+            << "prefix " << ::testing::PrintToString(prefix);
     }
 }
 
 // Random operations against a plain model: lines, flags and focus must agree after each step.
 TEST(EntryListOrder, RandomOperationsAgreeWithAPlainModel)
 {
-    // Through sort keys alone, and with the weight table the load of a long list builds.
-    for (const bool withTable : {false, true}) {
-        Collation collation("en_US");
-        if (withTable)
-            collation.weights();
-        EntryList table{std::move(collation)};
-        struct Line {
-            std::string text;
-            bool selected;
-        };
-        std::vector<Line> model;
-        std::mt19937 random(5);
-        const std::vector<std::string> words = {"a",
-                                                "B",
-                                                "b",
-                                                "c",
-                                                "\x1b"
-                                                "x",
-                                                "",
-                                                "a ",
-                                                "l\xb7l"};
-        for (int step = 0; step < 3000; ++step) {
-            const int n = static_cast<int>(model.size());
-            const int position = n > 0 ? static_cast<int>(random() % n) : 0;
-            switch (random() % 6) {
-            case 0: {
-                const std::string word = words[random() % words.size()];
-                const int at = table.addLine(word);
-                model.insert(model.begin() + at, {word, false});
-                break;
-            }
-            case 1:
-                table.deleteLine(position);
-                if (n > 0)
-                    model.erase(model.begin() + position);
-                break;
-            case 2:
-                table.deleteSelectedLines();
-                std::erase_if(model, [](const Line& line) { return line.selected; });
-                break;
-            case 3:
-                if (n > 0) {
-                    table.toggleSelection(position);
-                    model[position].selected = !model[position].selected;
-                }
-                break;
-            case 4:
-                if (n > 0) {
-                    table.selectOnly(position);
-                    for (int i = 0; i < n; ++i)
-                        model[i].selected = i == position;
-                }
-                break;
-            case 5:
-                EXPECT_EQ(table.findByPrefix("\x1b").has_value(),
-                          std::any_of(model.begin(), model.end(), [](const Line& line) {
-                              return line.text.starts_with('\x1b');
-                          }));
-                break;
-            }
-            ASSERT_EQ(table.count(), static_cast<int>(model.size()));
-            for (int i = 0; i < table.count(); ++i) {
-                ASSERT_EQ(table.lineAt(i), model[i].text) << "step " << step;
-                ASSERT_EQ(table.isSelected(i), model[i].selected) << "step " << step;
-            }
-            ASSERT_EQ(table.focusIndex() >= 0, table.count() > 0);
+    EntryList table{Collation("en_US")};
+    struct Line {
+        std::string text;
+        bool selected;
+    };
+    std::vector<Line> model;
+    std::mt19937 random(5);
+    const std::vector<std::string> words = {"a",
+                                            "B",
+                                            "b",
+                                            "c",
+                                            "\x1b"
+                                            "x",
+                                            "",
+                                            "a ",
+                                            "l\xb7l"};
+    for (int step = 0; step < 3000; ++step) {
+        const int n = static_cast<int>(model.size());
+        const int position = n > 0 ? static_cast<int>(random() % n) : 0;
+        switch (random() % 6) {
+        case 0: {
+            const std::string word = words[random() % words.size()];
+            const int at = table.addLine(word);
+            model.insert(model.begin() + at, {word, false});
+            break;
         }
+        case 1:
+            table.deleteLine(position);
+            if (n > 0)
+                model.erase(model.begin() + position);
+            break;
+        case 2:
+            table.deleteSelectedLines();
+            std::erase_if(model, [](const Line& line) { return line.selected; });
+            break;
+        case 3:
+            if (n > 0) {
+                table.toggleSelection(position);
+                model[position].selected = !model[position].selected;
+            }
+            break;
+        case 4:
+            if (n > 0) {
+                table.selectOnly(position);
+                for (int i = 0; i < n; ++i)
+                    model[i].selected = i == position;
+            }
+            break;
+        case 5:
+            EXPECT_EQ(table.findByPrefix("\x1b").has_value(),
+                      std::any_of(model.begin(), model.end(),
+                                  [](const Line& line) { return line.text.starts_with('\x1b'); }));
+            break;
+        }
+        ASSERT_EQ(table.count(), static_cast<int>(model.size()));
+        for (int i = 0; i < table.count(); ++i) {
+            ASSERT_EQ(table.lineAt(i), model[i].text) << "step " << step;
+            ASSERT_EQ(table.isSelected(i), model[i].selected) << "step " << step;
+        }
+        ASSERT_EQ(table.focusIndex() >= 0, table.count() > 0);
     }
 }
 
@@ -655,8 +631,8 @@ TEST(EntryListContractions, FindByPrefixFindsLinesThatBeginInsideAJoinedLetter)
 }
 
 // Taking changes in where the list is ends as a new list of the lines kept and added would: the
-// same order (lines that need sort keys among them, on a long list with its weight table), no
-// line selected, the focus on the first line, a new generation and one notice.
+// same order (lines with letters that join in the collation among them), no line selected, the
+// focus on the first line, a new generation and one notice.
 TEST(EntryListTakeIn, EndsAsANewListOfTheLinesKeptAndAdded)
 {
     for (const std::string alphabet : {"aAbB \xe4z1", "aAlL \xb7\xe4z1"}) {

@@ -20,6 +20,15 @@ template <class Control> Control* control(const QWidget& window, const char* nam
     return found;
 }
 
+// The about window that the main window made and owns.
+inline AboutWindow* aboutWindowOf(const MainWindow& window)
+{
+    auto* about = window.findChild<AboutWindow*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!about)
+        qFatal("the main window has no about window");
+    return about;
+}
+
 // The main window's controls, as a user sees and drives them.
 struct MainWindowControls {
     explicit MainWindowControls(const MainWindow& window)

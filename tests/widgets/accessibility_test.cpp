@@ -18,6 +18,9 @@
 #include <memory>
 #include <utility>
 
+using namespace lendlist;
+
+using lendlist::testing::aboutWindowOf;
 using lendlist::testing::showActive;
 using lendlist::testing::ui;
 
@@ -151,9 +154,9 @@ void AccessibilityTest::buttonsAreNamedButtons()
     QFETCH(QString, control);
     QFETCH(QString, name);
     QFETCH(QAccessible::Role, role);
-    QWidget* window = about ? static_cast<QWidget*>(mWindow->aboutWindow()) : mWindow.get();
+    QWidget* window = about ? static_cast<QWidget*>(aboutWindowOf(*mWindow)) : mWindow.get();
     if (about)
-        mWindow->aboutWindow()->show();
+        aboutWindowOf(*mWindow)->show();
 
     QAccessibleInterface* found =
         findAccessible(QAccessible::queryAccessibleInterface(window), role, name);
@@ -193,7 +196,7 @@ void AccessibilityTest::pressActionClicksOnlyWhereAPointerCould()
     button(mWindow.get(), QStringLiteral("About"))
         ->actionInterface()
         ->doAction(QAccessibleActionInterface::pressAction());
-    QVERIFY(!mWindow->aboutWindow()->isVisible());
+    QVERIFY(!aboutWindowOf(*mWindow)->isVisible());
     bool ran = false;
     QTimer::singleShot(0, mWindow.get(), [&] {
         struct Closer { // a failed step must not leave the loop running
@@ -203,17 +206,17 @@ void AccessibilityTest::pressActionClicksOnlyWhereAPointerCould()
                 if (about->isVisible())
                     about->reject();
             }
-        } closer{mWindow->aboutWindow()};
-        QVERIFY(mWindow->aboutWindow()->isVisible());
+        } closer{aboutWindowOf(*mWindow)};
+        QVERIFY(aboutWindowOf(*mWindow)->isVisible());
         QVERIFY(newButton->state().disabled);
         press(newButton);
         QVERIFY(!ui(*mWindow).editorPanel->isVisible());
-        press(button(mWindow->aboutWindow(), QStringLiteral("OK")));
-        ran = !mWindow->aboutWindow()->isVisible();
+        press(button(aboutWindowOf(*mWindow), QStringLiteral("OK")));
+        ran = !aboutWindowOf(*mWindow)->isVisible();
     });
     QCoreApplication::sendPostedEvents();
     QVERIFY(ran);
-    QVERIFY(!mWindow->aboutWindow()->isVisible());
+    QVERIFY(!aboutWindowOf(*mWindow)->isVisible());
 
     press(button(mWindow.get(), QStringLiteral("Exit")));
     QVERIFY(!mWindow->isVisible());
@@ -366,7 +369,7 @@ void AccessibilityTest::treeHoldsEveryControlAndNoPicture()
 {
     QFETCH(bool, about);
     mWindow->entries().addLine(lendlist::buildEntryLine("saw", "Bo"));
-    QWidget* window = about ? static_cast<QWidget*>(mWindow->aboutWindow()) : mWindow.get();
+    QWidget* window = about ? static_cast<QWidget*>(aboutWindowOf(*mWindow)) : mWindow.get();
     QList<QObject*> found;
     walkTree(QAccessible::queryAccessibleInterface(window), found);
     if (QTest::currentTestFailed())

@@ -16,6 +16,8 @@
 #include <new>
 #include <stdexcept>
 
+using namespace lendlist;
+
 namespace {
 
 QStringList gTold;

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using namespace lendlist;
+
 namespace {
 
 std::vector<std::size_t> lines(const char* letters)

@@ -25,6 +25,8 @@
 #include <memory>
 #include <set>
 
+using namespace lendlist;
+
 using lendlist::testing::showActive;
 using lendlist::testing::ui;
 

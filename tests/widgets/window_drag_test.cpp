@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+using namespace lendlist;
+
 namespace {
 
 const ScreenSpace kLeft{QRect(0, 0, 1000, 900), 1};

@@ -1,4 +1,4 @@
-#include "session_end.h"
+#include "ways_out.h"
 
 #include "application.h"
 #include "descriptor_reserve.h"
@@ -28,6 +28,8 @@
 #include <thread>
 #include <unistd.h>
 #include <xcb/xcb.h>
+
+namespace lendlist {
 
 namespace {
 
@@ -64,7 +66,7 @@ std::thread::id gGuiThread;
 enum class WayOut { NotYet, Saved, Failed };
 std::atomic<WayOut> gWayOutResult{WayOut::NotYet};
 
-std::atomic<SessionEnd*> gAttached{nullptr};
+std::atomic<WaysOut*> gAttached{nullptr};
 // Held while the list is saved on the way out. Under Wayland more than one of Qt's threads may
 // find the connection broken, each to end the process right after its warning: they wait here
 // until the save is done.
@@ -180,7 +182,7 @@ private:
 
 } // namespace
 
-void SessionEnd::catchTerminationSignals()
+void WaysOut::catchTerminationSignals()
 {
     if (gHandlersInstalled)
         return;
@@ -221,20 +223,20 @@ void SessionEnd::catchTerminationSignals()
     ::sigaction(SIGPIPE, &brokenPipe, nullptr);
 }
 
-SessionEnd::SessionEnd(QObject* parent)
+WaysOut::WaysOut(QObject* parent)
     : QObject(parent)
 {
     catchTerminationSignals();
     openWakeUp();
     if (gWakeUpRead >= 0) {
         mNotifier = new QSocketNotifier(gWakeUpRead, QSocketNotifier::Read, this);
-        connect(mNotifier, &QSocketNotifier::activated, this, &SessionEnd::takeSignal);
+        connect(mNotifier, &QSocketNotifier::activated, this, &WaysOut::takeSignal);
     }
     connect(qGuiApp, &QGuiApplication::commitDataRequest, this,
             [this](QSessionManager&) { commitData(); });
 }
 
-SessionEnd::~SessionEnd()
+WaysOut::~WaysOut()
 {
     detach();
     if (mWatchdog.joinable()) {
@@ -255,8 +257,8 @@ SessionEnd::~SessionEnd()
     gHandlersInstalled = false;
 }
 
-void SessionEnd::attach(std::function<std::optional<std::string>(bool goingOn)> save,
-                        const lendlist::EntryList& list, const QWidget& mainWindow)
+void WaysOut::attach(std::function<std::optional<std::string>(bool goingOn)> save,
+                     const EntryList& list, const QWidget& mainWindow)
 {
     mSave = std::move(save);
     mList = &list;
@@ -266,8 +268,8 @@ void SessionEnd::attach(std::function<std::optional<std::string>(bool goingOn)> 
     gGuiThread = std::this_thread::get_id();
     gWayOutResult = WayOut::NotYet;
     gAttached = this;
-    gPreviousMessageHandler = qInstallMessageHandler(&SessionEnd::onMessage);
-    static const bool exitHookRegistered = std::atexit(&SessionEnd::onProcessExit) == 0;
+    gPreviousMessageHandler = qInstallMessageHandler(&WaysOut::onMessage);
+    static const bool exitHookRegistered = std::atexit(&WaysOut::onProcessExit) == 0;
     Q_UNUSED(exitHookRegistered);
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (QGuiApplication::platformName() == QLatin1String("xcb") && x11 && x11->connection()) {
@@ -285,19 +287,19 @@ void SessionEnd::attach(std::function<std::optional<std::string>(bool goingOn)> 
         saveOnTheWayOut();
 }
 
-void SessionEnd::detach()
+void WaysOut::detach()
 {
     if (qApp) {
         qApp->removeEventFilter(this);
         if (mOutsideDestroy)
             qApp->removeNativeEventFilter(mOutsideDestroy.get());
     }
-    SessionEnd* self = this;
+    WaysOut* self = this;
     if (gAttached.compare_exchange_strong(self, nullptr))
         qInstallMessageHandler(gPreviousMessageHandler);
 }
 
-int SessionEnd::finish(int loopCode)
+int WaysOut::finish(int loopCode)
 {
     if (!mEnded) {
         mExitCode = loopCode;
@@ -311,7 +313,7 @@ int SessionEnd::finish(int loopCode)
     return mExitCode;
 }
 
-void SessionEnd::takeSignal()
+void WaysOut::takeSignal()
 {
     char bytes[64];
     if (gWakeUpRead >= 0)
@@ -323,14 +325,14 @@ void SessionEnd::takeSignal()
     }
 }
 
-void SessionEnd::commitData()
+void WaysOut::commitData()
 {
     // Also sent for a checkpoint, after which the session goes on: save, and keep running.
     if (mSave && !mEnded)
         saveOrRescue(true);
 }
 
-void SessionEnd::end()
+void WaysOut::end()
 {
     if (mEnded)
         return;
@@ -345,7 +347,7 @@ void SessionEnd::end()
     QCoreApplication::exit(mExitCode);
 }
 
-bool SessionEnd::eventFilter(QObject* watched, QEvent* event)
+bool WaysOut::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == qApp && event->type() == QEvent::Quit && !mEnded && mMainWindow->isVisible()) {
         end();
@@ -354,7 +356,7 @@ bool SessionEnd::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-bool SessionEnd::saveOrRescue(bool goingOn)
+bool WaysOut::saveOrRescue(bool goingOn)
 {
     const FreedDescriptors forTheSave;
     const std::optional<std::string> failure = mSave(goingOn);
@@ -362,7 +364,7 @@ bool SessionEnd::saveOrRescue(bool goingOn)
         return true;
     std::string told;
     try {
-        told = mTitle + ": the list is kept in " + lendlist::writeRescueCopy(*mList);
+        told = mTitle + ": the list is kept in " + writeRescueCopy(*mList);
     } catch (const std::exception& error) {
         told = mTitle + ": " + error.what() + ": the list could not be kept anywhere";
     }
@@ -371,7 +373,7 @@ bool SessionEnd::saveOrRescue(bool goingOn)
     return false;
 }
 
-void SessionEnd::saveOnTheWayOut()
+void WaysOut::saveOnTheWayOut()
 {
     if (mEnded || !mSave)
         return;
@@ -382,7 +384,7 @@ void SessionEnd::saveOnTheWayOut()
 
 // Saves on the GUI thread, which owns the list; another thread asks it and waits. Should the GUI
 // thread not come to it, the list stays unsaved rather than read by two threads at once.
-void SessionEnd::saveOnTheGuiThread(bool inExit)
+void WaysOut::saveOnTheGuiThread(bool inExit)
 {
     if (std::this_thread::get_id() != gGuiThread) {
         if (qApp == nullptr || gAttached.load() == nullptr)
@@ -401,7 +403,7 @@ void SessionEnd::saveOnTheGuiThread(bool inExit)
         return;
     }
     const std::lock_guard lock(gWayOut);
-    SessionEnd* attached = gAttached.load();
+    WaysOut* attached = gAttached.load();
     if (attached == nullptr)
         return;
     if (!inExit) {
@@ -420,7 +422,7 @@ void SessionEnd::saveOnTheGuiThread(bool inExit)
 
 // The toolkit ends the process with code 1 because the display went away; once the list is
 // saved, the program ends as any way out that saved does.
-void SessionEnd::endIfSaved()
+void WaysOut::endIfSaved()
 {
     if (gWayOutResult == WayOut::Saved) {
         std::fflush(nullptr);
@@ -428,13 +430,13 @@ void SessionEnd::endIfSaved()
     }
 }
 
-void SessionEnd::onProcessExit()
+void WaysOut::onProcessExit()
 {
     saveOnTheGuiThread(true);
     endIfSaved();
 }
 
-void SessionEnd::onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+void WaysOut::onMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     // The list is saved before the warning is passed on: standard error may be a pipe nobody
     // reads, or a full one. The list belongs to the GUI thread, so the save runs there. Qt may
@@ -450,3 +452,5 @@ void SessionEnd::onMessage(QtMsgType type, const QMessageLogContext& context, co
     if (displayLost)
         endIfSaved();
 }
+
+} // namespace lendlist

@@ -7,12 +7,13 @@
 #include <string>
 #include <thread>
 
-namespace lendlist {
-class EntryList;
-}
 class QAbstractNativeEventFilter;
 class QSocketNotifier;
 class QWidget;
+
+namespace lendlist {
+
+class EntryList;
 
 // Every way out of the program other than the window's own close saves the list first: a signal
 // that asks it to end (SIGTERM, SIGHUP, SIGINT, and every other one whose default would end it,
@@ -25,7 +26,7 @@ class QWidget;
 // the GUI thread when the event loop sees it. Should the GUI thread be stuck in the window
 // system, a watchdog thread breaks the display connection under it after a few seconds, and the
 // GUI thread saves on the display's way out. Only the GUI thread ever touches the list.
-class SessionEnd : public QObject {
+class WaysOut : public QObject {
     Q_OBJECT
 public:
     // Installs the signal handlers. Called first in main, so that no signal finds the program
@@ -34,15 +35,15 @@ public:
     // ignored.
     static void catchTerminationSignals();
 
-    explicit SessionEnd(QObject* parent = nullptr);
-    ~SessionEnd() override;
+    explicit WaysOut(QObject* parent = nullptr);
+    ~WaysOut() override;
 
     // From here on every way out saves through `save` (the reason when it failed) and rescues
     // `list` when it fails; a checkpoint saves with `goingOn` true; the list and the main window
     // must live until finish(). A signal that came before, while the main window was being made,
     // ends the program now: ended() is then true.
-    void attach(std::function<std::optional<std::string>(bool goingOn)> save,
-                const lendlist::EntryList& list, const QWidget& mainWindow);
+    void attach(std::function<std::optional<std::string>(bool goingOn)> save, const EntryList& list,
+                const QWidget& mainWindow);
     bool ended() const { return mEnded; }
 
     // Called when the event loop has returned. A loop that ended without the window's close
@@ -73,7 +74,7 @@ private:
     void saveOnTheWayOut();
 
     std::function<std::optional<std::string>(bool)> mSave;
-    const lendlist::EntryList* mList = nullptr;
+    const EntryList* mList = nullptr;
     const QWidget* mMainWindow = nullptr;
     std::string mTitle;
     QSocketNotifier* mNotifier = nullptr;
@@ -83,3 +84,5 @@ private:
     bool mEnded = false;
     int mExitCode = 0;
 };
+
+} // namespace lendlist
