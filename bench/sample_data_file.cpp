@@ -3,11 +3,10 @@
 
 #include "sample_lines.h"
 
-#include "data_file/data_file.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <string_view>
 
 int main(int argc, char** argv)
@@ -18,9 +17,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::size_t count = std::strtoul(argv[1], nullptr, 10);
-    const std::string text = lendlist::joinDataText(plain ? lendlist::bench::plainLines(count)
-                                                          : lendlist::bench::sampleLines(count));
     std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    for (const std::string& line :
+         plain ? lendlist::bench::plainLines(count) : lendlist::bench::sampleLines(count))
+        out << line << "\r\n";
     return out ? 0 : 1;
 }

@@ -76,8 +76,7 @@ bool oldNextcloudTag(std::string_view tag)
            compactTimeAt(tag, kMark.size());
 }
 
-} // namespace
-
+// Whether `name` is a sync tool's conflict copy of `fileName` (see conflict_copies.h).
 bool isConflictCopyName(std::string_view name, std::string_view fileName)
 {
     const std::size_t dot = fileName.rfind('.');
@@ -90,6 +89,8 @@ bool isConflictCopyName(std::string_view name, std::string_view fileName)
         name.substr(stem.size(), name.size() - stem.size() - extension.size());
     return syncthingTag(tag) || bracketedTag(tag) || oldNextcloudTag(tag);
 }
+
+} // namespace
 
 std::vector<std::string> conflictCopiesBeside(const std::string& path)
 {

@@ -31,14 +31,6 @@ public:
     using StoreError::StoreError;
 };
 
-// Splits file bytes into lines: CR, LF, CR LF end a line (LF CR is two ends), a final line end
-// adds nothing, a missing one loses nothing, and a NUL ends the text. The lines are views into
-// the bytes.
-std::vector<std::string_view> splitDataText(std::string_view bytes);
-
-// Every line followed by CR LF.
-std::string joinDataText(const std::vector<std::string>& lines);
-
 // The list's file in the working directory, resolved anew at each access.
 //
 // A save is one transaction (see save()): under a lock on the folder where the file really is,
@@ -161,7 +153,6 @@ private:
     Merge mergeTheirs(const Target& target, EntryList& list, std::string& theirs, MergeBase against,
                       std::chrono::steady_clock::time_point giveUp);
     bool waitUntilQuiet(const Target& target, std::chrono::steady_clock::time_point giveUp) const;
-    std::string rescueShownList(const EntryList& list) const;
     struct Copy;
     std::vector<Copy> readCopies(const Target& target, const EntryList& list) const;
     void takeInCopies(const Target& target, EntryList& list, std::vector<Copy>& copies);
@@ -171,7 +162,6 @@ private:
                       const std::optional<std::vector<std::uint64_t>>& startedFrom);
     bool baselineKnown(const EntryList& list) const;
     const struct StoredBase* storedBase(const Target& target);
-    void moveBaselineOutOfList(const EntryList& list);
     void keepAside(const Target& target, const char* kind, std::string& keptName) const;
     std::optional<UnreadTail> unreadTailOf(const Target& target, UniqueFd& fd) const;
     bool replaceFile(const Target& target, const EntryList& list, const UnreadTail* tail,

@@ -35,9 +35,6 @@ std::vector<std::string_view> mergeLines(const LineCounts& base,
                                          const std::vector<std::string_view>& theirs,
                                          MergeChanges* changes = nullptr,
                                          MergeOrder order = MergeOrder::TheirsFirst);
-std::vector<std::string_view> mergeLines(const std::vector<std::string_view>& base,
-                                         const std::vector<std::string_view>& ours,
-                                         const std::vector<std::string_view>& theirs);
 
 // Where the version both started from is not known: every line of either, a line on both sides
 // as often as the side that has it more often. Nothing is lost; what one side deleted may come
@@ -46,5 +43,15 @@ std::vector<std::string_view> unionLines(const std::vector<std::string_view>& ou
                                          const std::vector<std::string_view>& theirs,
                                          MergeChanges* changes = nullptr,
                                          MergeOrder order = MergeOrder::TheirsFirst);
+
+// The same merges, of the sides' line hashes, as changes of ours, for a list that takes them in
+// where it is: the lines of ours that go and the lines of theirs that come in, by their indexes
+// (ascending). Of a line on both sides, ours are the ones kept. Without a base, the union.
+struct MergeEdit {
+    std::vector<std::uint32_t> removed;
+    std::vector<std::uint32_t> added;
+};
+MergeEdit mergeEdit(const LineCounts* base, const std::vector<std::uint64_t>& ours,
+                    const std::vector<std::uint64_t>& theirs);
 
 } // namespace lendlist

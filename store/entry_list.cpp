@@ -646,4 +646,63 @@ std::vector<std::string> EntryList::allLines() const
     return lines;
 }
 
+// The added lines are sorted among themselves and each placed by a binary search, so that the
+// new order is built in one pass over the old one; their slots follow the records, and the
+// removed lines' slots are freed.
+void EntryList::takeInChanges(std::span<const std::uint32_t> removed,
+                              std::span<const std::string_view> added)
+{
+    const std::size_t count = mOrder.size();
+    std::vector<std::uint32_t> order;
+    std::vector<Record> records;
+    try {
+        records.reserve(added.size());
+        for (const std::string_view line : added)
+            records.push_back(makeRecord(line));
+        std::sort(records.begin(), records.end(),
+                  [this](const Record& a, const Record& b) { return compare(a, b) < 0; });
+        std::vector<std::size_t> places(records.size());
+        for (std::size_t index = 0; index < records.size(); ++index)
+            places[index] = static_cast<std::size_t>(sortedPlace(records[index]));
+        order.reserve(count - std::min(removed.size(), count) + records.size());
+        auto next = static_cast<std::uint32_t>(mRecords.size());
+        std::size_t add = 0;
+        std::size_t remove = 0;
+        for (std::size_t position = 0; position <= count; ++position) {
+            for (; add < records.size() && places[add] == position; ++add)
+                order.push_back(next++);
+            if (position == count)
+                break;
+            if (remove < removed.size() && removed[remove] == position)
+                ++remove;
+            else
+                order.push_back(mOrder[position]);
+        }
+        mRecords.reserve(mRecords.size() + records.size());
+        mFree.reserve(mFree.size() + removed.size());
+        mOrder.reserve(order.size());
+    } catch (const std::bad_alloc&) {
+        throw insertError();
+    }
+    for (const std::uint32_t position : removed)
+        if (position < count)
+            forget(mOrder[position]);
+    for (Record& record : records) {
+        if (startsIgnorable(record.line()))
+            ++mIgnorableStarts;
+        mRecords.push_back(record);
+    }
+    for (const std::uint32_t slot : mSelected)
+        mRecords[slot].selected = false;
+    mSelected.clear();
+    mSelectedCount = 0;
+    mOrder.clear();
+    for (const std::uint32_t slot : order)
+        mOrder.push_back(slot);
+    mFocus = mOrder.empty() ? -1 : 0;
+    ++mGeneration;
+    ++mLineChanges;
+    notify();
+}
+
 } // namespace lendlist

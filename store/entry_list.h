@@ -108,6 +108,13 @@ public:
     // The same for a file's text split into lines (views into it): the list keeps the text
     // itself, copying nothing, and frees the views before it sorts.
     void adoptText(std::string&& text, std::vector<std::string_view>&& lines); // throws insertError
+    // Takes the lines at `removed` (ascending positions) out and copies of `added` in, each
+    // where it sorts: the list ends as adoptText of the lines kept and added would leave it (a
+    // new generation, no line selected, the focus on the first line), but only the added lines
+    // are sorted, and the adopted text stays. When memory runs out (insertError), nothing has
+    // changed.
+    void takeInChanges(std::span<const std::uint32_t> removed,
+                       std::span<const std::string_view> added); // throws insertError
     // The text the last adoptText kept (the lines not deleted since are views into it).
     std::string_view adoptedText() const { return mArena.adopted(); }
     std::vector<std::string> allLines() const;

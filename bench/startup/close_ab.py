@@ -6,6 +6,8 @@ with cp + sync of the file just before it and with the other build's close of th
 
 Prints, per build, the median close and the median of its ratios to cp + sync (lowest-highest),
 and the median of B's pair ratios to A. Name A twice (A=... A2=...) for the A/A line.
+--conflict-copy FILE puts FILE beside the data file once the window shows, as a sync tool's
+conflict copy, and times the close until the box of what it merged shows, as run.sh's row does.
 """
 
 import argparse
@@ -23,6 +25,7 @@ def main():
     parser.add_argument("data")
     parser.add_argument("programs", nargs="+", metavar="NAME=PROGRAM")
     parser.add_argument("--rounds", type=int, default=6)
+    parser.add_argument("--conflict-copy")
     arguments = parser.parse_args()
     programs = dict(item.split("=", 1) for item in arguments.programs)
     names = list(programs)
@@ -40,7 +43,8 @@ def main():
                         ["sh", "-c", 'cp "$0" "$1" && sync', arguments.data, copy]))
                     os.remove(copy)
                     closes[name].append(measure.start_and_close(
-                        x, poll, os.path.abspath(programs[name]), arguments.data)[1])
+                        x, poll, os.path.abspath(programs[name]), arguments.data,
+                        arguments.conflict_copy)[1])
     finally:
         shutil.rmtree(work, ignore_errors=True)
     first = names[0]

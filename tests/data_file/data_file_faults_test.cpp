@@ -7,6 +7,7 @@
 #include "store/entry_list.h"
 #include "store/store_error.h"
 
+#include "joined_lines.h"
 #include "same_bytes.h"
 #include "working_folder.h"
 
@@ -32,6 +33,7 @@
 #include <vector>
 
 using namespace lendlist;
+using lendlist::testing::joinDataText;
 using lendlist::testing::Names;
 using lendlist::testing::namesIn;
 using lendlist::testing::readBytes;

@@ -1,9 +1,11 @@
 #include "data_file/data_file.h"
+#include "data_file/data_text.h"
 #include "data_file/line_merge.h"
 #include "data_file/list_text.h"
 #include "store/entry_list.h"
 #include "store/store_error.h"
 
+#include "joined_lines.h"
 #include "same_bytes.h"
 #include "store_error_text.h"
 #include "working_folder.h"
@@ -27,6 +29,7 @@
 #include <vector>
 
 using namespace lendlist;
+using lendlist::testing::joinDataText;
 using lendlist::testing::messageOf;
 using lendlist::testing::Names;
 using lendlist::testing::namesIn;
@@ -529,7 +532,7 @@ TEST_P(MergeLines, TakesTheirsPlusOurAddedLessOurDeleted)
 {
     const MergeCase& c = GetParam();
     const std::vector<std::string_view> merged =
-        mergeLines(viewsOf(c.loaded), viewsOf(c.ours), viewsOf(c.theirs));
+        mergeLines(countLines(viewsOf(c.loaded)), viewsOf(c.ours), viewsOf(c.theirs));
     EXPECT_EQ(Lines(merged.begin(), merged.end()), c.merged);
 }
 
@@ -564,9 +567,9 @@ TEST_P(MergeLines, GivesTheSameLinesEitherWayRound)
 {
     const MergeCase& c = GetParam();
     std::vector<std::string_view> oneWay =
-        mergeLines(viewsOf(c.loaded), viewsOf(c.ours), viewsOf(c.theirs));
+        mergeLines(countLines(viewsOf(c.loaded)), viewsOf(c.ours), viewsOf(c.theirs));
     std::vector<std::string_view> otherWay =
-        mergeLines(viewsOf(c.loaded), viewsOf(c.theirs), viewsOf(c.ours));
+        mergeLines(countLines(viewsOf(c.loaded)), viewsOf(c.theirs), viewsOf(c.ours));
     std::sort(oneWay.begin(), oneWay.end());
     std::sort(otherWay.begin(), otherWay.end());
     EXPECT_EQ(oneWay, otherWay);

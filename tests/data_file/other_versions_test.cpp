@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -36,7 +37,12 @@ class ConflictCopyName : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ConflictCopyName, IsRecognised)
 {
-    EXPECT_EQ(isConflictCopyName(GetParam().name, "Data.bvk"), GetParam().copy);
+    const lendlist::testing::WorkingFolder folder;
+    writeBytes("Data.bvk", "");
+    writeBytes(GetParam().name, "");
+    const std::vector<std::string> copies = conflictCopiesBeside("Data.bvk");
+    EXPECT_EQ(std::find(copies.begin(), copies.end(), GetParam().name) != copies.end(),
+              GetParam().copy);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -231,6 +237,19 @@ TEST_F(TwoComputers, WithoutABaseEveryEntryOfBothIsKept)
     EXPECT_FALSE(notices[0].baseKnown);
     laptop.close();
     EXPECT_EQ(laptop.names(), Names{"Data.bvk"});
+}
+
+// A copy that holds the lines the list started from, in another order and with other line ends,
+// is our own version: it brings nothing, and needs no base.
+TEST_F(TwoComputers, ACopyOfTheVersionStartedFromBringsNothing)
+{
+    writeBytes(laptop.file(kCopy), "Saw Dan\nDrill Anna\nAnvil Bo\n");
+    laptop.start();
+    EXPECT_EQ(laptop.list->allLines(), kStart);
+    const std::vector<DataFile::TakenIn> notices = laptop.data->takeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].baseKnown);
+    EXPECT_EQ(notices[0].added + notices[0].removed, 0u);
 }
 
 // While the laptop's program runs, the sync tool sets its last save aside and puts the desktop's

@@ -3,6 +3,7 @@
 // then through a real file in a temporary folder.
 
 #include "data_file/data_file.h"
+#include "data_file/data_text.h"
 #include "store/code_page.h"
 #include "store/collation.h"
 #include "store/entry_list.h"
@@ -102,6 +103,15 @@ void checkFindByPrefix(const EntryList& list, std::string_view prefix)
         if (cp1252::beginsWithIgnoringCase(listed[i], prefix))
             expected = static_cast<int>(i);
     check(list.findByPrefix(prefix) == expected, "find by prefix missed the first match");
+}
+
+// Every line followed by CR LF, as a save writes them.
+std::string joinDataText(const Lines& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
 }
 
 std::string readFile(const std::string& name)

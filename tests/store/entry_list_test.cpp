@@ -633,6 +633,67 @@ TEST(EntryListContractions, FindByPrefixFindsLinesThatBeginInsideAJoinedLetter)
     EXPECT_EQ(danish.lineAt(danish.findByPrefix("a").value()), "Aabenraa");
 }
 
+// Taking changes in where the list is ends as a new list of the lines kept and added would: the
+// same order (lines with letters that join in the collation among them), no line selected, the
+// focus on the first line, a new generation and one notice.
+TEST(EntryListTakeIn, EndsAsANewListOfTheLinesKeptAndAdded)
+{
+    for (const std::string alphabet : {"aAbB \xe4z1", "aAlL \xb7\xe4z1"}) {
+        SCOPED_TRACE(alphabet);
+        std::mt19937 random(13);
+        const auto someLine = [&] {
+            std::string line;
+            for (int n = random() % 6; n >= 0; --n)
+                line += alphabet[random() % alphabet.size()];
+            return line;
+        };
+        Lines lines;
+        for (int i = 0; i < 3000; ++i)
+            lines.push_back(someLine());
+        EntryList list{Collation("en_US")};
+        list.replaceAllLines(lines);
+        list.toggleSelection(5);
+        list.moveFocus(40);
+        std::vector<std::uint32_t> removed;
+        Lines kept;
+        for (int position = 0; position < list.count(); ++position) {
+            if (position % 7 == 0 || position == list.count() - 1)
+                removed.push_back(static_cast<std::uint32_t>(position));
+            else
+                kept.push_back(list.lineAt(position));
+        }
+        Lines addedLines{list.lineAt(0), list.lineAt(3)}; // lines the list holds already
+        for (int i = 0; i < 200; ++i)
+            addedLines.push_back(someLine());
+        const std::vector<std::string_view> added(addedLines.begin(), addedLines.end());
+        Lines all = kept;
+        all.insert(all.end(), addedLines.begin(), addedLines.end());
+        EntryList expected{Collation("en_US")};
+        expected.replaceAllLines(all);
+
+        int notices = 0;
+        list.setChangeNotice([&notices] { ++notices; });
+        const std::uint64_t generation = list.generation();
+        list.takeInChanges(removed, added);
+        EXPECT_EQ(list.allLines(), expected.allLines());
+        EXPECT_TRUE(list.selectedPositions().empty());
+        EXPECT_EQ(list.focusIndex(), 0);
+        EXPECT_NE(list.generation(), generation);
+        EXPECT_EQ(notices, 1);
+        EXPECT_EQ(list.lineAt(list.addLine(kept[10])), kept[10]); // it goes on as any list
+    }
+
+    EntryList small{Collation("en_US")};
+    small.replaceAllLines({"b", "a"});
+    const std::vector<std::uint32_t> both{0, 1};
+    small.takeInChanges(both, {});
+    EXPECT_EQ(small.count(), 0);
+    EXPECT_EQ(small.focusIndex(), -1);
+    const std::vector<std::string_view> into{"c", "a"};
+    small.takeInChanges({}, into);
+    EXPECT_EQ(small.allLines(), (Lines{"a", "c"}));
+}
+
 // An entry keeps its id while others come and go, and gets it back when undo brings its line
 // back; every line that comes in has an id of its own, empty lines included.
 TEST(EntryListIds, StayWithTheirLinesAndAreNewForNewOnes)

@@ -1,4 +1,4 @@
-#include "data_file/ordered_writer.h"
+#include "data_file/buffered_writer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,7 +25,7 @@ bool writeAllAt(int fd, std::string_view bytes, std::uint64_t at)
 
 } // namespace
 
-OrderedWriter::OrderedWriter(int fd, std::uint64_t at)
+BufferedWriter::BufferedWriter(int fd, std::uint64_t at)
     : mFd(fd)
     , mLargePiece(new (std::nothrow) char[kPieceSize])
     , mPiece(mLargePiece ? std::span<char>(mLargePiece.get(), kPieceSize)
@@ -34,8 +34,7 @@ OrderedWriter::OrderedWriter(int fd, std::uint64_t at)
 {
 }
 
-// Fills the piece, writes it, and goes on with the bytes left.
-void OrderedWriter::gatherToTheEnd(std::string_view bytes)
+void BufferedWriter::gatherToTheEnd(std::string_view bytes)
 {
     while (!bytes.empty()) {
         const std::size_t room = std::min(bytes.size(), mPiece.size() - mGathered);
@@ -47,27 +46,22 @@ void OrderedWriter::gatherToTheEnd(std::string_view bytes)
     }
 }
 
-void OrderedWriter::writePiece()
+void BufferedWriter::writePiece()
 {
     write(std::string_view(mPiece.data(), mGathered));
     mGathered = 0;
 }
 
-void OrderedWriter::writeBytes(std::string_view bytes)
-{
-    writePiece(); // what was gathered before them goes first
-    write(bytes);
-}
-
-bool OrderedWriter::finish()
+bool BufferedWriter::finish()
 {
     writePiece();
     return mWritten;
 }
 
-// Once a write failed, nothing more is written. The hint to start writing to the disk is only
-// a hint: where the file cannot take it, the sync does all the work as before.
-void OrderedWriter::write(std::string_view bytes)
+// Once a write failed, nothing more is written. Each piece is handed to the disk at once, so
+// that the sync after the last one waits for little more than that one; where the file cannot
+// take the hint, the sync does all the work.
+void BufferedWriter::write(std::string_view bytes)
 {
     if (!mWritten || bytes.empty())
         return;
