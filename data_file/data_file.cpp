@@ -30,18 +30,14 @@ namespace {
 off_t endOfKeptLines(const EntryList& list)
 {
     const std::string_view text = list.adoptedText();
-    const auto from = reinterpret_cast<std::uintptr_t>(text.data());
-    std::size_t end = 0;
-    bool any = false;
-    list.forEachLine([&](std::string_view line) {
-        const auto at = reinterpret_cast<std::uintptr_t>(line.data());
-        if (at >= from && at - from + line.size() <= text.size()) {
-            end = std::max(end, static_cast<std::size_t>(at - from) + line.size());
-            any = true;
-        }
+    std::optional<std::size_t> kept;
+    list.forEachLineWithOffset([&kept](std::string_view line, std::optional<std::size_t> offset) {
+        if (offset)
+            kept = std::max(kept.value_or(0), *offset + line.size());
     });
-    if (!any)
+    if (!kept)
         return 0;
+    std::size_t end = *kept;
     if (end < text.size() && text[end] == '\r')
         ++end;
     if (end < text.size() && text[end] == '\n')

@@ -16,7 +16,6 @@ std::optional<unsigned char> fromUnicode(char32_t character);
 // The lower-case partner of a byte within the code page (ä for Ä, š for Š), or the byte itself.
 unsigned char foldCase(unsigned char byte);
 
-// Whether the text begins with the prefix, letters of either case taken as equal.
 bool beginsWithIgnoringCase(std::string_view text, std::string_view prefix);
 
 } // namespace lendlist::cp1252

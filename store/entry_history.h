@@ -21,8 +21,8 @@ namespace lendlist {
 //
 // Costs: a step keeps the lines its command took out and put in as line sets (some 20 bytes a
 // line, their text staying in the list's memory), never a copy of the list. Undoing or redoing
-// a step costs what its command did: in proportion to its lines, and to the stretch of the
-// list between them and the last change.
+// a step costs what its command did: in proportion to its lines, and to the part of the list
+// behind the first of them.
 //
 // The history follows the list only while every change of its lines goes through here; a new
 // list (replaceAllLines, adoptText) empties it.
@@ -41,7 +41,6 @@ public:
     // nothing when there was nothing to do. Without memory (insertError) nothing has changed.
     std::optional<int> undo();
     std::optional<int> redo();
-    void clear();
 
 private:
     struct Step {
@@ -52,6 +51,7 @@ private:
     };
 
     bool isCurrent() const { return mGeneration == mList.generation(); }
+    void clear();
     void followList();
     void record(int focusBefore, EntryList::LineSet&& before, int putAt);
 

@@ -6,72 +6,60 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace lendlist {
 namespace {
 
-// Lines the collation calls equal order by their bytes: equal lines are identical.
-int orderOf(const Collation& collation, std::string_view a, std::string_view b)
-{
-    if (const int order = collation.compare(a, b))
-        return order;
-    return a.compare(b);
-}
-
-// Runs job(0) on a thread of its own and job(1) on this one, and throws here what either threw
-// once both have ended. Throws std::system_error, having run neither, where there is no thread.
-template <typename Job> void onTwoThreads(const Job& job)
-{
-    std::exception_ptr otherFailure;
-    std::thread other([&] {
-        try {
-            job(0);
-        } catch (...) {
-            otherFailure = std::current_exception();
-        }
-    });
-    std::exception_ptr ownFailure;
-    try {
-        job(1);
-    } catch (...) {
-        ownFailure = std::current_exception();
-    }
-    other.join();
-    if (ownFailure)
-        std::rethrow_exception(ownFailure);
-    if (otherFailure)
-        std::rethrow_exception(otherFailure);
-}
-
-// Room for one more element, growing by half at a time: reserving exactly one more would copy
+// Room for `more` elements, growing by half at least: reserving exactly one more would copy
 // the whole vector on every addition.
-void reserveOneMore(std::vector<std::uint32_t>& vector)
+void reserveMore(std::vector<std::uint32_t>& vector, std::size_t more = 1)
 {
-    if (vector.size() == vector.capacity())
-        vector.reserve(vector.size() + vector.size() / 2 + 1);
+    if (vector.capacity() - vector.size() < more)
+        vector.reserve(std::max(vector.size() + more, vector.size() + vector.size() / 2 + 1));
 }
 
 // The first position whose slot `before` is false for, in an order where it is true for a run
 // of slots from the first.
-template <typename Before> std::size_t partitionPoint(const PositionIndex& order, Before before)
+template <typename Before>
+std::size_t partitionPoint(const std::vector<std::uint32_t>& order, Before before)
 {
-    std::size_t from = 0;
-    std::size_t count = order.size();
-    while (count > 0) {
-        const std::size_t half = count / 2;
-        if (before(order[from + half])) {
-            from += half + 1;
-            count -= half + 1;
-        } else {
-            count = half;
-        }
+    return static_cast<std::size_t>(std::partition_point(order.begin(), order.end(), before) -
+                                    order.begin());
+}
+
+// The positions ascend.
+void eraseAt(std::vector<std::uint32_t>& order, std::span<const std::uint32_t> positions)
+{
+    auto out = order.begin() + positions.front();
+    std::size_t next = 0;
+    for (std::size_t position = positions.front(); position < order.size(); ++position) {
+        if (next < positions.size() && positions[next] == position)
+            ++next;
+        else
+            *out++ = order[position];
     }
-    return from;
+    order.erase(out, order.end());
+}
+
+// Puts each slot in at its position (ascending, counted in the order as it ends) in one pass
+// from the back. The room must be there: nothing allocates.
+void insertAt(std::vector<std::uint32_t>& order, std::span<const std::uint32_t> positions,
+              std::span<const std::uint32_t> slots)
+{
+    std::size_t read = order.size();
+    order.resize(order.size() + slots.size());
+    std::size_t write = order.size();
+    for (std::size_t index = slots.size(); index-- > 0;) {
+        const std::size_t behind = write - positions[index] - 1;
+        std::move_backward(order.begin() + static_cast<std::ptrdiff_t>(read - behind),
+                           order.begin() + static_cast<std::ptrdiff_t>(read),
+                           order.begin() + static_cast<std::ptrdiff_t>(write));
+        read -= behind;
+        write -= behind + 1;
+        order[write] = slots[index];
+    }
 }
 
 // Below this many lines per selected one, the selected lines are found by a binary search each
@@ -99,104 +87,16 @@ EntryList::Record EntryList::makeRecord(std::string_view line)
     return record;
 }
 
+int EntryList::orderOf(const Collation& collation, std::string_view a, std::string_view b)
+{
+    if (const int order = collation.compare(a, b))
+        return order;
+    return a.compare(b);
+}
+
 int EntryList::compare(const Record& a, const Record& b) const
 {
     return orderOf(mCollation, a.line(), b.line());
-}
-
-// The head of each line's sort key travels with its slot in one array, so that most comparisons
-// are decided there without reaching for the lines; only lines whose heads are equal are
-// compared whole. The heads are made for the sort and freed after it: a million whole keys kept
-// beside the lines would cost more memory than their text. A long list makes its heads and sorts
-// its halves on two threads, each with a collator of its own. Without memory for the heads, the
-// slots are sorted as they are.
-void EntryList::sortOrder()
-{
-    const auto less = [this](std::uint32_t a, std::uint32_t b) {
-        return compare(mRecords[a], mRecords[b]) < 0;
-    };
-    struct SortItem {
-        Collation::KeyHead head;
-        std::uint32_t slot;
-    };
-    const auto lessIn = [this](const Collation& collation) {
-        return [this, &collation](const SortItem& a, const SortItem& b) {
-            if (const int order = std::memcmp(a.head.data(), b.head.data(), a.head.size()))
-                return order < 0;
-            return orderOf(collation, mRecords[a.slot].line(), mRecords[b.slot].line()) < 0;
-        };
-    };
-    const std::span<std::uint32_t> order = mOrder.contiguous();
-    std::vector<SortItem> items;
-    constexpr std::size_t kParallelFrom = 50'000;
-    std::optional<Collation> second; // the other thread's, where there is one
-    try {
-        items.reserve(order.size());
-        preferHugePages(items.data(), items.capacity() * sizeof(SortItem));
-        items.resize(order.size());
-        const auto makeHeads = [&](const Collation& collation, std::size_t from, std::size_t to) {
-            for (std::size_t i = from; i < to; ++i)
-                items[i] = {collation.keyHead(mRecords[order[i]].line()), order[i]};
-        };
-        if (items.size() >= kParallelFrom && std::thread::hardware_concurrency() > 1) {
-            try {
-                second.emplace(mCollation.copyForThread());
-                onTwoThreads([&](int half) {
-                    if (half == 0)
-                        makeHeads(*second, 0, items.size() / 2);
-                    else
-                        makeHeads(mCollation, items.size() / 2, items.size());
-                });
-            } catch (const std::system_error&) { // no thread: the heads are made below
-                second.reset();
-            }
-        }
-        if (!second)
-            makeHeads(mCollation, 0, items.size());
-    } catch (const std::bad_alloc&) {
-        std::sort(order.begin(), order.end(), less);
-        return;
-    }
-    const auto itemLess = lessIn(mCollation);
-    // Lines that come mostly in order already (a file this program wrote, a list with a few
-    // lines merged in after it) are sorted where they are not, and merged with the rest.
-    const auto sortedUntil = std::is_sorted_until(items.begin(), items.end(), itemLess);
-    if (static_cast<std::size_t>(items.end() - sortedUntil) <= items.size() / 8) {
-        std::sort(sortedUntil, items.end(), itemLess);
-        std::inplace_merge(items.begin(), sortedUntil, items.end(), itemLess);
-        for (std::size_t i = 0; i < items.size(); ++i)
-            order[i] = items[i].slot;
-        return;
-    }
-    // The comparisons allocate nothing, so neither half can fail once its thread runs.
-    const auto middle = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
-    if (second) {
-        try {
-            onTwoThreads([&](int half) {
-                if (half == 0)
-                    std::sort(items.begin(), middle, lessIn(*second));
-                else
-                    std::sort(middle, items.end(), itemLess);
-            });
-        } catch (const std::system_error&) { // no thread: one sort below
-            second.reset();
-        }
-    }
-    if (second) {
-        auto a = items.begin();
-        auto b = middle;
-        auto out = order.begin();
-        while (a != middle && b != items.end())
-            *out++ = itemLess(*b, *a) ? (b++)->slot : (a++)->slot;
-        for (; a != middle; ++a)
-            *out++ = a->slot;
-        for (; b != items.end(); ++b)
-            *out++ = b->slot;
-        return;
-    }
-    std::sort(items.begin(), items.end(), itemLess);
-    for (std::size_t i = 0; i < items.size(); ++i)
-        order[i] = items[i].slot;
 }
 
 std::uint32_t EntryList::store(Record record)
@@ -234,7 +134,6 @@ bool EntryList::startsIgnorable(std::string_view line) const
     return !line.empty() && mCollation.isIgnorable(static_cast<unsigned char>(line.front()));
 }
 
-// Frees a line's slot for reuse.
 void EntryList::forget(std::uint32_t slot)
 {
     if (startsIgnorable(mRecords[slot].line()))
@@ -286,12 +185,9 @@ std::vector<std::uint32_t> EntryList::selectedPlaces() const
         places.erase(std::unique(places.begin(), places.end()), places.end());
         return places;
     }
-    for (std::size_t position = 0; position < mOrder.size(); ++position) {
-        if (position + kRecordsAhead < mOrder.size())
-            __builtin_prefetch(&mRecords[mOrder[position + kRecordsAhead]]);
+    for (std::size_t position = 0; position < mOrder.size(); ++position)
         if (mRecords[mOrder[position]].selected)
             places.push_back(static_cast<std::uint32_t>(position));
-    }
     return places;
 }
 
@@ -324,7 +220,7 @@ void EntryList::removeLines(std::span<const std::uint32_t> positions, LineSet* t
             taken->mRecords.push_back(mRecords[slot]);
         forget(slot);
     }
-    mOrder.erase(positions);
+    eraseAt(mOrder, positions);
     mFocus = mOrder.empty() ? -1 : std::min(mFocus - before, count() - 1);
     ++mLineChanges;
 }
@@ -338,6 +234,13 @@ void EntryList::notify() const
 std::string EntryList::lineAt(int position) const { return std::string(recordAt(position).line()); }
 
 std::string_view EntryList::lineViewAt(int position) const { return recordAt(position).line(); }
+
+// No two lines the list holds share the first byte of their text (the arena gives an empty line
+// a byte too), and a line's text stays where it is while the line is in the list.
+std::size_t EntryList::entryIdAt(int position) const
+{
+    return reinterpret_cast<std::uintptr_t>(recordAt(position).text);
+}
 
 bool EntryList::isSelected(int position) const { return recordAt(position).selected; }
 
@@ -354,11 +257,11 @@ int EntryList::addLine(std::string_view line, Focus focus)
     try {
         Record record = makeRecord(line);
         position = sortedPlace(record);
-        mOrder.reserve(mOrder.size() + 1);
-        reserveOneMore(mFree); // so that a later delete cannot fail
+        reserveMore(mOrder);
+        reserveMore(mFree); // so that a later delete cannot fail
         const bool ignorableStart = startsIgnorable(record.line());
         const std::uint32_t slot = store(std::move(record));
-        mOrder.insert(static_cast<std::size_t>(position), slot);
+        mOrder.insert(mOrder.begin() + position, slot);
         if (ignorableStart)
             ++mIgnorableStarts;
     } catch (const std::bad_alloc&) {
@@ -395,8 +298,12 @@ int EntryList::replaceLine(int position, std::string_view line, Focus focus)
         if (mRecords[slot].selected)
             --mSelectedCount;
         mRecords[slot] = std::move(record);
-        mOrder.erase(static_cast<std::size_t>(position)); // leaves room for the insert
-        mOrder.insert(static_cast<std::size_t>(newPosition), slot);
+        const auto old = mOrder.begin() + position;
+        const auto now = mOrder.begin() + newPosition;
+        if (newPosition < position)
+            std::rotate(now, old, old + 1);
+        else
+            std::rotate(old, old + 1, now + 1);
     } catch (const std::bad_alloc&) {
         throw insertError();
     }
@@ -417,7 +324,7 @@ void EntryList::deleteLine(int position)
     if (position < 0 || position >= count())
         return;
     forget(mOrder[position]);
-    mOrder.erase(static_cast<std::size_t>(position));
+    mOrder.erase(mOrder.begin() + position);
     if (position < mFocus || mFocus >= count())
         --mFocus;
     ++mLineChanges;
@@ -469,8 +376,10 @@ void EntryList::exchangeLines(std::span<const std::uint32_t> take, const LineSet
         throw listIndexError(take.empty() ? static_cast<long long>(end)
                                           : static_cast<long long>(take.back()));
     // All the room first, so that nothing fails once lines have moved.
+    std::vector<std::uint32_t> slots;
     try {
-        mOrder.reserve(end);
+        slots.reserve(put.size());
+        reserveMore(mOrder, end - std::min(end, mOrder.size()));
         mFree.reserve(mFree.size() + take.size());
         const std::size_t freeSlots = mFree.size() + take.size();
         if (put.size() > freeSlots)
@@ -480,18 +389,17 @@ void EntryList::exchangeLines(std::span<const std::uint32_t> take, const LineSet
         throw insertError();
     }
     removeLines(take, nullptr);
-    // In ascending order each line's place counts those put in before it; the room is there.
-    for (std::size_t index = 0; index < put.size(); ++index) {
-        const Record& record = put.mRecords[index];
+    for (const Record& record : put.mRecords) {
         if (startsIgnorable(record.line()))
             ++mIgnorableStarts;
-        const std::uint32_t slot = store(record);
+        slots.push_back(store(record));
         if (record.selected) {
-            mSelected.push_back(slot);
+            mSelected.push_back(slots.back());
             ++mSelectedCount;
         }
-        mOrder.insert(put.mPositions[index], slot);
     }
+    if (!slots.empty())
+        insertAt(mOrder, put.mPositions, slots);
     mFocus = mOrder.empty() ? -1 : std::clamp(focus, 0, count() - 1);
     ++mLineChanges;
     notify();
@@ -583,6 +491,7 @@ void EntryList::reserveRecords(std::size_t room)
     mRecords.reserve(room);
     preferHugePages(mRecords.data(), mRecords.capacity() * sizeof(Record));
     mOrder.reserve(room);
+    preferHugePages(mOrder.data(), mOrder.capacity() * sizeof(std::uint32_t));
 }
 
 template <typename Lines> void EntryList::replaceAll(const Lines& lines)
@@ -601,7 +510,7 @@ template <typename Lines> void EntryList::replaceAll(const Lines& lines)
                 outOfMemory = true;
                 break;
             }
-            bytes += line.size();
+            bytes += std::max<std::size_t>(line.size(), 1);
             ++storable;
         }
         mArena.reserve(bytes);
@@ -612,7 +521,7 @@ template <typename Lines> void EntryList::replaceAll(const Lines& lines)
             record.text = mArena.keep(line);
             record.length = static_cast<std::uint32_t>(line.size());
             mRecords.push_back(record);
-            mOrder.pushBack(static_cast<std::uint32_t>(mRecords.size() - 1));
+            mOrder.push_back(static_cast<std::uint32_t>(mRecords.size() - 1));
         }
     } catch (const std::bad_alloc&) {
         outOfMemory = true; // keep the lines stored so far
@@ -640,7 +549,7 @@ void EntryList::adoptText(std::string&& text, std::vector<std::string_view>&& li
             record.text = now + (line.data() - was);
             record.length = static_cast<std::uint32_t>(line.size());
             mRecords.push_back(record);
-            mOrder.pushBack(static_cast<std::uint32_t>(mRecords.size() - 1));
+            mOrder.push_back(static_cast<std::uint32_t>(mRecords.size() - 1));
         }
         std::vector<std::string_view>().swap(lines);
     } catch (const std::bad_alloc&) {
@@ -651,7 +560,7 @@ void EntryList::adoptText(std::string&& text, std::vector<std::string_view>&& li
 
 void EntryList::finishReplace(bool outOfMemory)
 {
-    const std::span<const std::uint32_t> kept = mOrder.contiguous();
+    const std::span<const std::uint32_t> kept = mOrder;
     mIgnorableStarts = static_cast<std::size_t>(
         std::count_if(kept.begin(), kept.end(), [this](std::uint32_t slot) {
             return startsIgnorable(mRecords[slot].line());
@@ -679,20 +588,26 @@ void EntryList::forEachLine(const std::function<void(std::string_view)>& visit) 
     forEachLine(0, mOrder.size(), visit);
 }
 
-void EntryList::forEachLine(std::size_t from, std::size_t to,
-                            const std::function<void(std::string_view)>& visit) const
+// The records lie in the order the lines were read and the order array is in list order: for a
+// file that was not in order, each line costs two cache misses (its record, then its text). Both
+// are asked for some lines ahead, so that memory fetches many at once.
+template <typename Visit>
+void EntryList::forEachRecord(std::size_t from, std::size_t to, const Visit& visit) const
 {
-    // The records lie in the order the lines were read and the order array is in list order:
-    // for a file that was not in order, each line costs two cache misses (its record, then its
-    // text). Both are asked for some lines ahead, so that memory fetches many at once.
     to = std::min(to, mOrder.size());
     for (std::size_t i = from; i < to; ++i) {
         if (i + kRecordsAhead < to)
             __builtin_prefetch(&mRecords[mOrder[i + kRecordsAhead]]);
         if (i + kTextAhead < to)
             __builtin_prefetch(mRecords[mOrder[i + kTextAhead]].text);
-        visit(mRecords[mOrder[i]].line());
+        visit(mRecords[mOrder[i]]);
     }
+}
+
+void EntryList::forEachLine(std::size_t from, std::size_t to,
+                            const std::function<void(std::string_view)>& visit) const
+{
+    forEachRecord(from, to, [&visit](const Record& record) { visit(record.line()); });
 }
 
 std::uint64_t EntryList::lineBytes(std::size_t from, std::size_t to) const
@@ -705,6 +620,21 @@ std::uint64_t EntryList::lineBytes(std::size_t from, std::size_t to) const
         bytes += mRecords[mOrder[i]].length;
     }
     return bytes;
+}
+
+void EntryList::forEachLineWithOffset(
+    const std::function<void(std::string_view, std::optional<std::size_t>)>& visit) const
+{
+    const std::string_view text = mArena.adopted();
+    const auto textAt = reinterpret_cast<std::uintptr_t>(text.data());
+    forEachRecord(0, mOrder.size(), [&](const Record& record) {
+        // Before the text, the difference wraps around to more than its size.
+        const std::uintptr_t offset = reinterpret_cast<std::uintptr_t>(record.text) - textAt;
+        if (offset <= text.size() && text.size() - offset >= record.length)
+            visit(record.line(), offset);
+        else
+            visit(record.line(), std::nullopt);
+    });
 }
 
 std::vector<std::string> EntryList::allLines() const
@@ -768,7 +698,7 @@ void EntryList::takeInChanges(std::span<const std::uint32_t> removed,
     mSelectedCount = 0;
     mOrder.clear();
     for (const std::uint32_t slot : order)
-        mOrder.pushBack(slot);
+        mOrder.push_back(slot);
     mFocus = mOrder.empty() ? -1 : 0;
     ++mGeneration;
     ++mLineChanges;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "store/collation.h"
-#include "store/position_index.h"
 #include "store/text_arena.h"
 
 #include <cstdint>
@@ -26,9 +25,9 @@ namespace lendlist {
 // never depends on the order in which they arrived.
 //
 // Positions are ints, as the user sees them in messages. count, lineAt and isSelected are O(1).
-// Adding and deleting move the index of positions between the last change and this one
-// (position_index.h): next to nothing for changes near each other, such as a delete and its
-// undo. deleteSelectedLines and selectedPositions cost a binary search per selected line while
+// Adding and deleting a line move the positions behind it (4 bytes a line: some 2 MB at a
+// million lines, well under a millisecond); putting many lines back or taking them out is one
+// pass. deleteSelectedLines and selectedPositions cost a binary search per selected line while
 // few are selected, else one pass; selectOnly costs in proportion to the lines selected since
 // the last one.
 //
@@ -43,8 +42,7 @@ namespace lendlist {
 // line's bytes stay there until the next replaceAllLines or adoptText (an edit leaves some
 // hundred bytes behind).
 class EntryList {
-    // A line in the arena. Lines order by collation, and lines the collation calls equal by
-    // their bytes.
+    // A line in the arena.
     struct Record {
         const char* text = nullptr;
         std::uint32_t length = 0;
@@ -60,8 +58,6 @@ public:
         std::size_t size() const { return mRecords.size(); }
         bool empty() const { return mRecords.empty(); }
         std::span<const std::uint32_t> positions() const { return mPositions; }
-        std::string_view lineAt(std::size_t index) const { return mRecords[index].line(); }
-        bool isSelected(std::size_t index) const { return mRecords[index].selected; }
 
     private:
         friend class EntryList;
@@ -79,6 +75,10 @@ public:
     std::string lineAt(int position) const; // throws listIndexError
     // The line itself, without a copy; it stays valid until the list next changes.
     std::string_view lineViewAt(int position) const; // throws listIndexError
+    // What tells this entry from every other: it stays with its line while the line is in the
+    // list (a line that undo or redo brings back has it again), and no other line that comes in
+    // gets it, until the next replaceAllLines or adoptText (generation()).
+    std::size_t entryIdAt(int position) const; // throws listIndexError
     // Where the focus goes when a line comes in: it stays with the entry that has it, or goes to
     // the new line (what the editor's commands want: the entry just made is the one heard and
     // edited next).
@@ -123,6 +123,11 @@ public:
     void forEachLine(const std::function<void(std::string_view)>& visit) const;
     void forEachLine(std::size_t from, std::size_t to,
                      const std::function<void(std::string_view)>& visit) const;
+    // Every line in list order with where it was read from: its offset in adoptedText(), or
+    // nothing for a line that came in since. Lines read together and still in their order
+    // follow each other there.
+    void forEachLineWithOffset(
+        const std::function<void(std::string_view, std::optional<std::size_t>)>& visit) const;
     // The bytes of the lines at positions from `from` up to `to`, line ends not counted.
     std::uint64_t lineBytes(std::size_t from, std::size_t to) const;
 
@@ -146,6 +151,8 @@ public:
 
 private:
     Record makeRecord(std::string_view line); // keeps its bytes in the arena
+    // Lines the collation calls equal order by their bytes: equal lines are identical.
+    static int orderOf(const Collation& collation, std::string_view a, std::string_view b);
     int compare(const Record& a, const Record& b) const;
     void sortOrder();
     int sortedPlace(const Record& record) const;
@@ -162,18 +169,18 @@ private:
     // leaves the focus where deleteSelectedLines does.
     void removeLines(std::span<const std::uint32_t> positions, LineSet* taken);
     std::vector<std::uint32_t> selectedPlaces() const;
-    // Empties the list: its lines, selection, order and memory.
+    template <typename Visit>
+    void forEachRecord(std::size_t from, std::size_t to, const Visit& visit) const;
     void clearAll();
-    // Room for this many records and positions, in 2 MB pages where it is large.
     void reserveRecords(std::size_t room);
     template <typename Lines> void replaceAll(const Lines& lines);
     void finishReplace(bool outOfMemory);
 
     Collation mCollation;
     TextArena mArena;
-    std::vector<Record> mRecords;     // slots; freed ones are reused
-    std::vector<std::uint32_t> mFree; // free slots in mRecords
-    PositionIndex mOrder;             // slot of the line at each position
+    std::vector<Record> mRecords; // slots; freed ones are reused
+    std::vector<std::uint32_t> mFree;
+    std::vector<std::uint32_t> mOrder; // slot of the line at each position
     // Every slot whose line is selected, and maybe some more (once selected, since freed or
     // cleared): selectOnly visits only these. Tidied when it outgrows the selection.
     std::vector<std::uint32_t> mSelected;

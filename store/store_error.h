@@ -22,7 +22,6 @@ private:
     std::string mCause;
 };
 
-// The system's text for an error number (errno).
 inline std::string systemErrorText(int error) { return std::generic_category().message(error); }
 
 inline StoreError listIndexError(long long position)

@@ -32,13 +32,14 @@ void TextArena::reserve(std::size_t bytes)
 
 const char* TextArena::keep(std::string_view bytes)
 {
-    if (bytes.size() > mLeft)
-        reserve(std::max(bytes.size(), kBlockSize));
+    const std::size_t size = std::max<std::size_t>(bytes.size(), 1);
+    if (size > mLeft)
+        reserve(std::max(size, kBlockSize));
     char* kept = mFree;
     if (!bytes.empty())
         std::memcpy(kept, bytes.data(), bytes.size());
-    mFree += bytes.size();
-    mLeft -= bytes.size();
+    mFree += size;
+    mLeft -= size;
     return kept;
 }
 

@@ -19,7 +19,8 @@ public:
     // enough to be held inside the string, so the caller takes the data pointer afterwards.
     void adopt(std::string&& text);
     std::string_view adopted() const { return mAdopted; }
-    // A copy that stays where it is until clear(). Throws std::bad_alloc.
+    // A copy that stays where it is until clear(), at an address of its own: an empty one takes
+    // a byte. Throws std::bad_alloc.
     const char* keep(std::string_view bytes);
     // The next block holds at least this many bytes (a load's lines in one block).
     void reserve(std::size_t bytes);

@@ -4,7 +4,6 @@
 
 namespace lendlist {
 
-// Owns a file descriptor and closes it when it goes.
 class UniqueFd {
 public:
     explicit UniqueFd(int fd = -1)

@@ -308,18 +308,14 @@ ListChanges EntryListView::compareLines(std::vector<int>& flipped, bool& selecti
     return changes;
 }
 
-// An entry is known by where its line's bytes lie, and their length: the list keeps a line's
-// bytes in one place while it is in the list (until a whole new list), and a new line gets bytes
-// of its own. Reading the bytes themselves would cost a cache miss a line, most of the pass at a
-// million entries.
+// An entry is known by the id the list gives it, not by its text: comparing the lines
+// themselves would cost a cache miss a line, most of the pass at a million entries.
 std::vector<EntryListView::AnnouncedEntry> EntryListView::entriesNow() const
 {
     std::vector<AnnouncedEntry> entries(static_cast<std::size_t>(mList->count()));
     for (std::size_t position = 0; position < entries.size(); ++position) {
         const int at = static_cast<int>(position);
-        const std::string_view line = mList->lineViewAt(at);
-        const auto place = reinterpret_cast<std::uintptr_t>(line.data());
-        entries[position] = {place ^ (line.size() * 0x9e3779b97f4a7c15u), mList->isSelected(at)};
+        entries[position] = {mList->entryIdAt(at), mList->isSelected(at)};
     }
     return entries;
 }

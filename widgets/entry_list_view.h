@@ -107,7 +107,7 @@ private:
     Clock mClock;
     std::string mSearchText;
     std::optional<std::chrono::milliseconds> mLastTyped;
-    // Each entry as assistive technology last heard of it (its line's place, see entriesNow(),
+    // Each entry as assistive technology last heard of it (the list's id for it, see entriesNow(),
     // and whether it was selected), in list order, with the positions of the selected ones and
     // the list's count of changes of lines and generation then; kept only while it listens, or
     // while items for entries exist.

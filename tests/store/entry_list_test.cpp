@@ -1,3 +1,4 @@
+#include "store/entry_history.h"
 #include "store/entry_line.h"
 #include "store/entry_list.h"
 #include "store/store_error.h"
@@ -9,7 +10,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <set>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -689,4 +692,61 @@ TEST(EntryListTakeIn, EndsAsANewListOfTheLinesKeptAndAdded)
     const std::vector<std::string_view> into{"c", "a"};
     small.takeInChanges({}, into);
     EXPECT_EQ(small.allLines(), (Lines{"a", "c"}));
+}
+
+// An entry keeps its id while others come and go, and gets it back when undo brings its line
+// back; every line that comes in has an id of its own, empty lines included.
+TEST(EntryListIds, StayWithTheirLinesAndAreNewForNewOnes)
+{
+    EntryList list{Collation("en_US")};
+    std::string text = "b\r\nd\r\nx\r\n";
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1)
+        lines.push_back(std::string_view(text).substr(at, text.find('\r', at) - at));
+    list.adoptText(std::move(text), std::move(lines));
+    EntryHistory history(list);
+    const auto idOf = [&list](std::string_view line) {
+        for (int at = 0; at < list.count(); ++at)
+            if (list.lineViewAt(at) == line)
+                return list.entryIdAt(at);
+        ADD_FAILURE() << "no line " << line;
+        return std::size_t{0};
+    };
+    const std::size_t b = idOf("b");
+    const std::size_t d = idOf("d");
+    history.addLine("");
+    history.addLine("");
+    history.addLine("a");
+    EXPECT_EQ(list.lineViewAt(0), "");
+    EXPECT_EQ(list.lineViewAt(1), "");
+    const std::set<std::size_t> ids = {list.entryIdAt(0), list.entryIdAt(1), idOf("a"), b, d};
+    EXPECT_EQ(ids.size(), 5u);
+    ASSERT_EQ(list.lineViewAt(3), "b");
+    list.toggleSelection(3);
+    history.deleteSelectedLines();
+    EXPECT_EQ(idOf("d"), d);
+    history.replaceLine(list.count() - 1, "e");
+    EXPECT_FALSE(ids.contains(idOf("e")));
+    history.undo();
+    history.undo();
+    EXPECT_EQ(idOf("b"), b);
+    EXPECT_EQ(idOf("d"), d);
+}
+
+// Lines of the adopted text are told with their offsets there, lines added since without one.
+TEST(EntryListOffsets, TellWhereEachLineWasRead)
+{
+    EntryList list{Collation("en_US")};
+    std::string text = "b\r\na\r\n";
+    std::vector<std::string_view> lines = {std::string_view(text).substr(0, 1),
+                                           std::string_view(text).substr(3, 1)};
+    list.adoptText(std::move(text), std::move(lines));
+    list.addLine("c");
+    std::vector<std::pair<std::string, std::optional<std::size_t>>> told;
+    list.forEachLineWithOffset([&told](std::string_view line, std::optional<std::size_t> offset) {
+        told.emplace_back(line, offset);
+    });
+    const std::vector<std::pair<std::string, std::optional<std::size_t>>> expected = {
+        {"a", 3}, {"b", 0}, {"c", std::nullopt}};
+    EXPECT_EQ(told, expected);
 }
