@@ -12,7 +12,10 @@ CC=clang-14 CXX=clang++-14 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TY
 cmake --build "$build" -j"$(nproc)" --target load_fuzzer
 
 corpus="$(mktemp -d)"
-trap 'rm -rf "$corpus"' EXIT
+# What the saves keep for later merges goes to a folder of the run's own, not the home folder.
+state="$(mktemp -d)"
+trap 'rm -rf "$corpus" "$state"' EXIT
+export XDG_STATE_HOME="$state"
 cp "$top/tests/fuzz/corpus/"* "$corpus/"
 mkdir -p "$build/artifacts"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

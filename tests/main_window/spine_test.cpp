@@ -338,13 +338,19 @@ struct RunningProgram {
     WaysOut waysOut;
 };
 
-// Rescue copies go to the working folder's "state" while the object lives.
+// Rescue copies go to the working folder's "state" while the object lives; afterwards the state
+// folder is the one the test started with again.
 struct StateHome {
     explicit StateHome(const WorkingFolder& folder)
+        : mOld(qgetenv("XDG_STATE_HOME"))
+        , mHadOld(qEnvironmentVariableIsSet("XDG_STATE_HOME"))
     {
         qputenv("XDG_STATE_HOME", QByteArray::fromStdString(folder.path().string() + "/state"));
     }
-    ~StateHome() { qunsetenv("XDG_STATE_HOME"); }
+    ~StateHome() { mHadOld ? qputenv("XDG_STATE_HOME", mOld) : qunsetenv("XDG_STATE_HOME"); }
+
+    const QByteArray mOld;
+    const bool mHadOld;
 };
 
 // Runs the event loop until the program leaves it, or until 20 seconds have passed (code 7). What
