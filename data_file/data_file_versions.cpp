@@ -3,7 +3,6 @@
 #include "data_file/data_file.h"
 
 #include "data_file/base_store.h"
-#include "data_file/both_at_once.h"
 #include "data_file/conflict_copies.h"
 #include "data_file/data_file_p.h"
 #include "data_file/data_text.h"
@@ -12,6 +11,7 @@
 #include "data_file/line_merge.h"
 #include "data_file/read_whole.h"
 #include "data_file/rescue_copy.h"
+#include "store/both_at_once.h"
 #include "store/entry_list.h"
 #include "store/unique_fd.h"
 

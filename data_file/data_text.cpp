@@ -13,23 +13,7 @@ std::vector<std::string_view> splitDataText(std::string_view bytes)
     std::vector<std::string_view> lines;
     lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     preferHugePages(lines.data(), lines.capacity() * sizeof(std::string_view));
-    std::size_t at = 0;
-    while (at < bytes.size() && bytes[at] != '\0') {
-        // One comparison rules out nearly every byte: the three that end a line are below 14.
-        // (find_first_of over the three took some 28 instructions a byte.)
-        std::size_t end = at;
-        for (; end < bytes.size(); ++end) {
-            const auto byte = static_cast<unsigned char>(bytes[end]);
-            if (byte <= '\r' && (byte == '\r' || byte == '\n' || byte == '\0'))
-                break;
-        }
-        lines.emplace_back(bytes.substr(at, end - at));
-        at = end;
-        if (at < bytes.size() && bytes[at] == '\r')
-            ++at;
-        if (at < bytes.size() && bytes[at] == '\n')
-            ++at;
-    }
+    forEachDataLine(bytes, [&lines](std::string_view line) { lines.push_back(line); });
     return lines;
 }
 

@@ -1,7 +1,7 @@
 #include "data_file/line_merge.h"
 
-#include "data_file/both_at_once.h"
 #include "data_file/line_hash.h"
+#include "store/both_at_once.h"
 
 #include <algorithm>
 

@@ -1,47 +1,18 @@
 #include "store/entry_list.h"
 
+#include "store/both_at_once.h"
 #include "store/memory_hints.h"
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 // Tuning: the sort a load or a merge ends with. std::sort over compare() gives the same order,
 // slower at a million lines (docs/performance-notes.md has the figures).
 
 namespace lendlist {
-namespace {
-
-// Runs job(0) on a thread of its own and job(1) on this one, and throws here what either threw
-// once both have ended. Throws std::system_error, having run neither, where there is no thread.
-template <typename Job> void onTwoThreads(const Job& job)
-{
-    std::exception_ptr otherFailure;
-    std::thread other([&] {
-        try {
-            job(0);
-        } catch (...) {
-            otherFailure = std::current_exception();
-        }
-    });
-    std::exception_ptr ownFailure;
-    try {
-        job(1);
-    } catch (...) {
-        ownFailure = std::current_exception();
-    }
-    other.join();
-    if (ownFailure)
-        std::rethrow_exception(ownFailure);
-    if (otherFailure)
-        std::rethrow_exception(otherFailure);
-}
-
-} // namespace
 
 // The head of each line's sort key travels with its slot in one array, so that most comparisons
 // are decided there without reaching for the lines; only lines whose heads are equal are
@@ -78,20 +49,12 @@ void EntryList::sortOrder()
                 items[i] = {collation.keyHead(mRecords[order[i]].line()), order[i]};
         };
         if (items.size() >= kParallelFrom && std::thread::hardware_concurrency() > 1) {
-            try {
-                second.emplace(mCollation.copyForThread());
-                onTwoThreads([&](int half) {
-                    if (half == 0)
-                        makeHeads(*second, 0, items.size() / 2);
-                    else
-                        makeHeads(mCollation, items.size() / 2, items.size());
-                });
-            } catch (const std::system_error&) { // no thread: the heads are made below
-                second.reset();
-            }
-        }
-        if (!second)
+            second.emplace(mCollation.copyForThread());
+            bothAtOnce([&] { makeHeads(*second, 0, items.size() / 2); },
+                       [&] { makeHeads(mCollation, items.size() / 2, items.size()); });
+        } else {
             makeHeads(mCollation, 0, items.size());
+        }
     } catch (const std::bad_alloc&) {
         std::sort(order.begin(), order.end(), less);
         return;
@@ -110,18 +73,8 @@ void EntryList::sortOrder()
     // The comparisons allocate nothing, so neither half can fail once its thread runs.
     const auto middle = items.begin() + static_cast<std::ptrdiff_t>(items.size() / 2);
     if (second) {
-        try {
-            onTwoThreads([&](int half) {
-                if (half == 0)
-                    std::sort(items.begin(), middle, lessIn(*second));
-                else
-                    std::sort(middle, items.end(), itemLess);
-            });
-        } catch (const std::system_error&) { // no thread: one sort below
-            second.reset();
-        }
-    }
-    if (second) {
+        bothAtOnce([&] { std::sort(items.begin(), middle, lessIn(*second)); },
+                   [&] { std::sort(middle, items.end(), itemLess); });
         auto a = items.begin();
         auto b = middle;
         auto out = order.begin();
